@@ -1,0 +1,31 @@
+# The two commands of the README, and a few more for developers.
+BUILD := build/default
+RUN_DATA := run-data
+
+.PHONY: deps build run test asan format clean
+
+deps:
+	@tools/install-deps
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+# Starts lpdacalc in its own data folder, seeded with a sample INI.DAT when empty.
+run: build
+	@tools/seed-run-data $(RUN_DATA)
+	@cd $(RUN_DATA) && ../$(BUILD)/bin/lpdacalc
+
+test: build
+	@ctest --preset default
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@ctest --preset asan
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build
