@@ -1,1 +1,124 @@
-// (being written)
+// The program flow: start-up, the passes of input form, store, calculation and result
+// screen, the menu's actions, and the one failure trap.
+#include "app/main_cycle.h"
+
+#include <iostream>
+
+#include "app/title.h"
+#include "console/cp437.h"
+#include "console/number_text.h"
+#include "dataset/dataset.h"
+#include "design/design.h"
+#include "info/info.h"
+
+namespace lpda {
+
+namespace {
+
+/// Runs one step; a failure that leaves it without a place gets the step's number.
+template <typename Action>
+void runStep(Step step, Action&& action) {
+    try {
+        action();
+    } catch (Failure& failure) {
+        if (failure.place == 0) {
+            failure.place = static_cast<int>(step);
+        }
+        throw;
+    }
+}
+
+/// The trap is armed once, after the title; it takes the first failure and is spent then.
+class FailureTrap {
+  public:
+    void arm() { state_ = State::armed; }
+
+    /// Takes the failure (the form comes next) or, unarmed or spent, ends the program.
+    void take(Console& console, const Failure& failure) {
+        if (state_ == State::armed) {
+            state_ = State::spent;
+            return;
+        }
+        endWithFailureMessage(console, failure);
+    }
+
+  private:
+    enum class State { unarmed, armed, spent };
+
+    [[noreturn]] static void endWithFailureMessage(Console& console, const Failure& failure) {
+        console.setColours(console.mode() == ScreenMode::graphics ? 15 : 7);
+        console.endLine();
+        // Printed as texts, not with printNumber: a pending arithmetic fault must not
+        // interrupt its own message.
+        const std::string code = plainNumberText(static_cast<float>(failure.code));
+        const std::string place = plainNumberText(static_cast<float>(failure.place));
+        std::cerr << "Error" << code << " at pgm-ctr:" << place << std::endl;
+        console.printText("Error");
+        console.printText(code);
+        console.printText(" at pgm-ctr:");
+        console.printText(place);
+        throw ProgramEnd{.exitStatus = 1, .holdPicture = true};
+    }
+
+    State state_ = State::unarmed;
+};
+
+/// One pass: the form, the store, the calculation, then the result screen and the menu
+/// until the user asks for a new pass (or the design was not calculable).
+void runPass(Console& console, DesignParameters& parameters, DesignResult& result) {
+    runStep(Step::inputForm, [&] { runInputForm(console, parameters, result); });
+    runStep(Step::storeDataSet, [&] { storeCurrentDataSet(parameters); });
+    runStep(Step::computeDesign,
+            [&] { console.setPendingFault(computeDesign(parameters, result)); });
+    for (;;) {
+        runStep(Step::resultScreen, [&] { showResultScreen(console, parameters, result); });
+        if (!result.calculable) {
+            return;
+        }
+        MenuAction action = MenuAction::end;
+        runStep(Step::menu, [&] { action = runMenu(console); });
+        switch (action) {
+            case MenuAction::recalculate:
+                return;
+            case MenuAction::infoPages:
+                runStep(Step::infoPages, [&] { showInfoPages(console); });
+                break;
+            case MenuAction::gainDiagram:
+                runStep(Step::gainDiagram, [&] { showGainDiagram(console); });
+                break;
+            case MenuAction::save:
+                runStep(Step::saveDialog, [&] { runSaveDialog(console, parameters); });
+                break;
+            case MenuAction::end:
+                console.endProgram();
+        }
+    }
+}
+
+}  // namespace
+
+void mainCycle(Console& console, DesignParameters& parameters, DesignResult& result) {
+    FailureTrap trap;
+    try {
+        runStep(Step::title, [&] { showTitle(console); });
+        console.pollKey();  // a key typed during start-up is dropped, not waited for
+    } catch (const Failure& failure) {
+        trap.take(console, failure);  // unarmed: fatal
+    }
+    trap.arm();
+    try {
+        runStep(Step::loadDialog, [&] { runLoadDialog(console, parameters); });
+    } catch (const Failure& failure) {
+        trap.take(console, failure);
+    }
+    // Every pass returns here; so does the failure trap, without nesting.
+    for (;;) {
+        try {
+            runPass(console, parameters, result);
+        } catch (const Failure& failure) {
+            trap.take(console, failure);
+        }
+    }
+}
+
+}  // namespace lpda

@@ -26,7 +26,6 @@ enum class MenuAction { recalculate, gainDiagram, save, infoPages, end };
 MenuAction runMenu(Console& console);
 
 /// Runs the program from start-up to its end, which always comes as a thrown ProgramEnd.
-[[noreturn]] void mainCycle(Console& console, DesignParameters& parameters,
-                            DesignResult& result);
+[[noreturn]] void mainCycle(Console& console, DesignParameters& parameters, DesignResult& result);
 
 }  // namespace lpda
