@@ -1,0 +1,214 @@
+// Whole runs of the program on the headless device: start-up, the passes, the menu's
+// actions, the failure trap and the ways the program ends.
+#include <malloc.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/title.h"
+#include "tests/app/program_fixture.h"
+
+namespace lpda::testing {
+namespace {
+
+TEST(Title, DrawsRowsTwoToFiveAndSevenInLightMagenta) {
+    HeadlessDevice device;
+    Console console(device);
+    showTitle(console);
+
+    const ScreenReader screen(console);
+    const std::array<std::string, 4> letters = {
+        "                       █│      ▌▀▀▀▀█│  ▌▀▀▀▀▄   ▌▀▀▀▀█│",
+        "                       █│      █│   █│  █│   █│  █│   █│",
+        "                       █│      █▀▀▀▀▀   █│   █│  █▀▀▀▀█│ - 7e ",
+        "                       █▄▄▄█│  █│      ▄█▄▄▄▄▌┘  █│   █│   (01.02.2000)",
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(screen.shows(2 + i, 1, letters[i], 13));
+    }
+    EXPECT_TRUE(screen.shows(7, 24, "ANTENNA CALCULATION  de QX 7 ZRB", 13));
+    EXPECT_EQ(screen.row(1), std::string(80, ' '));
+    EXPECT_EQ(screen.row(6), std::string(80, ' '));
+    EXPECT_EQ(console.cursorRow(), 8);
+    EXPECT_EQ(console.cursorColumn(), 1);
+    EXPECT_EQ(console.foregroundColour(), 13);
+}
+
+TEST_F(ProgramTest, KeyTypedDuringStartUpNeverReachesTheLoadDialog) {
+    writeFile("INI.DAT", sampleDataSet);
+    device_.typeAhead("q");
+    device_.typeEnter();  // the load dialog's answer
+    EXPECT_FALSE(run());  // stops at the form's first field
+
+    EXPECT_EQ(parameters_.enteredName, "");
+    EXPECT_EQ(parameters_.dataSetName, "INI.dat");
+    EXPECT_FLOAT_EQ(parameters_.lowerMHz, 144);
+}
+
+TEST_F(ProgramTest, TypicalRunEndsWithXAndRewritesTheDataSet) {
+    writeFile("INI.DAT", "n\r\n 144 \r\n 146 \r\n .9 \r\n .1805 \r\n");
+    device_.typeEnter();  // load INI.DAT
+    device_.typeEnter();  // dual band kept
+    device_.typeEnter();
+    device_.typeEnter();
+    answer("0.95");
+    device_.typeEnter();  // the guide value
+    device_.typeEnter();  // the result screen's prompt
+    answer("x");
+
+    const auto end = run();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 0);
+    EXPECT_FALSE(end->holdPicture);
+    EXPECT_EQ(readFile("INI.DAT"), "n\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n");
+    EXPECT_EQ(result_.elementCount, 7);
+    EXPECT_TRUE(screen().shows(12, 56, "Boomlänge =  207.2 cm", 13));
+}
+
+TEST_F(ProgramTest, FirstFailureLeadsSilentlyToTheFormWithTheValuesReadSoFar) {
+    writeFile("INI.DAT", "j\r\n 144 \r\n");  // too few items
+    device_.typeEnter();
+    EXPECT_FALSE(run());  // waits in the form's first field
+
+    EXPECT_EQ(parameters_.dualBand, "j");
+    EXPECT_FLOAT_EQ(parameters_.lowerMHz, 144);
+    EXPECT_FLOAT_EQ(parameters_.upperMHz, 0);
+    const ScreenReader screen(console_);
+    EXPECT_TRUE(screen.shows(24, 28, "Geladene Datei: - INI.dat -", 13));
+    EXPECT_TRUE(screen.shows(14, 43, "Duobd.", 12));
+    EXPECT_TRUE(screen.shows(16, 42, " 144 ", 12));
+    EXPECT_EQ(screen.dump().find("Error"), std::string::npos);
+}
+
+TEST_F(ProgramTest, SecondFailureEndsWithTheFatalMessage) {
+    answer("nodir/x");  // cannot be read (the trap is spent) and cannot be written
+    answer("n");
+    answer("144");
+    answer("146");
+    answer("0.95");
+    device_.typeEnter();
+
+    ::testing::internal::CaptureStderr();
+    const auto end = run();
+    const std::string errorOutput = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(end);
+    EXPECT_NE(end->exitStatus, 0);
+    EXPECT_TRUE(end->holdPicture);
+    EXPECT_EQ(parameters_.dataSetName, "nodir/x.dat");
+    // The store step fails: its place is 40.
+    EXPECT_TRUE(screen().shows(24, 1, "Error 76  at pgm-ctr: 40 ", 15));
+    EXPECT_EQ(errorOutput, "Error 76  at pgm-ctr: 40 \n");
+}
+
+TEST_F(ProgramTest, DesignThatIsNotCalculableLeadsBackToTheForm) {
+    writeFile("INI.DAT", sampleDataSet);
+    for (int i = 0; i < 4; ++i) {
+        device_.typeEnter();
+    }
+    answer("0.989");
+    device_.typeEnter();
+    device_.letTimePass();  // the error line's pause runs out
+    EXPECT_FALSE(run());    // the form asks again; the menu never came
+
+    EXPECT_FALSE(result_.calculable);
+    EXPECT_GE(device_.ticks(), 1821u);
+    const ScreenReader screen(console_);
+    EXPECT_TRUE(screen.shows(7, 24, "ANTENNA CALCULATION  de QX 7 ZRB", 13));
+    EXPECT_EQ(screen.dump().find("ENDE"), std::string::npos);
+}
+
+TEST_F(ProgramTest, SaveDialogWritesTheNewNameAndEnds) {
+    writeFile("INI.DAT", sampleDataSet);
+    acceptLoadAndForm();
+    device_.typeEnter();
+    answer("d");
+    answer("neu");
+
+    const auto end = run();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 0);
+    EXPECT_EQ(readFile("NEU.DAT"), sampleDataSet);
+    EXPECT_EQ(readFile("INI.DAT"), sampleDataSet);
+}
+
+TEST_F(ProgramTest, AbortKeyInTheFormEndsAtOnceAndLeavesTheDataSetAlone) {
+    writeFile("INI.DAT", sampleDataSet);
+    device_.typeEnter();
+    device_.type("j");
+    device_.pressAbort();
+
+    const auto end = run();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 0);
+    EXPECT_EQ(readFile("INI.DAT"), sampleDataSet);
+}
+
+/// Notes the stack position and the heap in use at every wait for a key.
+class WatchingDevice : public HeadlessDevice {
+  public:
+    WatchingDevice() {
+        // Reserved up front, so that noting does not itself change the heap.
+        stackAtWait.reserve(4096);
+        heapAtWait.reserve(4096);
+    }
+    std::optional<Key> waitKey() override {
+        stackAtWait.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        heapAtWait.push_back(mallinfo2().uordblks);
+        return HeadlessDevice::waitKey();
+    }
+    std::vector<std::uintptr_t> stackAtWait;
+    std::vector<std::size_t> heapAtWait;
+};
+
+TEST_F(ProgramTest, RoundTripsThroughInfoPagesAndChartNeverNest) {
+    writeFile("INI.DAT", sampleDataSet);
+    WatchingDevice device;
+    Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+    for (int i = 0; i < 6; ++i) {
+        device.typeEnter();
+    }
+    device.typeEnter();  // first result screen
+    constexpr int roundTrips = 500;
+    for (int i = 0; i < roundTrips; ++i) {
+        if (i % 2 == 0) {
+            device.type("b");
+            device.typeEnter();
+            device.typeEnter();  // page 1
+            device.typeEnter();  // page 2
+        } else {
+            device.type("g");
+            device.typeEnter();
+        }
+        device.typeEnter();  // the result screen again
+    }
+    // Stop at the last menu and look at the heap there.
+    try {
+        mainCycle(console, parameters_, result_);
+    } catch (const ScriptExhausted&) {
+    }
+    const ScreenReader screen(console);
+    EXPECT_TRUE(screen.shows(12, 56, "Boomlänge =  207.2 cm", 13));
+
+    // Load dialog, five fields and the first result screen; then six waits per pair of
+    // round trips ("b": menu, two pages, result; "g": menu, result); then the last menu.
+    constexpr std::size_t waitsBefore = 7;
+    constexpr std::size_t waitsPerPair = 6;
+    const auto& stack = device.stackAtWait;
+    ASSERT_EQ(stack.size(), waitsBefore + waitsPerPair * roundTrips / 2 + 1);
+    const std::vector<std::uintptr_t> firstPair(stack.begin() + waitsBefore,
+                                                stack.begin() + waitsBefore + waitsPerPair);
+    const std::vector<std::uintptr_t> lastPair(stack.end() - 1 - waitsPerPair, stack.end() - 1);
+    EXPECT_EQ(firstPair, lastPair);
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // The heap at the menu after 20 round trips and after all of them.
+    const auto& heap = device.heapAtWait;
+    const std::size_t menuAfter20 = waitsBefore + waitsPerPair * 10;
+    EXPECT_EQ(heap[menuAfter20], heap.back());
+#endif
+}
+
+}  // namespace
+}  // namespace lpda::testing
