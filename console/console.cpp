@@ -1,1 +1,531 @@
-// (being written)
+#include "console/console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/font.h"
+#include "console/number_text.h"
+
+namespace lpda {
+
+const Palette vgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+Rgb egaColour(int value) {
+    // Each primary has a two-thirds bit (0-2) and a one-third bit (3-5); they add up.
+    const auto level = [value](int twoThirdsBit, int oneThirdBit) -> Rgb {
+        Rgb level = 0;
+        if ((value >> twoThirdsBit) & 1) {
+            level += 0xAA;
+        }
+        if ((value >> oneThirdBit) & 1) {
+            level += 0x55;
+        }
+        return level;
+    };
+    return (level(2, 5) << 16) | (level(1, 4) << 8) | level(0, 3);
+}
+
+double roundDown(double value) {
+    return std::floor(value);
+}
+
+namespace {
+
+constexpr std::uint8_t keyEnter = 13;
+constexpr std::uint8_t keyBackspace = 8;
+constexpr std::uint8_t keyEscape = 27;
+constexpr std::uint8_t scanLeftArrow = 0x4B;
+
+int colourNumber(int colour) {
+    return ((colour % 16) + 16) % 16;
+}
+
+// Drawing coordinates are whole pixels after rounding; beyond this magnitude no pixel
+// arithmetic is exact any more (and no such point is anywhere near the screen), so such a
+// coordinate, like NaN or an infinity, is refused as an illegal argument.
+constexpr double largestCoordinate = 9007199254740992.0;  // 2^53
+
+long long pixelCoordinate(double value) {
+    // Halves go to the even neighbour: nearbyint under the default rounding mode.
+    const double rounded = std::nearbyint(value);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > largestCoordinate) {
+        throw Failure{failure_code::illegalCall};
+    }
+    return static_cast<long long>(rounded);
+}
+
+// Products of two coordinate differences need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
+// The offset along the minor axis after `step` steps along the major one, as Bresenham's
+// plotter algorithm chooses it: the exact offset rounded, a half going on diagonally.
+long long minorOffset(long long step, long long majorDelta, long long minorDelta) {
+    if (majorDelta == 0) {
+        return 0;
+    }
+    const Wide numerator = Wide{2} * minorDelta * step + majorDelta;
+    return static_cast<long long>(numerator / (Wide{2} * majorDelta));
+}
+
+// Maps an errno of a failed start to the failure code the user sees.
+int failureCodeOfStartError(int error) {
+    switch (error) {
+        case ENOENT:
+            return failure_code::fileNotFound;  // 53: no such interpreter
+        case EACCES:
+        case EPERM:
+            return failure_code::permissionDenied;  // 70: not executable for us
+        case ENOTDIR:
+            return failure_code::pathNotFound;  // 76: a folder in its path is a file
+        default:
+            return failure_code::pathFileAccessError;  // 75: anything else
+    }
+}
+
+}  // namespace
+
+Console::Console(Device& device) : Console(device, Options{}) {}
+
+Console::Console(Device& device, Options options) : device_(device), options_(std::move(options)) {}
+
+// Modes ------------------------------------------------------------------------------------
+
+void Console::enterGraphicsMode() {
+    if (mode_ != ScreenMode::graphics) {
+        mode_ = ScreenMode::graphics;
+        palette_[0] = vgaPalette[0];
+        clearScreen();
+    }
+    foreground_ = 15;
+}
+
+void Console::enterTextMode() {
+    if (mode_ != ScreenMode::text) {
+        mode_ = ScreenMode::text;
+        palette_[0] = vgaPalette[0];
+        clearScreen();
+    }
+    foreground_ = 7;
+}
+
+void Console::clearScreen() {
+    pixels_.fill(0);
+    row_ = 1;
+    column_ = 1;
+    wrapPending_ = false;
+}
+
+// Text -------------------------------------------------------------------------------------
+
+void Console::moveCursor(int row, int column) {
+    if (row < 1 || row > rows() || column < 1 || column > columns) {
+        throw Failure{failure_code::illegalCall};
+    }
+    row_ = row;
+    column_ = column;
+    wrapPending_ = false;
+}
+
+void Console::setColours(int foreground) {
+    foreground_ = colourNumber(foreground);
+}
+
+void Console::setColours(int foreground, int background) {
+    setColours(foreground);
+    // Only the six bits of an EGA colour value mean anything.
+    palette_[0] = egaColour(background & 0x3F);
+}
+
+void Console::printText(std::string_view cp437) {
+    checkAbort();
+    const auto length = static_cast<long long>(cp437.size());
+    // A pending wrap puts the next character in column 1 of a fresh row.
+    const int startColumn = wrapPending_ ? 1 : column_;
+    if (startColumn + length - 1 > columns && length <= columns) {
+        endLine();
+    }
+    for (const char c : cp437) {
+        putCharacter(static_cast<std::uint8_t>(c));
+    }
+}
+
+void Console::endLine() {
+    completePendingWrap();
+    lineFeed();
+}
+
+void Console::printNumber(float value) {
+    if (pendingFault_ != ArithmeticFault::none) {
+        const int code = static_cast<int>(pendingFault_);
+        pendingFault_ = ArithmeticFault::none;
+        throw Failure{code};
+    }
+    printText(plainNumberText(value));
+}
+
+// Keys -------------------------------------------------------------------------------------
+
+std::string Console::lineInput(std::string_view promptCp437, LineEnd lineEnd) {
+    for (const char c : promptCp437) {
+        putCharacter(static_cast<std::uint8_t>(c));
+    }
+    std::string line;
+    for (;;) {
+        // The cursor is shown where the next character goes, so a wrap due at the end of the
+        // last row is done now.
+        completePendingWrap();
+        checkAbort();
+        invertCell(row_, column_);
+        present();
+        const std::optional<Key> key = device_.waitKey();
+        invertCell(row_, column_);
+        if (!key) {
+            device_.discardKeys();
+            throw ProgramEnd{0};
+        }
+        if (key->code == keyEnter) {
+            break;
+        }
+        if (key->code == keyBackspace || (key->code == 0 && key->scan == scanLeftArrow)) {
+            if (!line.empty()) {
+                line.pop_back();
+                eraseBack();
+            }
+        } else if (key->code == keyEscape) {
+            while (!line.empty()) {
+                line.pop_back();
+                eraseBack();
+            }
+        } else if (line.size() < lineInputCapacity) {
+            // A key without a character is kept as code 0, which shows as an empty cell.
+            line.push_back(static_cast<char>(key->code));
+            putCharacter(key->code);
+        }
+    }
+    if (lineEnd == LineEnd::after) {
+        endLine();
+    }
+    return line;
+}
+
+std::string Console::pollKey() {
+    checkAbort();
+    const std::optional<Key> key = device_.pollKey();
+    if (!key) {
+        return {};
+    }
+    if (key->code != 0) {
+        return std::string(1, static_cast<char>(key->code));
+    }
+    return std::string{'\0', static_cast<char>(key->scan)};
+}
+
+void Console::pauseSeconds(double seconds) {
+    if (!(seconds >= 0.0 && seconds <= 86400.0)) {
+        throw Failure{failure_code::illegalCall};
+    }
+    device_.clearKeyPressed();
+    present();
+    const auto ended = [this] { return device_.keyPressed() || device_.abortRequested(); };
+    if (seconds == 0.0) {
+        while (!ended()) {
+            device_.waitUntil(std::nullopt);
+        }
+        return;
+    }
+    const auto pauseTicks = static_cast<std::uint64_t>(std::llround(seconds * ticksPerSecond));
+    const std::uint64_t endTick = device_.ticks() + pauseTicks;
+    while (!ended() && device_.ticks() < endTick) {
+        device_.waitUntil(endTick);
+    }
+}
+
+// Drawing ----------------------------------------------------------------------------------
+
+void Console::drawLine(double x1, double y1, double x2, double y2, int colour) {
+    checkGraphics();
+    long long ax = pixelCoordinate(x1);
+    long long ay = pixelCoordinate(y1);
+    long long bx = pixelCoordinate(x2);
+    long long by = pixelCoordinate(y2);
+    // Bresenham steps from the end with the smaller x; that end decides how halves go.
+    if (bx < ax) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    const auto c = static_cast<std::uint8_t>(colourNumber(colour));
+    const long long dx = bx - ax;
+    const long long dy = by >= ay ? by - ay : ay - by;
+    const long long yStep = by >= ay ? 1 : -1;
+    const long long height = screenHeightPx;
+    // Only the visible part is walked; each pixel is computed from the whole line, so a
+    // clipped line has exactly the pixels of the unclipped one.
+    if (dx >= dy) {
+        const long long first = std::max(ax, 0LL);
+        const long long last = std::min(bx, static_cast<long long>(screenWidthPx - 1));
+        for (long long x = first; x <= last; ++x) {
+            setPixelClipped(x, ay + yStep * minorOffset(x - ax, dx, dy), c);
+        }
+    } else {
+        // Steps along y from ay towards by, visible rows only.
+        long long firstStep = 0;
+        long long lastStep = dy;
+        if (yStep > 0) {
+            firstStep = std::max(firstStep, -ay);
+            lastStep = std::min(lastStep, height - 1 - ay);
+        } else {
+            firstStep = std::max(firstStep, ay - (height - 1));
+            lastStep = std::min(lastStep, ay);
+        }
+        for (long long step = firstStep; step <= lastStep; ++step) {
+            setPixelClipped(ax + minorOffset(step, dy, dx), ay + yStep * step, c);
+        }
+    }
+}
+
+void Console::drawBox(double x1, double y1, double x2, double y2, int colour) {
+    checkGraphics();
+    drawLine(x1, y1, x2, y1, colour);
+    drawLine(x2, y1, x2, y2, colour);
+    drawLine(x1, y2, x2, y2, colour);
+    drawLine(x1, y1, x1, y2, colour);
+}
+
+void Console::fillBox(double x1, double y1, double x2, double y2, int colour) {
+    checkGraphics();
+    const long long ax = pixelCoordinate(x1);
+    const long long ay = pixelCoordinate(y1);
+    const long long bx = pixelCoordinate(x2);
+    const long long by = pixelCoordinate(y2);
+    const long long left = std::max(std::min(ax, bx), 0LL);
+    const long long right = std::min(std::max(ax, bx), static_cast<long long>(screenWidthPx - 1));
+    const long long top = std::max(std::min(ay, by), 0LL);
+    const long long bottom = std::min(std::max(ay, by), static_cast<long long>(screenHeightPx - 1));
+    const auto c = static_cast<std::uint8_t>(colourNumber(colour));
+    for (long long y = top; y <= bottom; ++y) {
+        for (long long x = left; x <= right; ++x) {
+            pixels_[static_cast<std::size_t>(y * screenWidthPx + x)] = c;
+        }
+    }
+}
+
+// The outside world ------------------------------------------------------------------------
+
+void Console::runCommand(std::string_view commandLine) {
+    const std::filesystem::path program = interpreter();
+    const std::vector<std::string> argv = {program.string(), "/C",
+                                           std::string(commandLine.substr(0, commandLineCapacity))};
+    present();
+    Utf8ToCp437Stream decoder;
+    std::string text;
+    const ChildResult result = device_.runChild(argv, [&](std::string_view bytes) {
+        text.clear();
+        decoder.feed(bytes, text);
+        teletype(text);
+    });
+    if (!result.started) {
+        throw Failure{failureCodeOfStartError(result.error)};
+    }
+}
+
+void Console::endProgram() {
+    throw ProgramEnd{0};
+}
+
+void Console::setPendingFault(ArithmeticFault fault) {
+    if (pendingFault_ == ArithmeticFault::none) {
+        pendingFault_ = fault;
+    }
+}
+
+// State ------------------------------------------------------------------------------------
+
+FrameView Console::frame() const {
+    const int height = rows() * cellHeightPx;
+    return FrameView{
+        std::span<const std::uint8_t>(pixels_.data(), static_cast<std::size_t>(screenWidthPx) *
+                                                          static_cast<std::size_t>(height)),
+        screenWidthPx, height};
+}
+
+std::uint8_t Console::pixel(int x, int y) const {
+    if (x < 0 || x >= screenWidthPx || y < 0 || y >= rows() * cellHeightPx) {
+        return 0;
+    }
+    return pixels_[static_cast<std::size_t>(y * screenWidthPx + x)];
+}
+
+void Console::present() {
+    device_.present(frame(), palette_);
+}
+
+// Private ----------------------------------------------------------------------------------
+
+void Console::checkAbort() {
+    if (device_.abortRequested()) {
+        device_.discardKeys();
+        throw ProgramEnd{0};
+    }
+}
+
+void Console::checkGraphics() const {
+    if (mode_ != ScreenMode::graphics) {
+        throw Failure{failure_code::illegalCall};
+    }
+}
+
+void Console::putCharacter(std::uint8_t code) {
+    completePendingWrap();
+    drawCell(row_, column_, code, foreground_);
+    advance(false);
+}
+
+void Console::advance(bool /*moreFollows*/) {
+    if (column_ < columns) {
+        ++column_;
+    } else if (row_ < rows()) {
+        ++row_;
+        column_ = 1;
+    } else {
+        // The end of the last row: the scroll waits for the next output, so a text that just
+        // fills the screen does not push its first row away.
+        wrapPending_ = true;
+    }
+}
+
+void Console::lineFeed() {
+    if (row_ < rows()) {
+        ++row_;
+    } else {
+        scrollUp();
+    }
+    column_ = 1;
+}
+
+void Console::scrollUp() {
+    const std::size_t rowBytes = static_cast<std::size_t>(screenWidthPx) * cellHeightPx;
+    const std::size_t screenBytes = rowBytes * static_cast<std::size_t>(rows());
+    std::memmove(pixels_.data(), pixels_.data() + rowBytes, screenBytes - rowBytes);
+    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(screenBytes - rowBytes),
+              pixels_.begin() + static_cast<std::ptrdiff_t>(screenBytes), std::uint8_t{0});
+}
+
+void Console::completePendingWrap() {
+    if (wrapPending_) {
+        wrapPending_ = false;
+        scrollUp();
+        row_ = rows();
+        column_ = 1;
+    }
+}
+
+void Console::drawCell(int row, int column, std::uint8_t code, int colour) {
+    const Glyph& glyph = vgaFont[code];
+    const int left = (column - 1) * cellWidthPx;
+    const int top = (row - 1) * cellHeightPx;
+    const auto ink = static_cast<std::uint8_t>(colour);
+    for (int y = 0; y < cellHeightPx; ++y) {
+        std::uint8_t* line =
+            pixels_.data() + static_cast<std::size_t>((top + y) * screenWidthPx + left);
+        for (int x = 0; x < cellWidthPx; ++x) {
+            line[x] = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ? ink : 0;
+        }
+    }
+}
+
+void Console::invertCell(int row, int column) {
+    const int left = (column - 1) * cellWidthPx;
+    const int top = (row - 1) * cellHeightPx;
+    for (int y = 0; y < cellHeightPx; ++y) {
+        std::uint8_t* line =
+            pixels_.data() + static_cast<std::size_t>((top + y) * screenWidthPx + left);
+        for (int x = 0; x < cellWidthPx; ++x) {
+            line[x] = static_cast<std::uint8_t>(15 - line[x]);
+        }
+    }
+}
+
+void Console::eraseBack() {
+    if (column_ > 1) {
+        --column_;
+    } else if (row_ > 1) {
+        --row_;
+        column_ = columns;
+    }
+    drawCell(row_, column_, ' ', foreground_);
+}
+
+void Console::teletype(std::string_view cp437) {
+    for (const char c : cp437) {
+        const auto code = static_cast<std::uint8_t>(c);
+        switch (code) {
+            case '\r':
+                completePendingWrap();
+                column_ = 1;
+                break;
+            case '\n':
+                // Children here end their lines with a bare LF: it starts the next row.
+                endLine();
+                break;
+            case '\b':
+                completePendingWrap();
+                column_ = std::max(column_ - 1, 1);
+                break;
+            case '\t': {
+                completePendingWrap();
+                const int stop = ((column_ - 1) / 8 + 1) * 8 + 1;
+                if (stop <= columns) {
+                    column_ = stop;
+                } else {
+                    column_ = columns;
+                    advance(false);
+                }
+                break;
+            }
+            default:
+                putCharacter(code);
+                break;
+        }
+    }
+}
+
+void Console::setPixelClipped(long long x, long long y, std::uint8_t colour) {
+    if (x >= 0 && x < screenWidthPx && y >= 0 && y < screenHeightPx) {
+        pixels_[static_cast<std::size_t>(y * screenWidthPx + x)] = colour;
+    }
+}
+
+std::filesystem::path Console::interpreter() const {
+    const char* comspec = std::getenv("COMSPEC");
+    if (comspec != nullptr && *comspec != '\0') {
+        // Taken as it stands: an interpreter that cannot be started fails with its own error.
+        return std::filesystem::path(comspec);
+    }
+    std::filesystem::path folder = options_.programDirectory;
+    if (folder.empty()) {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            throw Failure{failure_code::illegalCall};
+        }
+        folder = self.parent_path();
+    }
+    const std::filesystem::path shell = folder / "lpdashell";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(shell, error)) {
+        throw Failure{failure_code::illegalCall};
+    }
+    return shell;
+}
+
+}  // namespace lpda
