@@ -43,9 +43,10 @@ void showHelp(Console& console, int row, std::string_view cp437) {
     printAt(console, row, helpColumn, cp437);
 }
 
-/// One input position, and how far values shown there reach: a typed answer that becomes
-/// the value clears what is left of a longer old one behind it ("50" over " 144 " would
-/// otherwise read "504"). Answers that keep the old value leave the screen as typed.
+/// One input position, and how far the values shown there reach. A typed answer clears
+/// what a longer old value leaves behind it, so the position shows either the value as it
+/// was or the answer as typed ("50" over " 144 " would otherwise read "504"). Enter alone
+/// types nothing and leaves the value shown.
 class InputPosition {
   public:
     explicit InputPosition(int row) : row_(row) {}
@@ -60,21 +61,15 @@ class InputPosition {
         console.setColours(inputColour, 0);
         console.moveCursor(row_, inputColumn);
         std::string line = console.lineInput({}, LineEnd::after);
-        answerLength_ = line.size();
-        shown(inputColumn, answerLength_);
+        if (!line.empty()) {
+            const int answerEnd = inputColumn + static_cast<int>(line.size()) - 1;
+            if (answerEnd < lastShownColumn_) {
+                printAt(console, row_, answerEnd + 1,
+                        std::string(lastShownColumn_ - answerEnd, ' '));
+            }
+            lastShownColumn_ = std::min(answerEnd, columns);
+        }
         return line;
-    }
-
-    /// The last typed answer became the value: only it stays at the position.
-    void answerTaken(Console& console) {
-        if (answerLength_ == 0) {
-            return;
-        }
-        const int answerEnd = inputColumn + static_cast<int>(answerLength_) - 1;
-        if (answerEnd < lastShownColumn_) {
-            printAt(console, row_, answerEnd + 1, std::string(lastShownColumn_ - answerEnd, ' '));
-        }
-        lastShownColumn_ = answerEnd;
     }
 
     void showNumber(Console& console, float value) {
@@ -158,9 +153,6 @@ void askDualBand(Console& console, InputPosition& position, DesignParameters& pa
         } else if (!answer.empty()) {
             parameters.dualBand = answer;
         }
-        if (!answer.empty()) {
-            position.answerTaken(console);
-        }
         showDualBandMarker(console, position, parameters.dualBand);
     } while (parameters.dualBand.empty());
 }
@@ -180,7 +172,6 @@ void askFrequency(Console& console, InputPosition& position, float& valueMHz,
         const float number = numberFromLine(position.read(console));
         if (number != 0) {
             valueMHz = number;
-            position.answerTaken(console);
         }
     } while (valueMHz == 0);
 }
@@ -202,7 +193,6 @@ void askShorteningFactor(Console& console, InputPosition& position, DesignParame
         }
         if (number != 0) {
             parameters.shorteningFactor = number;
-            position.answerTaken(console);
         }
         if (parameters.shorteningFactor != 0) {
             return;
@@ -230,7 +220,6 @@ void askSpacingFactor(Console& console, InputPosition& position, DesignParameter
         parameters.effectiveSpacingFactor = inForce;
         if (number != 0) {
             parameters.spacingFactor = number;
-            position.answerTaken(console);
         }
         return;
     }
