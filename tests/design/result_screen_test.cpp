@@ -272,8 +272,11 @@ TEST_F(NotCalculable, ErrorLineStandsAloneWhileThePauseWaits) {
         SCOPED_TRACE(c.name);
         design(c.lowerMHz, c.upperMHz, c.factor, "n");
         ASSERT_FALSE(result.calculable);
-        EXPECT_THROW(lpda::showResultScreen(console, parameters, result), lpda::ScriptExhausted);
-        const ScreenReader screen(console);
+        lpda::showResultScreen(console, parameters, result);
+        // The picture shown while the pause waited.
+        const auto& shownFrame = device.lastFrame();
+        const ScreenReader screen(
+            lpda::FrameView{shownFrame.pixels, shownFrame.width, shownFrame.height});
         EXPECT_EQ(screen.dump(), errorLineAlone());
         EXPECT_TRUE(screen.shows(
             10, 2, "   Nicht berechenbare Werte --- Verkürzungsfaktor verringern", 13));
