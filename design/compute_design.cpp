@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "design/binary32.h"
 #include "design/design.h"
 
 namespace lpda {
@@ -21,13 +22,13 @@ constexpr float spacingTaper = 0.985f;
 class FaultNote {
   public:
     float store(double value) {
-        const auto stored = static_cast<float>(value);
+        const Binary32 stored = toBinary32(value);
         if (std::isnan(value)) {
             note(ArithmeticFault::invalid);
-        } else if (std::isfinite(value) && std::isinf(stored)) {
+        } else if (stored.overflow) {
             note(ArithmeticFault::overflow);
         }
-        return stored;
+        return stored.value;
     }
 
     // The divisor is checked before dividing; the quotient is then whatever IEEE gives.

@@ -1,12 +1,12 @@
 // The result screen: the header with band, gain and factors, the element table, the prompt;
 // or the line of a design that cannot be calculated.
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/number_text.h"
+#include "design/binary32.h"
 #include "design/design.h"
 
 namespace lpda {
@@ -31,12 +31,11 @@ void placeText(Console& console, int row, int column, int colour) {
 // 3 x a frequency is printed as a binary32 number; a product beyond that range is an
 // overflow, raised by the printNumber that shows it.
 float tripled(Console& console, float frequencyMHz) {
-    const double product = 3 * static_cast<double>(frequencyMHz);
-    const auto stored = static_cast<float>(product);
-    if (std::isfinite(product) && std::isinf(stored)) {
+    const Binary32 product = toBinary32(3 * static_cast<double>(frequencyMHz));
+    if (product.overflow) {
         console.setPendingFault(ArithmeticFault::overflow);
     }
-    return stored;
+    return product.value;
 }
 
 void drawBandLines(Console& console, const DesignParameters& parameters,
