@@ -1,1 +1,81 @@
-int main() { return 0; }
+// kurvbild: shows the LPDA gain chart until a key is pressed, or writes it as a PNG file.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kurvbild/command_line.h"
+#include "kurvbild/gain_chart.h"
+#include "kurvbild/png_file.h"
+#include "kurvbild/viewer.h"
+
+namespace {
+
+constexpr std::string_view kNoFont =
+    "no DejaVu Sans font found (install the package fonts-dejavu-core, or name a TrueType "
+    "font in KURVBILD_FONT)";
+
+void say(std::string_view text) {
+    std::fprintf(stderr, "kurvbild: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+std::optional<kurvbild::ChartFont> openFont() {
+    const auto file = kurvbild::findChartFontFile();
+    if (!file) {
+        return std::nullopt;
+    }
+    auto font = kurvbild::ChartFont::open(*file);
+    if (!font) {
+        say("cannot read the font " + file->string());
+    }
+    return font;
+}
+
+// A picture without its texts is no chart to hand on: saving needs the font.
+int saveChart(const std::string& file) {
+    const std::optional<kurvbild::ChartFont> font = openFont();
+    if (!font) {
+        say(kNoFont);
+        return 1;
+    }
+    const std::string problem = kurvbild::writePng(kurvbild::drawGainChart(&*font), file);
+    if (!problem.empty()) {
+        say(problem);
+        return 1;
+    }
+    return 0;
+}
+
+// The viewer still shows the lines without a font: the user waiting for the chart gets what
+// can be drawn, and a key ends it as always. The exit status is 0 in every case, also without
+// a display, because whoever started the viewer carries on the same way.
+int showChart() {
+    const std::optional<kurvbild::ChartFont> font = openFont();
+    if (!font) {
+        say(std::string(kNoFont) + "; showing the chart without its lettering");
+    }
+    kurvbild::showChart(kurvbild::drawGainChart(font ? &*font : nullptr));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const kurvbild::Command command = kurvbild::parseCommandLine(arguments);
+    switch (command.action) {
+        case kurvbild::Command::Action::ShowChart:
+            return showChart();
+        case kurvbild::Command::Action::SaveChart:
+            return saveChart(command.file);
+        case kurvbild::Command::Action::ShowHelp:
+            std::fputs(std::string(kurvbild::usageText()).c_str(), stdout);
+            return 0;
+        case kurvbild::Command::Action::Refuse:
+            say(command.problem);
+            std::fputs(std::string(kurvbild::usageText()).c_str(), stderr);
+            return 2;
+    }
+    return 2;
+}

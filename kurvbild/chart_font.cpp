@@ -1,0 +1,194 @@
+#include "kurvbild/chart_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace kurvbild {
+
+struct ChartFont::Faces {
+    struct LibraryDone {
+        void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+    };
+    struct FaceDone {
+        void operator()(FT_Face face) const { FT_Done_Face(face); }
+    };
+    // Declared in this order so the face goes before the library that made it.
+    std::unique_ptr<FT_LibraryRec_, LibraryDone> library;
+    std::unique_ptr<FT_FaceRec_, FaceDone> face;
+};
+
+ChartFont::ChartFont(std::unique_ptr<Faces> faces) : faces_(std::move(faces)) {}
+ChartFont::ChartFont(ChartFont&&) noexcept = default;
+ChartFont& ChartFont::operator=(ChartFont&&) noexcept = default;
+ChartFont::~ChartFont() = default;
+
+std::optional<ChartFont> ChartFont::open(const std::filesystem::path& file) {
+    auto faces = std::make_unique<Faces>();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return std::nullopt;
+    }
+    faces->library.reset(library);
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.string().c_str(), 0, &face) != 0) {
+        return std::nullopt;
+    }
+    faces->face.reset(face);
+    if (!FT_IS_SCALABLE(face)) {
+        return std::nullopt;
+    }
+    return ChartFont(std::move(faces));
+}
+
+namespace {
+
+// The first column of a monochrome glyph bitmap holding a set pixel; -1 for an empty one.
+int firstInkColumn(const FT_Bitmap& bitmap) {
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+            if ((line[column / 8] & (0x80u >> (column % 8))) != 0) {
+                return static_cast<int>(column);
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TextPixels ChartFont::render(std::string_view utf8, int widthPx, int heightPx, int trackingPx64,
+                             int widestGapPx) const {
+    TextPixels text;
+    FT_Face face = faces_->face.get();
+    if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(std::max(widthPx, 1)),
+                           static_cast<FT_UInt>(std::max(heightPx, 1))) != 0) {
+        return text;
+    }
+    PixelBox ink{0, 0, -1, -1};
+    long penPx64 = 0;
+    bool first = true;
+    // The right edge of the previous character's ink, while that character was a letter.
+    int previousInkRight = 0;
+    bool afterLetter = false;
+    for (const char32_t character : decodeUtf8(utf8)) {
+        if (!first) {
+            penPx64 += trackingPx64;
+        }
+        first = false;
+        const FT_UInt glyph = FT_Get_Char_Index(face, character);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+            continue;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO &&
+            FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+            continue;
+        }
+        const FT_Bitmap& bitmap = slot->bitmap;
+        int originX = static_cast<int>(std::lround(static_cast<double>(penPx64) / 64.0));
+        const int inkColumn = firstInkColumn(bitmap);
+        if (inkColumn < 0) {
+            afterLetter = false;
+            penPx64 += slot->advance.x;
+            continue;
+        }
+        if (afterLetter && widestGapPx >= 0) {
+            const int gap = originX + slot->bitmap_left + inkColumn - previousInkRight - 1;
+            if (gap > widestGapPx) {
+                originX -= gap - widestGapPx;
+                penPx64 -= 64L * (gap - widestGapPx);
+            }
+        }
+        int inkRight = originX;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                if ((line[column / 8] & (0x80u >> (column % 8))) == 0) {
+                    continue;
+                }
+                const int x = originX + slot->bitmap_left + static_cast<int>(column);
+                const int y = static_cast<int>(row) - slot->bitmap_top;
+                text.pixels.emplace_back(x, y);
+                inkRight = std::max(inkRight, x);
+                if (ink.empty()) {
+                    ink = {x, y, x, y};
+                } else {
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                           std::max(ink.bottom, y)};
+                }
+            }
+        }
+        previousInkRight = inkRight;
+        afterLetter = true;
+        penPx64 += slot->advance.x;
+    }
+    text.ink = ink.empty() ? PixelBox{} : ink;
+    return text;
+}
+
+std::optional<std::filesystem::path> findChartFontFile() {
+    std::error_code error;
+    if (const char* chosen = std::getenv("KURVBILD_FONT"); chosen != nullptr && *chosen != 0) {
+        if (std::filesystem::is_regular_file(chosen, error)) {
+            return std::filesystem::path(chosen);
+        }
+    }
+    // Debian and Ubuntu, Arch, Fedora (old and new), openSUSE, and a locally installed copy.
+    static constexpr std::array kCandidates = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/TTF/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/DejaVuSans.ttf",
+        "/usr/local/share/fonts/DejaVuSans.ttf",
+    };
+    for (const char* candidate : kCandidates) {
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return std::filesystem::path(candidate);
+        }
+    }
+    return std::nullopt;
+}
+
+std::u32string decodeUtf8(std::string_view utf8) {
+    std::u32string characters;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        int length = 1;
+        char32_t value = lead;
+        if (lead >= 0xF0 && lead < 0xF8) {
+            length = 4;
+            value = lead & 0x07u;
+        } else if (lead >= 0xE0) {
+            length = lead < 0xF0 ? 3 : 1;
+            value = lead & 0x0Fu;
+        } else if (lead >= 0xC0) {
+            length = 2;
+            value = lead & 0x1Fu;
+        }
+        bool wellFormed = length > 1 && i + static_cast<std::size_t>(length) <= utf8.size();
+        for (int k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            wellFormed = (next & 0xC0u) == 0x80u;
+            value = (value << 6) | (next & 0x3Fu);
+        }
+        if (!wellFormed) {
+            length = 1;
+            value = lead;
+        }
+        characters.push_back(value);
+        i += static_cast<std::size_t>(length);
+    }
+    return characters;
+}
+
+}  // namespace kurvbild
