@@ -113,12 +113,9 @@ KeyTranslator::Request KeyTranslator::keyDown(const KeyDownEvent& event) {
     if (anyAlt && !mod.ctrl &&
         (usage == static_cast<int>(UsbKey::enter) ||
          usage == static_cast<int>(UsbKey::keypadEnter))) {
-        if (event.repeat) {
-            return Request::none;
-        }
         // A text event from Alt+Enter, should one come, is dropped with the pending entry.
         pending_ = PendingDown{std::nullopt, 0, false};
-        return Request::toggleFullScreen;
+        return event.repeat ? Request::none : Request::toggleFullScreen;
     }
     if (isModifierOrLock(usage)) {
         return Request::none;
@@ -162,12 +159,13 @@ KeyTranslator::Request KeyTranslator::keyDown(const KeyDownEvent& event) {
 void KeyTranslator::textInput(std::string_view utf8) {
     std::uint8_t scan = 0;
     if (pending_) {
-        const bool replaces = pending_->textReplaces;
-        scan = pending_->scan;
-        pending_.reset();
-        if (!replaces) {
+        if (!pending_->textReplaces) {
+            // The key-down decided its key itself; the text is its by-product.
+            settle();
             return;
         }
+        scan = pending_->scan;
+        pending_.reset();
     }
     for (const char code : cp437FromUtf8(utf8)) {
         queue_.push_back(Key{static_cast<std::uint8_t>(code), scan});

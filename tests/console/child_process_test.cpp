@@ -1,0 +1,200 @@
+#include "console/child_process.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace lpda {
+namespace {
+
+struct Outcome {
+    ChildResult result;
+    std::string output;
+    int idleCalls = 0;
+};
+
+Outcome run(const std::vector<std::string>& argv) {
+    Outcome outcome;
+    outcome.result = runChildProcess(
+        argv, [&](std::string_view bytes) { outcome.output.append(bytes); },
+        [&] { ++outcome.idleCalls; });
+    return outcome;
+}
+
+Outcome shell(const std::string& script) {
+    return run({"/bin/sh", "-c", script});
+}
+
+int openDescriptors() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (readdir(folder) != nullptr) {
+            ++count;
+        }
+        closedir(folder);
+    }
+    return count;
+}
+
+TEST(RunChildProcess, OutputAndErrorArriveThroughOnePipeInTheOrderWritten) {
+    const Outcome done = shell("echo one; echo two >&2; echo three");
+    ASSERT_TRUE(done.result.started);
+    EXPECT_EQ(done.output, "one\ntwo\nthree\n");
+}
+
+TEST(RunChildProcess, ArgumentsReachTheProgramUnchangedWithoutAShell) {
+    const Outcome done = run({"/bin/echo", "a  b", "$HOME", "*", "x;y"});
+    ASSERT_TRUE(done.result.started);
+    EXPECT_EQ(done.output, "a  b $HOME * x;y\n");
+}
+
+TEST(RunChildProcess, AChildWritingMoreThanThePipeHoldsRunsToItsEnd) {
+    // 1 MiB on standard output and as much on standard error: an undrained pipe stalls the
+    // child after 64 KiB.
+    const Outcome done = shell("head -c 1048576 /dev/zero; head -c 1048576 /dev/zero >&2; exit 4");
+    ASSERT_TRUE(done.result.started);
+    EXPECT_EQ(done.output.size(), 2u * 1048576u);
+    EXPECT_EQ(done.output.find_first_not_of('\0'), std::string::npos);
+    EXPECT_EQ(done.result.exitStatus, 4);
+}
+
+TEST(RunChildProcess, ExitStatusIsHandedBack) {
+    struct Case {
+        const char* script;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 7", 7},
+        {"exit 255", 255},
+        {"kill -KILL $$", 128 + 9},  // ended by a signal, reported as shells do
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Outcome done = shell(c.script);
+        ASSERT_TRUE(done.result.started);
+        EXPECT_EQ(done.result.exitStatus, c.exitStatus);
+    }
+}
+
+TEST(RunChildProcess, AProgramThatCannotStartIsReportedWithItsError) {
+    struct Case {
+        std::vector<std::string> argv;
+        int error;
+    };
+    const Case cases[] = {
+        {{"/nonexistent/program"}, ENOENT},
+        {{"/etc/passwd"}, EACCES},  // not executable, for root too
+        {{"/"}, EACCES},            // a folder
+        {{""}, EINVAL},
+        {{}, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.empty() ? std::string("(no argv)") : "'" + c.argv.front() + "'");
+        const Outcome done = run(c.argv);
+        EXPECT_FALSE(done.result.started);
+        EXPECT_EQ(done.result.error, c.error);
+        EXPECT_EQ(done.output, "");
+    }
+}
+
+TEST(RunChildProcess, NamesAreNotSearchedOnPath) {
+    // argv[0] is a path: "sh" alone would be a file in the current folder.
+    const Outcome done = run({"sh", "-c", "exit 0"});
+    EXPECT_FALSE(done.result.started);
+    EXPECT_EQ(done.result.error, ENOENT);
+}
+
+TEST(RunChildProcess, IdleIsCalledWhileTheChildRuns) {
+    const Outcome done = shell("sleep 0.3; echo late");
+    ASSERT_TRUE(done.result.started);
+    EXPECT_EQ(done.output, "late\n");
+    EXPECT_GE(done.idleCalls, 1);
+}
+
+TEST(RunChildProcess, OutputIsHandedOverWhileTheChildRuns) {
+    // The child goes on only once the test has seen its first line (it gives up after a
+    // while, so a fault shows as "gave up" instead of a hang).
+    testing::TempDir folder(false);
+    const std::string go = (folder.path() / "go").string();
+    std::string output;
+    const ChildResult result =
+        runChildProcess({"/bin/sh", "-c",
+                         "echo first; i=0; while [ ! -e '" + go +
+                             "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done;"
+                             " if [ -e '" +
+                             go + "' ]; then echo second; else echo gave up; fi"},
+                        [&](std::string_view bytes) {
+                            output.append(bytes);
+                            if (output.find("first\n") != std::string::npos) {
+                                std::ofstream(go).put('x');
+                            }
+                        });
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(output, "first\nsecond\n");
+}
+
+TEST(RunChildProcess, LeavesNoZombieAndNoOpenDescriptor) {
+    const int before = openDescriptors();
+    for (const char* script : {"echo x", "exit 3", "kill -KILL $$"}) {
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(shell(script).result.started);
+        int status = 0;
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+    run({"/nonexistent/program"});
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(RunChildProcess, TheChildHoldsThePipeOnlyAsItsOutputAndError) {
+    // A leaked end (the read end, or the write end under another number) would show as a
+    // third descriptor of the same pipe.
+    const Outcome done = shell("ls -l /proc/$$/fd");
+    ASSERT_TRUE(done.result.started);
+    std::map<std::string, std::vector<std::string>> descriptorsByTarget;
+    std::istringstream lines(done.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) {
+            continue;
+        }
+        const std::size_t nameStart = line.rfind(' ', arrow - 1) + 1;
+        descriptorsByTarget[line.substr(arrow + 4)].push_back(
+            line.substr(nameStart, arrow - nameStart));
+    }
+    std::string outputTarget;
+    for (const auto& [target, descriptors] : descriptorsByTarget) {
+        if (std::find(descriptors.begin(), descriptors.end(), "1") != descriptors.end()) {
+            outputTarget = target;
+        }
+    }
+    ASSERT_EQ(outputTarget.rfind("pipe:", 0), 0u) << done.output;
+    EXPECT_EQ(descriptorsByTarget[outputTarget], (std::vector<std::string>{"1", "2"}))
+        << done.output;
+}
+
+TEST(RunChildProcess, AHandlerThatThrowsDoesNotLeaveTheChildBehind) {
+    struct Stop {};
+    EXPECT_THROW(runChildProcess({"/bin/sh", "-c", "echo x; exec sleep 60"},
+                                 [](std::string_view) { throw Stop{}; }),
+                 Stop);
+    int status = 0;
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace
+}  // namespace lpda
