@@ -176,6 +176,7 @@ void Console::printNumber(float value) {
 // Keys -------------------------------------------------------------------------------------
 
 std::string Console::lineInput(std::string_view promptCp437, LineEnd lineEnd) {
+    checkAbort();  // the prompt is output like any other
     for (const char c : promptCp437) {
         putCharacter(static_cast<std::uint8_t>(c));
     }
@@ -295,6 +296,10 @@ void Console::drawLine(double x1, double y1, double x2, double y2, int colour) {
 
 void Console::drawBox(double x1, double y1, double x2, double y2, int colour) {
     checkGraphics();
+    // Refuse a bad corner before any side is drawn.
+    for (const double coordinate : {x1, y1, x2, y2}) {
+        pixelCoordinate(coordinate);
+    }
     drawLine(x1, y1, x2, y1, colour);
     drawLine(x2, y1, x2, y2, colour);
     drawLine(x1, y2, x2, y2, colour);
