@@ -77,7 +77,8 @@ TEST_F(ProgramTest, FirstFailureLeadsSilentlyToTheFormWithTheValuesReadSoFar) {
     EXPECT_FLOAT_EQ(parameters_.upperMHz, 0);
     const ScreenReader screen(console_);
     EXPECT_TRUE(screen.shows(24, 28, "Geladene Datei: - INI.dat -", 13));
-    EXPECT_TRUE(screen.shows(14, 43, "Duobd.", 12));
+    // Column 43 holds the waiting cursor.
+    EXPECT_TRUE(screen.shows(14, 44, "uobd.", 12));
     EXPECT_TRUE(screen.shows(16, 42, " 144 ", 12));
     EXPECT_EQ(screen.dump().find("Error"), std::string::npos);
 }
@@ -145,10 +146,12 @@ TEST_F(ProgramTest, AbortKeyInTheFormEndsAtOnceAndLeavesTheDataSetAlone) {
     EXPECT_EQ(readFile("INI.DAT"), sampleDataSet);
 }
 
-/// Notes the stack position and the heap in use at every wait for a key.
+/// Notes the stack position and the heap in use at every wait for a key. The keys of each
+/// round trip are typed only when the previous ones are used up, so the script itself
+/// takes the same memory at every round trip.
 class WatchingDevice : public HeadlessDevice {
   public:
-    WatchingDevice() {
+    explicit WatchingDevice(int roundTrips) : roundTripsLeft_(roundTrips) {
         // Reserved up front, so that noting does not itself change the heap.
         stackAtWait.reserve(4096);
         heapAtWait.reserve(4096);
@@ -156,34 +159,41 @@ class WatchingDevice : public HeadlessDevice {
     std::optional<Key> waitKey() override {
         stackAtWait.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
         heapAtWait.push_back(mallinfo2().uordblks);
+        if (scriptLeft() == 0 && roundTripsLeft_ > 0) {
+            typeRoundTrip();
+        }
         return HeadlessDevice::waitKey();
     }
     std::vector<std::uintptr_t> stackAtWait;
     std::vector<std::size_t> heapAtWait;
+
+  private:
+    void typeRoundTrip() {
+        if (roundTripsLeft_-- % 2 == 0) {
+            type("b");
+            typeEnter();
+            typeEnter();  // page 1
+            typeEnter();  // page 2
+        } else {
+            type("g");
+            typeEnter();
+        }
+        typeEnter();  // the result screen again
+    }
+
+    int roundTripsLeft_;
 };
 
 TEST_F(ProgramTest, RoundTripsThroughInfoPagesAndChartNeverNest) {
     writeFile("INI.DAT", sampleDataSet);
-    WatchingDevice device;
+    constexpr int roundTrips = 500;
+    WatchingDevice device(roundTrips);
     Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
     for (int i = 0; i < 6; ++i) {
         device.typeEnter();
     }
     device.typeEnter();  // first result screen
-    constexpr int roundTrips = 500;
-    for (int i = 0; i < roundTrips; ++i) {
-        if (i % 2 == 0) {
-            device.type("b");
-            device.typeEnter();
-            device.typeEnter();  // page 1
-            device.typeEnter();  // page 2
-        } else {
-            device.type("g");
-            device.typeEnter();
-        }
-        device.typeEnter();  // the result screen again
-    }
-    // Stop at the last menu and look at the heap there.
+    // Stop at the last menu.
     try {
         mainCycle(console, parameters_, result_);
     } catch (const ScriptExhausted&) {
@@ -191,10 +201,11 @@ TEST_F(ProgramTest, RoundTripsThroughInfoPagesAndChartNeverNest) {
     const ScreenReader screen(console);
     EXPECT_TRUE(screen.shows(12, 56, "Boomlänge =  207.2 cm", 13));
 
-    // Load dialog, five fields and the first result screen; then six waits per pair of
-    // round trips ("b": menu, two pages, result; "g": menu, result); then the last menu.
+    // A wait for every key: the load dialog, five fields and the first result screen; then
+    // eight per pair of round trips ("b", Enter, two pages, result; "g", Enter, result);
+    // then the last menu.
     constexpr std::size_t waitsBefore = 7;
-    constexpr std::size_t waitsPerPair = 6;
+    constexpr std::size_t waitsPerPair = 8;
     const auto& stack = device.stackAtWait;
     ASSERT_EQ(stack.size(), waitsBefore + waitsPerPair * roundTrips / 2 + 1);
     const std::vector<std::uintptr_t> firstPair(stack.begin() + waitsBefore,
