@@ -68,8 +68,8 @@ bool readFirstReply(Console& console) {
     const std::string reply = console.lineInput("<RETURN>"_cp);
     static_cast<void>(numberFromLine(reply));  // any answer goes on
     // A reply beyond column 79 lies on the frame and in row 30, where the line end after
-    // Enter, or typing on past column 80, scrolls the whole page up. Without that the cursor
-    // stands on row 30 now.
+    // Enter, or typing on past column 80, scrolls the whole page up. A reply that stayed in
+    // columns 77 to 79 leaves the cursor on row 30; a scroll leaves it higher.
     return reply.size() <= replyCellsInsideFrame && console.cursorRow() == graphicsRows;
 }
 
