@@ -220,9 +220,9 @@ TEST_F(ConsoleTest, MoveCursorAcceptsTheWholeGrid) {
 }
 
 TEST_F(ConsoleTest, MoveCursorOutsideTheGridIsFailure5) {
-    for (const auto& [row, column] : {std::pair{0, 1}, {31, 1}, {1, 0}, {1, 81}, {-1, -1}}) {
-        SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
-        EXPECT_EQ(failureOf([&] { console.moveCursor(row, column); }), 5);
+    for (const auto& place : {std::pair{0, 1}, {31, 1}, {1, 0}, {1, 81}, {-1, -1}}) {
+        SCOPED_TRACE(::testing::Message() << "row " << place.first << ", column " << place.second);
+        EXPECT_EQ(failureOf([&] { console.moveCursor(place.first, place.second); }), 5);
     }
     EXPECT_EQ(console.cursorRow(), 1) << "a refused move leaves the cursor";
 }
