@@ -2,7 +2,7 @@
 BUILD := build/default
 RUN_DATA := run-data
 
-.PHONY: deps build run test asan format clean
+.PHONY: deps build run test asan format format-check clean
 
 deps:
 	@tools/install-deps
@@ -26,6 +26,9 @@ asan: deps
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	@rm -rf build

@@ -44,7 +44,7 @@ Rgb egaColour(int value);
 double roundDown(double value);
 
 class Console {
-public:
+  public:
     struct Options {
         /// Where lpdashell is looked for when "COMSPEC" is not set; empty: beside the
         /// running program.
@@ -119,7 +119,7 @@ public:
     /// Shows the current picture on the device (done by the console at every wait).
     void present();
 
-private:
+  private:
     void checkAbort();
     void checkGraphics() const;
     void putCharacter(std::uint8_t code);

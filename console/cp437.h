@@ -22,11 +22,11 @@ char32_t codePointOfCp437(std::uint8_t code);
 /// Streaming UTF-8 decoder for a child's output: bytes may arrive split anywhere.
 /// Control codes 0 to 31 stay as they are (a teletype acts on them).
 class Utf8ToCp437Stream {
-public:
+  public:
     /// Appends the code page 437 form of the complete characters in `bytes` to `out`.
     void feed(std::string_view bytes, std::string& out);
 
-private:
+  private:
     std::string pending_;
 };
 

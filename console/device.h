@@ -47,7 +47,7 @@ using ChildOutput = std::function<void(std::string_view bytes)>;
 inline constexpr double ticksPerSecond = 18.20648193359375;
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     /// Shows the picture. Called whenever the program waits, so what is shown is current.

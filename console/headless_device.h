@@ -19,7 +19,7 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 class HeadlessDevice : public Device {
-public:
+  public:
     /// Keys typed before the program looks: already pending (pollKey sees them).
     void typeAhead(std::string_view cp437);
     /// Keys the user types later, one at a time whenever the program waits.
@@ -61,7 +61,7 @@ public:
     ChildResult runChild(const std::vector<std::string>& argv,
                          const ChildOutput& onOutput) override;
 
-private:
+  private:
     enum class EventKind { key, modifier, abort, timePasses };
     struct Event {
         EventKind kind;

@@ -14,7 +14,7 @@
 namespace lpda::testing {
 
 class ScreenReader {
-public:
+  public:
     /// A copy of the console's current picture (graphics: 30 rows; text mode: 25 rows).
     explicit ScreenReader(const Console& console);
     /// A copy of any indexed picture (a frame the headless device recorded, say).
@@ -41,15 +41,14 @@ public:
 
     /// Checks that the cells from (row, column) show `utf8` in `colour` (blanks in the text
     /// are cells that are empty, whatever colour they were printed in).
-    ::testing::AssertionResult shows(int row, int column, std::string_view utf8,
-                                     int colour) const;
+    ::testing::AssertionResult shows(int row, int column, std::string_view utf8, int colour) const;
 
     std::uint8_t pixel(int x, int y) const;
     int width() const { return width_; }
     int height() const { return height_; }
     int rows() const { return height_ / cellHeightPx; }
 
-private:
+  private:
     std::vector<std::uint8_t> pixels_;
     int width_ = 0;
     int height_ = 0;

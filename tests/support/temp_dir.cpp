@@ -1,15 +1,16 @@
 #include "tests/support/temp_dir.h"
 
+#include <stdlib.h>
+
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
-
 namespace lpda::testing {
 
 TempDir::TempDir(bool enter) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lpdacalc-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lpdacalc-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
     }

@@ -6,7 +6,7 @@
 namespace lpda::testing {
 
 class TempDir {
-public:
+  public:
     /// Creates a fresh folder; with `enter`, makes it the current directory until destroyed.
     explicit TempDir(bool enter = true);
     ~TempDir();
@@ -15,7 +15,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
     bool entered_ = false;
