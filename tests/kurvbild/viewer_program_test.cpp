@@ -1,0 +1,155 @@
+// The viewer as lpdacalc starts it: no arguments; without a display it ends at once, with one
+// it shows the chart until a key and ends with status 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/kurvbild/chart_fixture.h"
+#include "tests/kurvbild/program_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace kurvbild::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kKurvbild = std::string(LPDA_BIN_DIR) + "/kurvbild";
+
+TEST(ViewerWithoutDisplay, EndsAtOnceWithStatus0) {
+    // "dummy" and "offscreen" open no window anyone could see; an unknown driver fails to start.
+    for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
+        SCOPED_TRACE(driver);
+        lpda::testing::TempDir folder;
+        const ProgramResult run = runProgram({kKurvbild}, {{"SDL_VIDEODRIVER", driver},
+                                                           {"DISPLAY", std::nullopt},
+                                                           {"WAYLAND_DISPLAY", std::nullopt}});
+        EXPECT_EQ(run.exitStatus, std::optional<int>(0)) << "ended by itself, " << run.output;
+    }
+}
+
+// A virtual X server of its own, on a display number it picks itself.
+class VirtualDisplay {
+  public:
+    explicit VirtualDisplay(const std::filesystem::path& folder) {
+        // The server writes its display number into the pipe's write end, which alone it
+        // inherits.
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFD, 0) != 0) {
+            return;
+        }
+        const int writeEnd = fds[1];
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(writeEnd),
+                                                 "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                        std::vector<EnvironmentChange>{}, folder / "xvfb.log");
+        close(writeEnd);
+        std::string number;
+        pollfd readable{fds[0], POLLIN, 0};
+        eventually(
+            [&] {
+                if (poll(&readable, 1, 0) > 0) {
+                    char buffer[16] = {};
+                    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+                    if (got <= 0) {
+                        return true;
+                    }
+                    number.append(buffer, static_cast<std::size_t>(got));
+                }
+                return number.find('\n') != std::string::npos;
+            },
+            30s);
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
+            number.pop_back();
+        }
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+
+    const std::string& name() const { return display_; }
+
+  private:
+    std::optional<ChildProgram> server_;
+    std::string display_;
+};
+
+std::optional<ChartPicture> screenshot(const std::string& display,
+                                       const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "screen.gray";
+    const ProgramResult run = runProgram({"import", "-display", display, "-window", "root", "-crop",
+                                          "640x480+0+0", "-depth", "8", "gray:" + file.string()});
+    if (run.exitStatus != std::optional<int>(0)) {
+        return std::nullopt;
+    }
+    const std::string grey = readFile(file);
+    if (grey.size() != 640u * 480u) {
+        return std::nullopt;
+    }
+    ChartPicture picture(640, 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (static_cast<unsigned char>(grey[static_cast<std::size_t>(y * 640 + x)]) >= 128) {
+                picture.set(x, y);
+            }
+        }
+    }
+    return picture;
+}
+
+bool showsTopLeftOf(const ChartPicture& screen, const ChartPicture& chart) {
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (screen.at(x, y) != chart.at(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+using ViewerWindow = ChartTest;
+
+TEST_F(ViewerWindow, ShowsTheChartTopLeftUntilAKeyAndEndsWithStatus0) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+        if (!findOnPath(tool)) {
+            GTEST_SKIP() << tool << " is not installed: the real-window test needs Xvfb, xdotool "
+                         << "and ImageMagick's import";
+        }
+    }
+    lpda::testing::TempDir folder;
+    VirtualDisplay display(folder.path());
+    ASSERT_FALSE(display.name().empty())
+        << "Xvfb did not start: " << readFile(folder.path() / "xvfb.log");
+
+    ChildProgram viewer({kKurvbild},
+                        {{"DISPLAY", display.name()},
+                         {"SDL_VIDEODRIVER", std::nullopt},
+                         {"WAYLAND_DISPLAY", std::nullopt},
+                         {"LPDA_WINDOW_SCALE", "1"},
+                         {"LPDA_FULLSCREEN", std::nullopt},
+                         {"SDL_VIDEO_WINDOW_POS", "0,0"}},
+                        folder.path() / "kurvbild.log");
+    ASSERT_TRUE(viewer.started());
+    const bool shown = eventually(
+        [&] {
+            const std::optional<ChartPicture> screen = screenshot(display.name(), folder.path());
+            return screen && showsTopLeftOf(*screen, chart());
+        },
+        60s);
+    ASSERT_TRUE(shown) << "the window never showed the chart's top-left 640 x 480; "
+                       << readFile(folder.path() / "kurvbild.log");
+
+    const std::vector<EnvironmentChange> onDisplay = {{"DISPLAY", display.name()}};
+    EXPECT_EQ(runProgram({"xdotool", "key", "shift"}, onDisplay).exitStatus, std::optional<int>(0));
+    EXPECT_EQ(runProgram({"xdotool", "key", "F1"}, onDisplay).exitStatus, std::optional<int>(0));
+    EXPECT_EQ(viewer.waitForExit(60s), std::optional<int>(0))
+        << "did not end on the key; " << readFile(folder.path() / "kurvbild.log");
+}
+
+}  // namespace
+}  // namespace kurvbild::testing
