@@ -68,20 +68,4 @@ class ChartPicture {
     }
 };
 
-/// The smallest box holding every set pixel of `picture` inside `area`; empty when none is.
-inline PixelBox inkBox(const ChartPicture& picture, const PixelBox& area) {
-    PixelBox box{area.right + 1, area.bottom + 1, area.left - 1, area.top - 1};
-    for (int y = area.top; y <= area.bottom; ++y) {
-        for (int x = area.left; x <= area.right; ++x) {
-            if (picture.at(x, y)) {
-                box.left = x < box.left ? x : box.left;
-                box.right = x > box.right ? x : box.right;
-                box.top = y < box.top ? y : box.top;
-                box.bottom = y > box.bottom ? y : box.bottom;
-            }
-        }
-    }
-    return box.empty() ? PixelBox{} : box;
-}
-
 }  // namespace kurvbild

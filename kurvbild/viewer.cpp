@@ -198,9 +198,6 @@ ViewerEnd showChart(const ChartPicture& picture) {
             present(renderer.get(), texture.get());
         }
     }
-    // Keys of this window's last moments belong to it, not to whoever gets the focus next.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     return ViewerEnd::KeyPressed;
 }
 

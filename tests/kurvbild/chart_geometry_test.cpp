@@ -273,14 +273,27 @@ TEST_F(ChartGeometry, SigmaArrowPointsUpUnderTheScale) {
     EXPECT_EQ(previousWidth, 9) << "base 9 pixels wide";
 }
 
+// The smallest box holding every set pixel of `picture` inside `area`; empty when none is.
+PixelBox inkBox(const ChartPicture& picture, const PixelBox& area) {
+    PixelBox box{area.right + 1, area.bottom + 1, area.left - 1, area.top - 1};
+    for (int y = area.top; y <= area.bottom; ++y) {
+        for (int x = area.left; x <= area.right; ++x) {
+            if (picture.at(x, y)) {
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                       std::max(box.bottom, y)};
+            }
+        }
+    }
+    return box.empty() ? PixelBox{} : box;
+}
+
 TEST(ChartWithoutFont, HasEverythingButTheTexts) {
     const ChartPicture picture = drawGainChart(nullptr);
     EXPECT_TRUE(picture.at(75, 29) && picture.at(558, 407)) << "frame";
     EXPECT_TRUE(picture.at(57, 400)) << "arrow";
     EXPECT_TRUE(inkBox(picture, {76, 15, 397, 24}).empty()) << "title";
-    EXPECT_TRUE(inkBox(picture, {43, 410, 558, 453}).empty() ||
-                inkBox(picture, {43, 410, 558, 453}).right <= 61)
-        << "only the arrow below the frame";
+    EXPECT_TRUE(inkBox(picture, {43, 60, 71, 372}).empty()) << "σ scale";
+    EXPECT_TRUE(inkBox(picture, {62, 408, 558, 453}).empty()) << "τ scale and axis titles";
 }
 
 }  // namespace

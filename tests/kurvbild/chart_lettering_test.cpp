@@ -232,6 +232,22 @@ TEST_F(ChartLettering, TextsAreSetInTheChartFont) {
     }
 }
 
+TEST(ChartFontTexts, Utf8IsReadCharacterByCharacter) {
+    const std::vector<std::pair<std::string, std::u32string>> cases = {
+        {"dBd", U"dBd"},
+        {"VERKÜRZUNGS", U"VERK\u00DCRZUNGS"},
+        {"\xE2\x82\xAC", U"\u20AC"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"a\xC3", U"a\u00C3"},  // cut short: the byte stands for itself
+        {"\x80z", U"\u0080z"},  // a follow-on byte without its lead
+        {"\xC3(", U"\u00C3("},  // a lead byte without its follow-on
+        {"", U""},
+    };
+    for (const auto& [utf8, characters] : cases) {
+        EXPECT_EQ(decodeUtf8(utf8), characters) << "text of " << utf8.size() << " bytes";
+    }
+}
+
 TEST(ChartFontTexts, UmlautAndCommaAreTheCharactersQuoted) {
     const auto file = findChartFontFile();
     ASSERT_TRUE(file.has_value());
