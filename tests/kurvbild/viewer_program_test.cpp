@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,8 +127,14 @@ TEST_F(ViewerWindow, ShowsTheChartTopLeftUntilAKeyAndEndsWithStatus0) {
     ASSERT_FALSE(display.name().empty())
         << "Xvfb did not start: " << readFile(folder.path() / "xvfb.log");
 
+    // The X, GL and D-Bus libraries under a window keep memory to the end of the program;
+    // under the address sanitizer only the window's own child skips the leak check for them.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizerOptions =
+        std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
     ChildProgram viewer({kKurvbild},
-                        {{"DISPLAY", display.name()},
+                        {{"ASAN_OPTIONS", sanitizerOptions},
+                         {"DISPLAY", display.name()},
                          {"SDL_VIDEODRIVER", std::nullopt},
                          {"WAYLAND_DISPLAY", std::nullopt},
                          {"LPDA_WINDOW_SCALE", "1"},
