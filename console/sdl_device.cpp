@@ -1,6 +1,8 @@
 #include "console/sdl_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -12,6 +14,13 @@
 
 #include "console/child_process.h"
 #include "console/key_translator.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library SDL talks to keeps a buffer past SDL_Quit.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
 
 namespace lpda {
 
@@ -135,6 +144,7 @@ struct SdlDevice::Impl {
             failSdl("cannot draw into the window");
         }
         createTexture();
+        keepGraphicsLibrariesLoaded();
         SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
         SDL_ShowWindow(window.get());
         // The frame of the window is known only once it is shown: a window that would
@@ -166,6 +176,22 @@ struct SdlDevice::Impl {
         texture.reset();
         renderer.reset();
         window.reset();
+    }
+
+    /// Under the leak checker only: the system's graphics libraries that SDL loads keep a
+    /// few allocations to the end, and once unloaded again those could not be told apart
+    /// from ours (nor suppressed by library name). Holding them loaded keeps them named.
+    static void keepGraphicsLibrariesLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void*) {
+                if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                    ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+                }
+                return 0;
+            },
+            nullptr);
+#endif
     }
 
     void createTexture() {
