@@ -2,6 +2,7 @@
 // keys typed after it are never used, and the data set file holds either its old bytes or
 // the complete new ones, never a part, with no other file beside it.
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ struct AbortCase {
     std::size_t stage;    // the wait at which the key comes
     std::string partial;  // typed at that wait before the key
 };
+
+void PrintTo(const AbortCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AbortKey : public ProgramTest, public ::testing::WithParamInterface<AbortCase> {
   protected:
@@ -109,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"SaveDialogNameTyped", 12, "neu"}),
     [](const ::testing::TestParamInfo<AbortCase>& info) { return info.param.name; });
 
-TEST_F(ProgramTest, AbortKeyDuringTheNotCalculablePauseEndsAfterTheStore) {
+using AbortKeyInARun = ProgramTest;
+
+TEST_F(AbortKeyInARun, DuringTheNotCalculablePauseEndsAfterTheStore) {
     writeFile("INI.DAT", sampleDataSet);
     for (int i = 0; i < 4; ++i) {
         device_.typeEnter();

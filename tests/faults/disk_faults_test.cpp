@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct DiskFaultCase {
     DiskFault fault;
     int failure;
 };
+
+void PrintTo(const DiskFaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 bool apply(SmallDisk& disk, DiskFault fault) {
     switch (fault) {

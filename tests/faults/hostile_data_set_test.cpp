@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct LargeCase {
     std::string head;  // then filler bytes up to 100 MB
     char filler;
 };
+
+void PrintTo(const LargeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LargeDataSet : public ::testing::TestWithParam<LargeCase> {
   protected:
@@ -193,7 +198,9 @@ TEST(GarbageDataSet, ReadsOrRunsShortAndWhatIsReadIsStoredFaithfully) {
     EXPECT_GT(readWhole, 0);
 }
 
-TEST_F(ProgramTest, GarbageAtStartUpLeadsToTheFormAndTheFirstPassStoresCleanLines) {
+using GarbageInARun = ProgramTest;
+
+TEST_F(GarbageInARun, AtStartUpLeadsToTheFormAndTheFirstPassStoresCleanLines) {
     for (const GarbageCase& c : garbageCases) {
         SCOPED_TRACE(caseText(c));
         writeFile("INI.DAT", garbage(c));
