@@ -96,6 +96,41 @@ class SpawnActions {
     bool ok_ = false;
 };
 
+/// A child starts with the signal state of a fresh program, whatever the window library
+/// of this one has set up (handlers reset by exec anyway; ignored signals and the mask would
+/// be inherited).
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        initialised_ = posix_spawnattr_init(&attributes_) == 0;
+        if (!initialised_) {
+            return;
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        ok_ = posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+              posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+              posix_spawnattr_setflags(&attributes_,
+                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnAttributes() {
+        if (initialised_) {
+            posix_spawnattr_destroy(&attributes_);
+        }
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    bool ok() const { return ok_; }
+    posix_spawnattr_t* get() { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_{};
+    bool initialised_ = false;
+    bool ok_ = false;
+};
+
 int exitStatusOf(int status) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -138,6 +173,12 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
         return result;
     }
 
+    SpawnAttributes attributes;
+    if (!attributes.ok()) {
+        result.error = ENOMEM;
+        return result;
+    }
+
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) {
@@ -146,8 +187,8 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
     args.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawnError =
-        posix_spawn(&pid, argv.front().c_str(), actions.get(), nullptr, args.data(), environ);
+    const int spawnError = posix_spawn(&pid, argv.front().c_str(), actions.get(), attributes.get(),
+                                       args.data(), environ);
     if (spawnError != 0) {
         result.error = spawnError;
         return result;

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -183,6 +185,36 @@ TEST(RunChildProcess, TheChildHoldsThePipeOnlyAsItsOutputAndError) {
     ASSERT_EQ(outputTarget.rfind("pipe:", 0), 0u) << done.output;
     EXPECT_EQ(descriptorsByTarget[outputTarget], (std::vector<std::string>{"1", "2"}))
         << done.output;
+}
+
+TEST(RunChildProcess, TheChildStartsWithTheSignalsOfAFreshProgram) {
+    // This program may ignore or block signals (a window library does); the child must not
+    // inherit that, or a child writing into a closed pipe would never stop, say.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldPipe {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &oldPipe), 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t oldMask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &oldMask), 0);
+
+    const Outcome done = run({"/bin/grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"});
+
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    ASSERT_TRUE(done.result.started);
+    // Masks of signals 1 to 64 in hex; the C library's own real-time signals (32 and up) are
+    // not the program's to give.
+    std::istringstream lines(done.output);
+    int checked = 0;
+    for (std::string line; std::getline(lines, line); ++checked) {
+        SCOPED_TRACE(line);
+        const unsigned long long mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
+        EXPECT_EQ(mask & 0x7FFFFFFFull, 0u);
+    }
+    EXPECT_EQ(checked, 2) << done.output;
 }
 
 TEST(RunChildProcess, AHandlerThatThrowsDoesNotLeaveTheChildBehind) {
