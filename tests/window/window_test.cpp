@@ -185,17 +185,24 @@ TEST_F(Window, CtrlBreakRequestsTheEndAndQueuesNothing) {
     EXPECT_FALSE(device_->abortRequested());
     xdotoolKey("ctrl+Pause");
     EXPECT_TRUE(keyDownSeen());
-    EXPECT_TRUE(device_->abortRequested());
+    ASSERT_TRUE(device_->abortRequested());
     EXPECT_FALSE(device_->pollKey().has_value());
     // A wait for a key gives up at once from now on.
     EXPECT_FALSE(device_->waitKey().has_value());
 }
 
 TEST_F(Window, AQuitFromTheSystemActsAsTheAbortKey) {
-    // SDL turns an interrupt into the quit event a window close also sends.
+    // SDL turns an interrupt into the quit event a window close also sends, unless the
+    // signal was ignored when it started (as in a background job).
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &current), 0);
+    if (current.sa_handler == SIG_IGN || current.sa_handler == SIG_DFL) {
+        GTEST_SKIP() << "SDL does not watch SIGINT in this process";
+    }
     ASSERT_EQ(::raise(SIGINT), 0);
+    device_->waitUntil(device_->ticks() + 5 * 18);
+    ASSERT_TRUE(device_->abortRequested());
     EXPECT_FALSE(device_->waitKey().has_value());
-    EXPECT_TRUE(device_->abortRequested());
 }
 
 /// The screenshot's colour at a picture pixel, taken from the middle of its scaled block.
