@@ -51,11 +51,13 @@ int saveChart(const std::string& file) {
 // can be drawn, and a key ends it as always. The exit status is 0 in every case, also without
 // a display, because whoever started the viewer carries on the same way.
 int showChart() {
-    const std::optional<kurvbild::ChartFont> font = openFont();
-    if (!font) {
-        say(std::string(kNoFont) + "; showing the chart without its lettering");
-    }
-    kurvbild::showChart(kurvbild::drawGainChart(font ? &*font : nullptr));
+    kurvbild::showChart([] {
+        const std::optional<kurvbild::ChartFont> font = openFont();
+        if (!font) {
+            say(std::string(kNoFont) + "; showing the chart without its lettering");
+        }
+        return kurvbild::drawGainChart(font ? &*font : nullptr);
+    });
     return 0;
 }
 

@@ -115,7 +115,7 @@ bool asksForRedraw(const SDL_Event& event) {
 
 }  // namespace
 
-ViewerEnd showChart(const ChartPicture& picture) {
+ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SdlVideo video;
@@ -126,6 +126,7 @@ ViewerEnd showChart(const ChartPicture& picture) {
     if (!usableVideoDriver()) {
         return ViewerEnd::NoDisplay;
     }
+    const ChartPicture picture = draw();
 
     int display = 0;
     int x = SDL_WINDOWPOS_CENTERED;
