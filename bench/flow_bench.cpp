@@ -108,13 +108,22 @@ void typeRoundTrip(RoundTripDevice& device, Trip trip, int index) {
 
 struct Memory {
     long peakResidentKiB = 0;
+    long residentKiB = 0;
     std::size_t heapInUseBytes = 0;
 };
+
+long residentKiBNow() {
+    std::ifstream statm("/proc/self/statm");
+    long sizePages = 0;
+    long residentPages = 0;
+    statm >> sizePages >> residentPages;
+    return residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
+}
 
 Memory memoryNow() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return {usage.ru_maxrss, mallinfo2().uordblks};
+    return {usage.ru_maxrss, residentKiBNow(), mallinfo2().uordblks};
 }
 
 void MenuRoundTrips(benchmark::State& state, Trip trip) {
@@ -170,6 +179,8 @@ void MenuRoundTrips(benchmark::State& state, Trip trip) {
         state.counters["us_per_round_trip"] = seconds * 1e6 / timedTrips;
         state.counters["peak_KiB_after_10"] = static_cast<double>(afterFirst.peakResidentKiB);
         state.counters["peak_KiB_after_1000"] = static_cast<double>(afterAll.peakResidentKiB);
+        state.counters["resident_KiB_after_10"] = static_cast<double>(afterFirst.residentKiB);
+        state.counters["resident_KiB_after_1000"] = static_cast<double>(afterAll.residentKiB);
         state.counters["heap_B_after_10"] = static_cast<double>(afterFirst.heapInUseBytes);
         state.counters["heap_B_after_1000"] = static_cast<double>(afterAll.heapInUseBytes);
         if (afterFirst.peakResidentKiB != afterAll.peakResidentKiB ||
