@@ -115,7 +115,8 @@ class Lpdacalc : public ::testing::Test {
                 return *window;
             }
             if (std::chrono::steady_clock::now() >= giveUp) {
-                throw E2eError("no window named " + std::string(name) + " appeared");
+                throw E2eError("no window named " + std::string(name) + " appeared; " +
+                               desktop_.describeWindows(name));
             }
             std::this_thread::sleep_for(100ms);
         }
@@ -133,20 +134,21 @@ class Lpdacalc : public ::testing::Test {
             if (auto shot = desktop_.shoot(window)) {
                 ScreenReader screen(shot->view());
                 lastDump = screen.dump();
-                if (ready(screen)) {
-                    if (candidate && *candidate == *shot) {
-                        return screen;
-                    }
+                if (!ready(screen)) {
+                    candidate.reset();
+                } else if (candidate && *candidate == *shot) {
+                    return screen;
+                } else {
                     candidate = std::move(shot);
-                    continue;
                 }
-                candidate.reset();
             }
             if (std::chrono::steady_clock::now() >= giveUp) {
                 throw E2eError("no screen with " + std::string(what) +
                                " appeared; the last one read:\n" + lastDump);
             }
-            std::this_thread::sleep_for(100ms);
+            if (!candidate) {
+                std::this_thread::sleep_for(100ms);
+            }
         }
     }
 

@@ -144,6 +144,27 @@ std::optional<std::string> Desktop::findWindow(std::string_view name,
     return std::nullopt;
 }
 
+std::string Desktop::describeWindows(std::string_view name) const {
+    const char* display = ::getenv("DISPLAY");
+    std::string text = "on display " + std::string(display != nullptr ? display : "(none)") + ":";
+    const ToolRun all = runTool({"xdotool", "search", "--name", "^" + std::string(name) + "$"});
+    const ToolRun visible =
+        runTool({"xdotool", "search", "--onlyvisible", "--name", "^" + std::string(name) + "$"});
+    std::istringstream lines(all.output);
+    bool any = false;
+    for (std::string id; std::getline(lines, id);) {
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        any = true;
+        std::string pid = runTool({"xdotool", "getwindowpid", id}).output;
+        pid.erase(pid.find_last_not_of("\n") + 1);
+        text += " window " + id + " (process " + pid + ", " +
+                (visible.output.find(id) != std::string::npos ? "visible" : "not visible") + ")";
+    }
+    return any ? text : text + " no window named " + std::string(name);
+}
+
 void Desktop::press(const std::string& window, const std::vector<std::string>& keys) const {
     std::vector<std::string> arguments{"xdotool", "windowfocus", window, "key", "--delay", "40"};
     arguments.insert(arguments.end(), keys.begin(), keys.end());

@@ -47,6 +47,9 @@ class Desktop {
     void press(const std::string& window, const std::vector<std::string>& keys) const;
     /// Gives the window the input focus and types the text as keys.
     void type(const std::string& window, std::string_view text) const;
+    /// The windows of that exact name, visible or not, with their processes: for the message
+    /// of a test that did not find the window it waited for.
+    std::string describeWindows(std::string_view name) const;
     /// The window's picture now; nothing when it cannot be taken (the window has gone).
     std::optional<IndexedScreen> shoot(const std::string& window) const;
 
