@@ -38,33 +38,31 @@ float tripled(Console& console, float frequencyMHz) {
     return product.value;
 }
 
+// "EINBAND-LPDA (INI.dat)   144 - 146 MHz": the name, then the band in plain numbers.
+void printBandLine(Console& console, int row, const char* label, const char* closing,
+                   const DesignParameters& parameters) {
+    placeText(console, row, 3, headerColour);
+    console.printText(label);
+    console.printText(parameters.dataSetName);
+    console.printText(closing);
+    console.printNumber(parameters.lowerMHz);
+    console.printText("-");
+    console.printNumber(parameters.upperMHz);
+    console.printText("MHz");
+    console.endLine();
+}
+
 void drawBandLines(Console& console, const DesignParameters& parameters,
                    const DesignResult& result) {
     if (parameters.dualBand == "n") {
-        placeText(console, 2, 3, headerColour);
-        console.printText("EINBAND-LPDA ("_cp);
-        console.printText(parameters.dataSetName);
-        console.printText(")  "_cp);
-        console.printNumber(parameters.lowerMHz);
-        console.printText("-"_cp);
-        console.printNumber(parameters.upperMHz);
-        console.printText("MHz"_cp);
-        console.endLine();
+        printBandLine(console, 2, "EINBAND-LPDA (", ")  ", parameters);
 
         placeText(console, 2, 47, headerColour);
         console.printText(" MAXIMALER GEWINN ca."_cp);
         console.printNumber(result.gainDbd);
         console.printText(" dBd"_cp);
     } else if (parameters.dualBand == "j") {
-        placeText(console, 1, 3, headerColour);
-        console.printText("DUOBAND-LPDA ("_cp);
-        console.printText(parameters.dataSetName);
-        console.printText(")"_cp);
-        console.printNumber(parameters.lowerMHz);
-        console.printText("-"_cp);
-        console.printNumber(parameters.upperMHz);
-        console.printText("MHz"_cp);
-        console.endLine();
+        printBandLine(console, 1, "DUOBAND-LPDA (", ")", parameters);
 
         placeText(console, 1, 47, headerColour);
         console.printText(" für"_cp);
