@@ -83,7 +83,6 @@ class InputPosition {
   private:
     int row_;
     int lastShownColumn_ = inputColumn - 1;
-    std::size_t answerLength_ = 0;
 };
 
 /// "Duobd." for "j", "Einbd." for "n"; nothing for any other answer, which stays visible.
