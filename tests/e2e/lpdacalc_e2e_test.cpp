@@ -341,6 +341,41 @@ TEST_F(Lpdacalc, TypicalRunFromLoadingToTheEnd) {
     EXPECT_EQ(fileNames(data_.path()), std::set<std::string>{"INI.DAT"});
 }
 
+// The gain chart over and over: each time its own window, closed by any key, which the
+// result screen never sees, and the same result screen and menu again.
+TEST_F(Lpdacalc, GainChartTwentyTimesInARow) {
+    writeDataSet("INI.DAT", sampleDataSet);
+    start();
+    awaitLoadDialog();
+    for (int i = 0; i < 6; ++i) {
+        answer("");  // the load dialog and the five fields
+    }
+    const ScreenReader result =
+        awaitScreen("the result screen", showing(12, 56, "Boomlänge =", 13));
+    press({"Return"});
+    awaitMenu();
+
+    const std::string closingKeys[] = {"F1", "space", "Left", "a", "Return"};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        answer("g");
+        const std::string chartWindow = awaitWindow("kurvbild", std::nullopt);
+        awaitScreen(chartWindow, "the chart's plot frame", [](const ScreenReader& screen) {
+            return screen.pixel(75, 29) == 15 && screen.pixel(558, 407) == 15;
+        });
+        desktop_.press(chartWindow, {closingKeys[round % 5]});
+        const ScreenReader again =
+            awaitScreen("the result screen after the chart", showing(13, 56, "[PRT-SCRN]", 14));
+        // The same picture, the waiting cursor in the same cell: the key stayed with the chart.
+        ASSERT_EQ(again.dump(), result.dump());
+        press({"Return"});
+        awaitMenu();
+    }
+    answer("x");
+    const Ending ending = awaitEnd();
+    EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
+}
+
 TEST_F(Lpdacalc, DualBandAnswerGivesTheDualBandHeader) {
     writeDataSet("INI.DAT", sampleDataSet);
     start();
