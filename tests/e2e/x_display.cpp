@@ -27,8 +27,13 @@ struct ToolRun {
     std::string output;  // standard output and error together
 };
 
+// Every tool gets a deadline: a screenshot of a window that vanishes while it is taken can
+// leave import waiting for ever, and the caller retries a failed run anyway.
+constexpr const char* toolDeadlineSeconds = "15";
+
 ToolRun runTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "/usr/bin/env");
+    arguments.insert(arguments.begin(),
+                     {"/usr/bin/env", "timeout", "--kill-after=2", toolDeadlineSeconds});
     ToolRun run;
     const ChildResult result =
         runChildProcess(arguments, [&](std::string_view bytes) { run.output.append(bytes); });
