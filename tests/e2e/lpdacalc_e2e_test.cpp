@@ -27,7 +27,7 @@ using lpda::testing::TempDir;
 using namespace std::chrono_literals;
 
 // Generous: a loaded machine may take seconds for a window to appear.
-constexpr auto screenPatience = 20s;
+constexpr auto screenPatience = 40s;
 
 /// The sample data set: single band, 144 to 146 MHz, factor 0.95, spacing factor 0.1805.
 constexpr std::string_view sampleDataSet = "n\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n";

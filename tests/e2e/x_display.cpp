@@ -29,7 +29,7 @@ struct ToolRun {
 
 // Every tool gets a deadline: a screenshot of a window that vanishes while it is taken can
 // leave import waiting for ever, and the caller retries a failed run anyway.
-constexpr const char* toolDeadlineSeconds = "15";
+constexpr const char* toolDeadlineSeconds = "5";
 
 ToolRun runTool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(),
