@@ -153,6 +153,9 @@ void finishItem(DataReader& reader) {
 
 std::string readTextItem(DataReader& reader) {
     startItem(reader);
+    // TAB and LF are dropped wherever they stand, so blanks after them still stand before the
+    // text: kept, they would make a text that no written line gives back.
+    reader.skipWhile(" \t\n");
     ItemText item;
     if (reader.peek() == '"') {
         reader.consume();

@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"lfnums.dat", "n", 144, 146, 0.95f, 0.1f, 0},
                       ReadCase{"cronly.dat", "n", 144, 146, 0.95f, 0.1f, 0},
                       ReadCase{"tabs.dat", "jx  ", 144, 146, 0.95f, 0.1f, 0},
+                      // The LF is dropped; the blank after it still stands before the text.
+                      ReadCase{"lfblank.dat", "j", 144, 146, 0.95f, 0.1f, 0},
                       ReadCase{"openquot.dat", "j\r\n 144 \r\n", 11, 22, 33, 44, pastEnd},
                       ReadCase{"empty.dat", "untouched", 11, 22, 33, 44, pastEnd}),
     [](const ::testing::TestParamInfo<ReadCase>& info) {
