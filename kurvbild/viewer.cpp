@@ -143,9 +143,11 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
     const bool fullScreen = fullScreenRequested(std::getenv("LPDA_FULLSCREEN"));
+    // Hidden until the renderer is made: making it may replace the window by a new one, and
+    // the first would flash up empty and vanish.
     std::unique_ptr<SDL_Window, WindowDone> window(
         SDL_CreateWindow("kurvbild", x, y, kScreenWidthPx * scale, kScreenHeightPx * scale,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
                              (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
     if (!window) {
         complain("cannot open a window");
@@ -173,6 +175,7 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     SDL_UpdateTexture(texture.get(), nullptr, pixels.data(),
                       kScreenWidthPx * static_cast<int>(sizeof(std::uint32_t)));
 
+    SDL_ShowWindow(window.get());
     SDL_RaiseWindow(window.get());
     present(renderer.get(), texture.get());
 
