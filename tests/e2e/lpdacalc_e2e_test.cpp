@@ -196,6 +196,13 @@ class Lpdacalc : public ::testing::Test {
 
     ScreenReader awaitMenu() { return awaitScreen("the menu", showing(29, 4, "x = ENDE", 14)); }
 
+    /// "x" at the menu: the program ends at once with status 0.
+    void expectEndOnX() {
+        answer("x");
+        const Ending ending = awaitEnd();
+        EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
+    }
+
     TempDir data_{false};
     TempDir scratch_{false};
     Desktop desktop_{scratch_.path()};
@@ -371,9 +378,7 @@ TEST_F(Lpdacalc, GainChartTwentyTimesInARow) {
         press({"Return"});
         awaitMenu();
     }
-    answer("x");
-    const Ending ending = awaitEnd();
-    EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
+    expectEndOnX();
 }
 
 TEST_F(Lpdacalc, DualBandAnswerGivesTheDualBandHeader) {
@@ -409,9 +414,7 @@ TEST_F(Lpdacalc, DualBandAnswerGivesTheDualBandHeader) {
 
     press({"Return"});
     awaitMenu();
-    answer("x");
-    const Ending ending = awaitEnd();
-    EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
+    expectEndOnX();
 }
 
 // The first failure (a data set that cannot be read) is caught silently; the second (a data
