@@ -5,8 +5,8 @@
 #include "app/main_cycle.h"
 #include "console/console.h"
 #include "console/failure.h"
-#include "console/sdl_device.h"
 #include "design/design_records.h"
+#include "platform/sdl_device.h"
 
 int main() {
     try {

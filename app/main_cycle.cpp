@@ -4,11 +4,13 @@
 
 #include <iostream>
 
-#include "app/title.h"
 #include "console/cp437.h"
 #include "console/number_text.h"
+#include "dataset/data_set_file.h"
 #include "dataset/dataset.h"
+#include "dataset/title.h"
 #include "design/design.h"
+#include "design/result_screen.h"
 #include "info/info.h"
 
 namespace lpda {

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/headless_device.h"
-#include "console/sdl_device.h"
+#include "platform/sdl_device.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "console/console.h"
 #include "console/failure.h"
-#include "console/sdl_device.h"
+#include "platform/sdl_device.h"
 
 namespace {
 

@@ -35,10 +35,6 @@ Rgb egaColour(int value) {
     return (level(2, 5) << 16) | (level(1, 4) << 8) | level(0, 3);
 }
 
-double roundDown(double value) {
-    return std::floor(value);
-}
-
 namespace {
 
 constexpr std::uint8_t keyEnter = 13;

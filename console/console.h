@@ -13,6 +13,7 @@
 
 #include "console/device.h"
 #include "console/failure.h"
+#include "console/number_text.h"
 
 namespace lpda {
 
@@ -39,9 +40,6 @@ extern const Palette vgaPalette;
 /// The colour of a 6-bit EGA colour value (bits 0-2 blue, green, red at two thirds, bits 3-5
 /// at one third).
 Rgb egaColour(int value);
-
-/// The largest whole number not greater than the value (-2.5 gives -3).
-double roundDown(double value);
 
 class Console {
   public:

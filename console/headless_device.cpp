@@ -1,6 +1,6 @@
 #include "console/headless_device.h"
 
-#include "console/child_process.h"
+#include "platform/child_process.h"
 
 namespace lpda {
 

@@ -367,4 +367,8 @@ std::string textFromLine(std::string_view line) {
     return std::string(rest.substr(0, rest.find(',')));
 }
 
+double roundDown(double value) {
+    return std::floor(value);
+}
+
 }  // namespace lpda

@@ -23,4 +23,7 @@ float numberFromLine(std::string_view line);
 /// The text item at the start of a typed line: quoted, or up to the first comma.
 std::string textFromLine(std::string_view line);
 
+/// The largest whole number not greater than the value (-2.5 gives -3).
+double roundDown(double value);
+
 }  // namespace lpda

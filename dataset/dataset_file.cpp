@@ -17,8 +17,8 @@
 #include "console/cp437.h"
 #include "console/failure.h"
 #include "console/number_text.h"
+#include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
-#include "dataset/dataset.h"
 
 namespace lpda {
 

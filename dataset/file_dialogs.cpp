@@ -1,11 +1,12 @@
 // The load dialog at start-up and the save dialog of the menu.
 #include <string>
 
-#include "app/title.h"
 #include "console/cp437.h"
 #include "console/number_text.h"
+#include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "dataset/dataset.h"
+#include "dataset/title.h"
 
 namespace lpda {
 

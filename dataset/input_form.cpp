@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/title.h"
 #include "console/cp437.h"
 #include "console/number_text.h"
 #include "dataset/dataset.h"
+#include "dataset/title.h"
 #include "design/design.h"
 
 namespace lpda {

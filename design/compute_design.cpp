@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "console/number_text.h"
 #include "design/binary32.h"
 #include "design/design.h"
 

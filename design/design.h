@@ -1,9 +1,9 @@
-// The design calculation, the gain table, the spacing guide value and the result screen.
+// The design calculation, the gain table and the spacing guide value: the numbers of a design,
+// without a screen.
 #pragma once
 
 #include <string>
 
-#include "console/console.h"
 #include "console/failure.h"
 #include "design/design_records.h"
 
@@ -20,10 +20,5 @@ float spacingGuideFor(float shorteningFactor, const std::string& dualBand);
 /// caller leaves it pending for the result screen's first printed number.
 [[nodiscard]] ArithmeticFault computeDesign(const DesignParameters& parameters,
                                             DesignResult& result);
-
-/// Draws the result screen and waits for its prompt (calculable), or shows the
-/// not-calculable line and waits up to 100 seconds for a key.
-void showResultScreen(Console& console, const DesignParameters& parameters,
-                      const DesignResult& result);
 
 }  // namespace lpda

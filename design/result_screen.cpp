@@ -1,5 +1,7 @@
 // The result screen: the header with band, gain and factors, the element table, the prompt;
 // or the line of a design that cannot be calculated.
+#include "design/result_screen.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>

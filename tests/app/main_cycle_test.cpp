@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/title.h"
+#include "dataset/title.h"
 #include "tests/app/program_fixture.h"
 
 namespace lpda::testing {

@@ -18,8 +18,8 @@
 
 #include "console/failure.h"
 #include "console/number_text.h"
+#include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
-#include "dataset/dataset.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::testing {

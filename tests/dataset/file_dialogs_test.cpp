@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/title.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/failure.h"
 #include "console/headless_device.h"
 #include "dataset/dataset.h"
+#include "dataset/title.h"
 #include "tests/dataset/screen_at_prompt.h"
 #include "tests/support/screen_reader.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,7 @@
 // The result screen as the user sees it: header, element table, prompt, the rule and the
 // divider, the not-calculable line and its pause, and a pending arithmetic fault.
+#include "design/result_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "console/child_process.h"
+#include "platform/child_process.h"
 #include "tests/e2e/running_program.h"
 
 namespace lpda::e2e {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
-#include "dataset/dataset.h"
 #include "tests/app/program_fixture.h"
 
 namespace lpda::testing {

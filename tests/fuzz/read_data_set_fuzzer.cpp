@@ -14,8 +14,8 @@
 #include <system_error>
 
 #include "console/failure.h"
+#include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
-#include "dataset/dataset.h"
 #include "design/design_records.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/child_process.h"
+#include "platform/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "console/child_process.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/font.h"
-#include "console/sdl_device.h"
+#include "platform/child_process.h"
+#include "platform/sdl_device.h"
 
 namespace lpda {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/key_translator.h"
+#include "platform/key_translator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The title screen: "LPDA" in block letters with its version and date, and the author line.
-#include "app/title.h"
+#include "dataset/title.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "console/sdl_device.h"
+#include "platform/sdl_device.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "console/child_process.h"
-#include "console/key_translator.h"
+#include "platform/child_process.h"
+#include "platform/key_translator.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The session bus library SDL talks to keeps a buffer past SDL_Quit.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/viewport.h"
+#include "platform/viewport.h"
 
 namespace lpda {
 

@@ -1,4 +1,4 @@
-#include "console/viewport.h"
+#include "platform/viewport.h"
 
 #include <gtest/gtest.h>
 
