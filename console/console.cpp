@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +42,25 @@ constexpr std::uint8_t keyEnter = 13;
 constexpr std::uint8_t keyBackspace = 8;
 constexpr std::uint8_t keyEscape = 27;
 constexpr std::uint8_t scanLeftArrow = 0x4B;
+
+/// A glyph row (bit 7 the leftmost pixel) as eight bytes in memory order, 0xFF where the
+/// glyph has ink: a cell row is then drawn by one AND and one 8-byte store.
+constexpr std::array<std::uint64_t, 256> makeGlyphRowMasks() {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        std::uint64_t mask = 0;
+        for (int x = 0; x < 8; ++x) {
+            if ((bits & (0x80u >> x)) != 0) {
+                const int shift = std::endian::native == std::endian::little ? 8 * x : 8 * (7 - x);
+                mask |= std::uint64_t{0xFF} << shift;
+            }
+        }
+        masks[bits] = mask;
+    }
+    return masks;
+}
+constexpr std::array<std::uint64_t, 256> glyphRowMasks = makeGlyphRowMasks();
+static_assert(cellWidthPx == 8, "one glyph row is one 8-byte word");
 
 int colourNumber(int colour) {
     return ((colour % 16) + 16) % 16;
@@ -115,6 +135,7 @@ void Console::enterTextMode() {
 }
 
 void Console::clearScreen() {
+    frameChanged();
     pixels_.fill(0);
     row_ = 1;
     column_ = 1;
@@ -313,6 +334,7 @@ void Console::fillBox(double x1, double y1, double x2, double y2, int colour) {
     const long long top = std::max(std::min(ay, by), 0LL);
     const long long bottom = std::min(std::max(ay, by), static_cast<long long>(screenHeightPx - 1));
     const auto c = static_cast<std::uint8_t>(colourNumber(colour));
+    frameChanged();
     for (long long y = top; y <= bottom; ++y) {
         for (long long x = left; x <= right; ++x) {
             pixels_[static_cast<std::size_t>(y * screenWidthPx + x)] = c;
@@ -337,6 +359,8 @@ void Console::runCommand(std::string_view commandLine) {
     if (!result.started) {
         throw Failure{failureCodeOfStartError(result.error)};
     }
+    // The abort key or the window's close ended the child: the program ends as well.
+    checkAbort();
 }
 
 void Console::endProgram() {
@@ -367,7 +391,16 @@ std::uint8_t Console::pixel(int x, int y) const {
 }
 
 void Console::present() {
-    device_.present(frame(), palette_);
+    // The device is only bothered when there is something new to show.
+    const FrameView shown = frame();
+    if (presentedGeneration_ == generation_ && presentedPalette_ == palette_ &&
+        presentedHeight_ == shown.height) {
+        return;
+    }
+    device_.present(shown, palette_);
+    presentedGeneration_ = generation_;
+    presentedPalette_ = palette_;
+    presentedHeight_ = shown.height;
 }
 
 // Private ----------------------------------------------------------------------------------
@@ -414,6 +447,7 @@ void Console::lineFeed() {
 }
 
 void Console::scrollUp() {
+    frameChanged();
     const std::size_t rowBytes = static_cast<std::size_t>(screenWidthPx) * cellHeightPx;
     const std::size_t screenBytes = rowBytes * static_cast<std::size_t>(rows());
     std::memmove(pixels_.data(), pixels_.data() + rowBytes, screenBytes - rowBytes);
@@ -434,17 +468,18 @@ void Console::drawCell(int row, int column, std::uint8_t code, int colour) {
     const Glyph& glyph = vgaFont[code];
     const int left = (column - 1) * cellWidthPx;
     const int top = (row - 1) * cellHeightPx;
-    const auto ink = static_cast<std::uint8_t>(colour);
-    for (int y = 0; y < cellHeightPx; ++y) {
-        std::uint8_t* line =
-            pixels_.data() + static_cast<std::size_t>((top + y) * screenWidthPx + left);
-        for (int x = 0; x < cellWidthPx; ++x) {
-            line[x] = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ? ink : 0;
-        }
+    // Glyph pixels take the colour, the rest of the cell colour 0.
+    const std::uint64_t ink = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(colour);
+    std::uint8_t* line = pixels_.data() + static_cast<std::size_t>(top * screenWidthPx + left);
+    for (int y = 0; y < cellHeightPx; ++y, line += screenWidthPx) {
+        const std::uint64_t cellRow = glyphRowMasks[glyph[static_cast<std::size_t>(y)]] & ink;
+        std::memcpy(line, &cellRow, sizeof cellRow);
     }
+    frameChanged();
 }
 
 void Console::invertCell(int row, int column) {
+    frameChanged();
     const int left = (column - 1) * cellWidthPx;
     const int top = (row - 1) * cellHeightPx;
     for (int y = 0; y < cellHeightPx; ++y) {
@@ -502,6 +537,7 @@ void Console::teletype(std::string_view cp437) {
 
 void Console::setPixelClipped(long long x, long long y, std::uint8_t colour) {
     if (x >= 0 && x < screenWidthPx && y >= 0 && y < screenHeightPx) {
+        frameChanged();
         pixels_[static_cast<std::size_t>(y * screenWidthPx + x)] = colour;
     }
 }

@@ -114,10 +114,14 @@ class Console {
     std::uint8_t pixel(int x, int y) const;
     int rows() const { return mode_ == ScreenMode::graphics ? graphicsRows : textModeRows; }
     Device& device() { return device_; }
-    /// Shows the current picture on the device (done by the console at every wait).
+    /// Shows the current picture on the device (done by the console at every wait), unless
+    /// it is the one shown last: same pixels, palette and mode.
     void present();
+    /// Counts the changes of the picture's pixels (for telling whether it changed).
+    std::uint64_t frameGeneration() const { return generation_; }
 
   private:
+    void frameChanged() { ++generation_; }
     void checkAbort();
     void checkGraphics() const;
     void putCharacter(std::uint8_t code);
@@ -143,6 +147,11 @@ class Console {
     bool wrapPending_ = false;
     int foreground_ = 7;
     ArithmeticFault pendingFault_ = ArithmeticFault::none;
+    // What the device was given last; the first present always goes through.
+    std::uint64_t generation_ = 0;
+    std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
+    Palette presentedPalette_{};
+    int presentedHeight_ = 0;
 };
 
 }  // namespace lpda

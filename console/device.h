@@ -33,6 +33,10 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+/// The key queue holds at most this many keys (room for a pasted line); further keys are
+/// dropped until there is room again.
+inline constexpr std::size_t keyQueueCapacity = 256;
+
 /// How a child process ended.
 struct ChildResult {
     bool started = false;

@@ -6,7 +6,7 @@ namespace lpda {
 
 void HeadlessDevice::typeAhead(std::string_view cp437) {
     for (const char c : cp437) {
-        pending_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+        enqueue(Key{static_cast<std::uint8_t>(c), 0});
     }
     if (!cp437.empty()) {
         keyPressed_ = true;
@@ -112,6 +112,13 @@ ChildResult HeadlessDevice::runChild(const std::vector<std::string>& argv,
     return runChildProcess(argv, onOutput);
 }
 
+void HeadlessDevice::enqueue(Key key) {
+    // As the keyboard's queue: a key beyond its room is lost.
+    if (pending_.size() < keyQueueCapacity) {
+        pending_.push_back(key);
+    }
+}
+
 bool HeadlessDevice::happen() {
     if (script_.empty()) {
         return false;
@@ -120,7 +127,7 @@ bool HeadlessDevice::happen() {
     script_.pop_front();
     switch (event.kind) {
         case EventKind::key:
-            pending_.push_back(event.key);
+            enqueue(event.key);
             keyPressed_ = true;
             break;
         case EventKind::modifier:

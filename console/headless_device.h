@@ -20,7 +20,8 @@ struct ScriptExhausted : std::runtime_error {
 
 class HeadlessDevice : public Device {
   public:
-    /// Keys typed before the program looks: already pending (pollKey sees them).
+    /// Keys typed before the program looks: already pending (pollKey sees them). The queue
+    /// holds keyQueueCapacity keys; more are dropped.
     void typeAhead(std::string_view cp437);
     /// Keys the user types later, one at a time whenever the program waits.
     void type(std::string_view cp437);
@@ -69,6 +70,7 @@ class HeadlessDevice : public Device {
     };
     /// Lets the next script event happen; false when the script is empty.
     bool happen();
+    void enqueue(Key key);
 
     std::deque<Event> script_;
     std::deque<Key> pending_;

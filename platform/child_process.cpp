@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -20,7 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto idleInterval = std::chrono::milliseconds(20);
-constexpr int pollTimeoutMs = 20;
+/// Where the system offers no pidfd: how often an ended child is looked for.
+constexpr int fallbackSliceMs = 1;
 
 /// A file descriptor closed when it goes out of scope.
 class Fd {
@@ -43,23 +46,36 @@ class Fd {
 };
 
 /// Reaps the child on every way out. When the caller's callbacks throw, the child is
-/// abandoned: it is killed rather than left running with nobody reading its output.
+/// abandoned: its process group is killed rather than left running with nobody reading its
+/// output.
 class ChildReaper {
   public:
-    explicit ChildReaper(pid_t pid) : pid_(pid) {}
+    explicit ChildReaper(pid_t pid)
+        : pid_(pid), pidfd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {
+        // Without pidfds (kernels before 5.3) the wait looks at the child in short slices.
+    }
     ~ChildReaper() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            signalGroup(SIGKILL);
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
+        }
+        if (pidfd_ >= 0) {
+            ::close(pidfd_);
         }
     }
     ChildReaper(const ChildReaper&) = delete;
     ChildReaper& operator=(const ChildReaper&) = delete;
 
+    /// Readable once the child has ended; -1 when the system has no pidfds.
+    int pidfd() const { return pidfd_; }
+
     /// Non-blocking check; true (and the status kept) once the child has ended.
     bool ended(int& status) {
+        if (pid_ <= 0) {
+            return true;
+        }
         const pid_t got = ::waitpid(pid_, &status, WNOHANG);
         if (got == pid_) {
             pid_ = -1;
@@ -74,8 +90,49 @@ class ChildReaper {
         return false;
     }
 
+    /// Ends the child's process group: SIGTERM, SIGKILL after the grace period (also for
+    /// what the child started and left behind), then reaps the child. Its status.
+    int end() {
+        int status = 0;
+        if (pid_ <= 0) {
+            return status;
+        }
+        signalGroup(SIGTERM);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(childEndGraceMs);
+        // The ended child stays a zombie until reaped, so its process group number cannot be
+        // taken by another meanwhile.
+        while (!exitedUnreaped() && Clock::now() < deadline) {
+            const int leftMs = static_cast<int>(std::max<long long>(
+                1, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+            if (pidfd_ >= 0) {
+                pollfd watch{pidfd_, POLLIN, 0};
+                ::poll(&watch, 1, leftMs);
+            } else {
+                ::poll(nullptr, 0, std::min(leftMs, fallbackSliceMs));
+            }
+        }
+        signalGroup(SIGKILL);
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
   private:
+    void signalGroup(int signal) const {
+        // The child leads its own group; should that be gone already, the child alone.
+        if (::kill(-pid_, signal) != 0) {
+            ::kill(pid_, signal);
+        }
+    }
+    bool exitedUnreaped() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid_;
+    }
+
     pid_t pid_;
+    int pidfd_;
 };
 
 class SpawnActions {
@@ -110,10 +167,13 @@ class SpawnAttributes {
         sigemptyset(&none);
         sigset_t all;
         sigfillset(&all);
-        ok_ = posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
-              posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
-              posix_spawnattr_setflags(&attributes_,
-                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+        // A process group of its own, so that ending it reaches what it started too.
+        ok_ =
+            posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+            posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+            posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+            posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                       POSIX_SPAWN_SETPGROUP) == 0;
     }
     ~SpawnAttributes() {
         if (initialised_) {
@@ -145,7 +205,7 @@ int exitStatusOf(int status) {
 }  // namespace
 
 ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOutput& onOutput,
-                            const std::function<void()>& idle) {
+                            const std::function<ChildWait()>& idle) {
     ChildResult result;
     if (argv.empty() || argv.front().empty()) {
         result.error = EINVAL;
@@ -201,14 +261,6 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
     ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
     std::array<char, 65536> buffer{};
-    auto lastIdle = Clock::now();
-    auto callIdle = [&](bool force) {
-        const auto now = Clock::now();
-        if (idle && (force || now - lastIdle >= idleInterval)) {
-            lastIdle = now;
-            idle();
-        }
-    };
     // Reads what the pipe holds now (at most `limit` bytes); false at end of file.
     auto drain = [&](std::size_t limit) {
         std::size_t total = 0;
@@ -229,17 +281,32 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
         return true;
     };
 
-    int status = 0;
+    auto nextIdle = Clock::now() + idleInterval;
     bool pipeOpen = true;
+    int status = 0;
     for (;;) {
+        // Woken by output, by the child's end (its pidfd), or when idle is due.
+        std::array<pollfd, 2> watch{};
+        nfds_t watched = 0;
         if (pipeOpen) {
-            pollfd watch{readEnd.get(), POLLIN, 0};
-            const int ready = ::poll(&watch, 1, pollTimeoutMs);
-            if (ready > 0) {
-                // Bounded, so a flood of output still lets idle run.
-                pipeOpen = drain(1 << 20);
-            }
-            callIdle(ready == 0);
+            watch[watched++] = {readEnd.get(), POLLIN, 0};
+        }
+        if (reaper.pidfd() >= 0) {
+            watch[watched++] = {reaper.pidfd(), POLLIN, 0};
+        }
+        int timeoutMs = -1;
+        if (idle) {
+            timeoutMs = static_cast<int>(std::max<long long>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(nextIdle - Clock::now()).count()));
+        }
+        if (reaper.pidfd() < 0 && !pipeOpen) {
+            // No way to be woken by the end: look again soon.
+            timeoutMs = timeoutMs < 0 ? fallbackSliceMs : std::min(timeoutMs, fallbackSliceMs);
+        }
+        const int ready = ::poll(watch.data(), watched, timeoutMs);
+        if (ready > 0 && pipeOpen && watch[0].revents != 0) {
+            // Bounded, so a flood of output still lets idle run.
+            pipeOpen = drain(1 << 20);
         }
         if (reaper.ended(status)) {
             // A background grandchild may hold the pipe open (and keep writing): take what
@@ -249,10 +316,12 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
             }
             break;
         }
-        if (!pipeOpen) {
-            // The child closed its output but still runs.
-            ::poll(nullptr, 0, pollTimeoutMs);
-            callIdle(true);
+        if (idle && Clock::now() >= nextIdle) {
+            nextIdle = Clock::now() + idleInterval;
+            if (idle() == ChildWait::endChild) {
+                status = reaper.end();
+                break;
+            }
         }
     }
     result.exitStatus = exitStatusOf(status);

@@ -104,9 +104,7 @@ KeyTranslator::Request KeyTranslator::keyDown(const KeyDownEvent& event) {
     settle();
 
     const bool anyAlt = mod.leftAlt || mod.rightAlt;
-    if (mod.ctrl && !mod.shift && !anyAlt &&
-        (usage == static_cast<int>(UsbKey::pause) ||
-         usage == static_cast<int>(UsbKey::scrollLock))) {
+    if (isAbortKey(event)) {
         abort_ = true;
         return Request::none;
     }
@@ -168,16 +166,29 @@ void KeyTranslator::textInput(std::string_view utf8) {
         pending_.reset();
     }
     for (const char code : cp437FromUtf8(utf8)) {
-        queue_.push_back(Key{static_cast<std::uint8_t>(code), scan});
+        enqueue(Key{static_cast<std::uint8_t>(code), scan});
     }
 }
 
 void KeyTranslator::settle() {
     if (pending_) {
         if (pending_->key) {
-            queue_.push_back(*pending_->key);
+            enqueue(*pending_->key);
         }
         pending_.reset();
+    }
+}
+
+bool KeyTranslator::isAbortKey(const KeyDownEvent& event) {
+    const KeyModifiers& mod = event.modifiers;
+    return mod.ctrl && !mod.shift && !mod.leftAlt && !mod.rightAlt &&
+           (event.usbUsage == static_cast<int>(UsbKey::pause) ||
+            event.usbUsage == static_cast<int>(UsbKey::scrollLock));
+}
+
+void KeyTranslator::enqueue(Key key) {
+    if (queue_.size() < keyQueueCapacity) {
+        queue_.push_back(key);
     }
 }
 

@@ -85,6 +85,9 @@ class KeyTranslator {
   public:
     enum class Request { none, toggleFullScreen };
 
+    /// Ctrl+Break: Ctrl without Shift or Alt, with Pause (X11) or Scroll Lock (Windows).
+    static bool isAbortKey(const KeyDownEvent& event);
+
     /// A key-down. It is held pending, as a text event from the same key may follow and
     /// replace it (or, for keys with a fixed meaning, is swallowed).
     Request keyDown(const KeyDownEvent& event);
@@ -111,6 +114,9 @@ class KeyTranslator {
         std::uint8_t scan = 0;
         bool textReplaces = true;  // false: a following text event belongs to it and is dropped
     };
+
+    /// Queues the key unless the queue is full (keyQueueCapacity).
+    void enqueue(Key key);
 
     std::deque<Key> queue_;
     std::optional<PendingDown> pending_;

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/child_process.h"
+#include "platform/frame_scaler.h"
 #include "platform/key_translator.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,12 +34,12 @@ static_assert(SDL_SCANCODE_A == static_cast<int>(UsbKey::a) &&
 
 namespace {
 
-constexpr int areaWidthPx = 640;
-constexpr int areaHeightPx = 480;
 /// How long a wait sleeps at most before it looks at the clock and the flags again.
 constexpr Uint32 waitSliceMs = 100;
 /// Flag queries (done by every print) look at the window at most this often.
 constexpr Uint64 flagPumpIntervalMs = 10;
+/// While a child prints, its output is shown at most this often.
+constexpr Uint64 childPresentIntervalMs = 50;
 
 [[noreturn]] void failSdl(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -72,11 +74,16 @@ class ScopedEnvironment {
 };
 
 struct SdlSession {
-    SdlSession() {
+    explicit SdlSession(Presentation presentation) {
         // A full-screen window that loses the focus to the chart viewer must stay where it is.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         // A desktop program: leave the compositor alone.
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (presentation == Presentation::windowSurface) {
+            // The window's own pixels, with no GPU renderer put under them: on a machine
+            // without a GPU that renderer is a software GL stack costing ~90 ms and ~75 MiB.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             failSdl("cannot start the video driver");
         }
@@ -105,9 +112,28 @@ KeyModifiers modifiersOf(Uint16 mod) {
     return modifiers;
 }
 
+KeyDownEvent keyDownOf(const SDL_KeyboardEvent& key) {
+    const SDL_Keysym& sym = key.keysym;
+    KeyDownEvent down;
+    down.usbUsage = static_cast<int>(sym.scancode);
+    down.symbol = (sym.sym & SDLK_SCANCODE_MASK) != 0 ? 0 : static_cast<char32_t>(sym.sym);
+    down.modifiers = modifiersOf(sym.mod);
+    down.repeat = key.repeat != 0;
+    return down;
+}
+
 }  // namespace
 
+Presentation requestedPresentation() {
+    const char* asked = ::getenv("LPDA_PRESENT");
+    if (asked != nullptr && std::string_view(asked) == "renderer") {
+        return Presentation::renderer;
+    }
+    return Presentation::windowSurface;
+}
+
 struct SdlDevice::Impl {
+    Presentation presentation;
     SdlSession session;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
@@ -115,23 +141,27 @@ struct SdlDevice::Impl {
     KeyTranslator keys;
     Uint64 startMs = 0;
     Uint64 lastFlagPumpMs = 0;
+    Uint64 lastChildPresentMs = 0;
     bool childRunning = false;
+    bool shown = false;
     bool redrawWanted = false;
+    int scale = 1;
+    SDL_Rect usable{0, 0, areaWidthPx, areaHeightPx};
 
-    // The last picture, for showing it again: the caller's frame (read live while a child
-    // prints into it), and a copy of the pixels for redraws when the texture is lost.
+    // The picture shown: the caller's frame (read live while a child prints into it), and a
+    // copy of its pixels, against which the next frame is compared and from which the window
+    // is drawn again on expose.
     FrameView liveFrame;
     std::vector<std::uint8_t> frameCopy;
-    int frameWidth = 0;
-    int frameHeight = 0;
+    int frameWidth = areaWidthPx;
+    int frameHeight = areaHeightPx;
     Palette palette{};
 
-    Impl() {
-        SDL_Rect usable{0, 0, areaWidthPx, areaHeightPx};
+    explicit Impl(Presentation wanted) : presentation(wanted), session(wanted) {
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
             SDL_GetDisplayBounds(0, &usable);
         }
-        int scale = largestWindowScale(usable.w, usable.h);
+        scale = largestWindowScale(usable.w, usable.h);
         window.reset(
             SDL_CreateWindow("lpdacalc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              areaWidthPx * scale, areaHeightPx * scale,
@@ -139,34 +169,21 @@ struct SdlDevice::Impl {
         if (!window) {
             failSdl("cannot open the window");
         }
-        renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
-        if (!renderer) {
-            failSdl("cannot draw into the window");
+        if (presentation == Presentation::windowSurface && !usableSurface()) {
+            // A video driver without window surfaces of 32-bit pixels: the renderer it is.
+            presentation = Presentation::renderer;
         }
-        createTexture();
+        if (presentation == Presentation::renderer) {
+            renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
+            if (!renderer) {
+                failSdl("cannot draw into the window");
+            }
+            createTexture();
+        }
         keepGraphicsLibrariesLoaded();
         SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
-        SDL_ShowWindow(window.get());
-        // The frame of the window is known only once it is shown: a window that would
-        // reach past the usable area with it takes the next smaller scale.
-        int top = 0, left = 0, bottom = 0, right = 0;
-        if (scale > 1 &&
-            SDL_GetWindowBordersSize(window.get(), &top, &left, &bottom, &right) == 0) {
-            const int fitting =
-                largestWindowScale(usable.w - left - right, usable.h - top - bottom);
-            if (fitting < scale) {
-                scale = fitting;
-                SDL_SetWindowSize(window.get(), areaWidthPx * scale, areaHeightPx * scale);
-                SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-            }
-        }
         frameCopy.assign(static_cast<std::size_t>(areaWidthPx) * areaHeightPx, 0);
-        frameWidth = areaWidthPx;
-        frameHeight = areaHeightPx;
         palette.fill(0);
-        upload(frameCopy.data(), frameWidth, frameHeight);
-        render();
-        takeFocus();
         SDL_StartTextInput();
         startMs = SDL_GetTicks64();
     }
@@ -194,6 +211,11 @@ struct SdlDevice::Impl {
 #endif
     }
 
+    bool usableSurface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+        return surface != nullptr && surface->format->BytesPerPixel == 4;
+    }
+
     void createTexture() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
@@ -203,56 +225,123 @@ struct SdlDevice::Impl {
         }
     }
 
+    /// The window appears with its first picture, so that it never shows an empty frame.
+    void show() {
+        if (shown) {
+            return;
+        }
+        shown = true;
+        SDL_ShowWindow(window.get());
+        // The frame of the window is known only once it is shown: a window that would
+        // reach past the usable area with it takes the next smaller scale.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (scale > 1 &&
+            SDL_GetWindowBordersSize(window.get(), &top, &left, &bottom, &right) == 0) {
+            const int fitting =
+                largestWindowScale(usable.w - left - right, usable.h - top - bottom);
+            if (fitting < scale) {
+                scale = fitting;
+                SDL_SetWindowSize(window.get(), areaWidthPx * scale, areaHeightPx * scale);
+                SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+        takeFocus();
+    }
+
     void takeFocus() {
         SDL_RaiseWindow(window.get());
         SDL_SetWindowInputFocus(window.get());
     }
 
-    /// Converts the indexed picture to ARGB through the palette, centred in the 640 x 480
-    /// area (the text screen is 640 x 400), black around it.
-    void upload(const std::uint8_t* pixels, int width, int height) {
-        std::array<Uint32, 16> argb{};
-        for (std::size_t i = 0; i < argb.size(); ++i) {
-            argb[i] = 0xFF000000u | (palette[i] & 0xFFFFFFu);
+    FrameView shownFrame() const {
+        return FrameView{frameCopy, frameWidth, frameHeight};
+    }
+
+    /// The palette as pixels of the given format.
+    OutputColours coloursFor(const SDL_PixelFormat* format) const {
+        OutputColours colours{};
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            colours[i] =
+                SDL_MapRGB(format, static_cast<Uint8>(palette[i] >> 16),
+                           static_cast<Uint8>(palette[i] >> 8), static_cast<Uint8>(palette[i]));
         }
-        void* target = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture.get(), nullptr, &target, &pitch) != 0) {
-            return;
-        }
-        const int shownWidth = std::min(width, areaWidthPx);
-        const int shownHeight = std::min(height, areaHeightPx);
-        const int offsetX = (areaWidthPx - shownWidth) / 2;
-        const int offsetY = (areaHeightPx - shownHeight) / 2;
-        auto* bytes = static_cast<std::uint8_t*>(target);
-        for (int y = 0; y < areaHeightPx; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(bytes + static_cast<std::ptrdiff_t>(y) * pitch);
-            const int sourceY = y - offsetY;
-            if (sourceY < 0 || sourceY >= shownHeight) {
-                std::fill(row, row + areaWidthPx, 0xFF000000u);
-                continue;
-            }
-            std::fill(row, row + offsetX, 0xFF000000u);
-            const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(sourceY) * width;
-            for (int x = 0; x < shownWidth; ++x) {
-                row[offsetX + x] = argb[source[x] & 0x0F];
-            }
-            std::fill(row + offsetX + shownWidth, row + areaWidthPx, 0xFF000000u);
-        }
-        SDL_UnlockTexture(texture.get());
+        return colours;
     }
 
     Viewport viewport() {
         int width = 0;
         int height = 0;
-        if (SDL_GetRendererOutputSize(renderer.get(), &width, &height) != 0) {
+        if (presentation == Presentation::windowSurface) {
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window.get())) {
+                width = surface->w;
+                height = surface->h;
+            }
+        } else if (SDL_GetRendererOutputSize(renderer.get(), &width, &height) != 0) {
             SDL_GetWindowSize(window.get(), &width, &height);
         }
         return fitViewport(width, height, areaWidthPx, areaHeightPx);
     }
 
-    /// Draws the texture into the back buffer with black bars; shown by SDL_RenderPresent.
-    void draw() {
+    /// Converts the area rows `rows` of the kept picture into the window and shows them;
+    /// `whole` also paints the bars and shows everything.
+    void draw(AreaRows rows, bool whole) {
+        if (whole) {
+            rows = AreaRows{};
+        }
+        if (presentation == Presentation::windowSurface) {
+            drawIntoSurface(rows, whole);
+        } else {
+            drawWithRenderer(rows);
+        }
+        redrawWanted = false;
+    }
+
+    void drawIntoSurface(AreaRows rows, bool whole) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+        if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+            return;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return;
+        }
+        const OutputPixels output{static_cast<std::uint32_t*>(surface->pixels), surface->w,
+                                  surface->h, surface->pitch};
+        const Viewport view = fitViewport(surface->w, surface->h, areaWidthPx, areaHeightPx);
+        const std::uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+        if (whole) {
+            paintBars(view, black, output);
+        }
+        const PixelRect written =
+            scaleFrame(shownFrame(), coloursFor(surface->format), black, view, output, rows);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+        if (whole) {
+            SDL_UpdateWindowSurface(window.get());
+        } else if (written.width > 0 && written.height > 0) {
+            const SDL_Rect changed{written.x, written.y, written.width, written.height};
+            SDL_UpdateWindowSurfaceRects(window.get(), &changed, 1);
+        }
+    }
+
+    void drawWithRenderer(AreaRows rows) {
+        if (!rows.empty()) {
+            const SDL_Rect locked{0, rows.first, areaWidthPx, rows.end - rows.first};
+            void* target = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture.get(), &locked, &target, &pitch) == 0) {
+                OutputColours colours{};
+                for (std::size_t i = 0; i < colours.size(); ++i) {
+                    colours[i] = 0xFF000000u | (palette[i] & 0xFFFFFFu);
+                }
+                // The locked rows as an output of their own, the area shifted up to meet them.
+                const Viewport atTop{1, {0, -rows.first, areaWidthPx, areaHeightPx}};
+                scaleFrame(shownFrame(), colours, 0xFF000000u, atTop,
+                           {static_cast<std::uint32_t*>(target), areaWidthPx, locked.h, pitch},
+                           rows);
+                SDL_UnlockTexture(texture.get());
+            }
+        }
         const Viewport view = viewport();
         SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
         SDL_RenderClear(renderer.get());
@@ -262,39 +351,50 @@ struct SdlDevice::Impl {
         const SDL_Rect destination{view.destination.x, view.destination.y, view.destination.width,
                                    view.destination.height};
         SDL_RenderCopy(renderer.get(), texture.get(), nullptr, &destination);
-    }
-
-    void render() {
-        draw();
         SDL_RenderPresent(renderer.get());
-        redrawWanted = false;
     }
 
+    /// Shows the frame: only the rows that differ from the picture on the window.
     void presentFrame(const FrameView& frame, const Palette& colours) {
-        palette = colours;
         liveFrame = frame;
-        frameWidth = frame.width;
-        frameHeight = frame.height;
         const std::size_t size = static_cast<std::size_t>(std::max(frame.width, 0)) *
                                  static_cast<std::size_t>(std::max(frame.height, 0));
-        if (frame.pixels.size() < size || size == 0) {
+        FrameView next = frame;
+        if (frame.pixels.size() < size || size == 0 || frame.width > areaWidthPx ||
+            frame.height > areaHeightPx) {
             // Not a whole picture: show black rather than read past its end.
             liveFrame = {};
+            next = {};
+        }
+        const bool firstPicture = !shown;
+        show();
+        const bool sameShape = next.width == frameWidth && next.height == frameHeight;
+        AreaRows rows{};
+        if (next.pixels.empty()) {
+            frameCopy.assign(static_cast<std::size_t>(areaWidthPx) * areaHeightPx, 0);
             frameWidth = areaWidthPx;
             frameHeight = areaHeightPx;
-            frameCopy.assign(static_cast<std::size_t>(areaWidthPx) * areaHeightPx, 0);
         } else {
-            frameCopy.assign(frame.pixels.begin(),
-                             frame.pixels.begin() + static_cast<std::ptrdiff_t>(size));
+            if (sameShape && colours == palette) {
+                rows = changedRows(shownFrame(),
+                                   FrameView{next.pixels.first(size), next.width, next.height});
+            }
+            frameCopy.assign(next.pixels.begin(),
+                             next.pixels.begin() + static_cast<std::ptrdiff_t>(size));
+            frameWidth = next.width;
+            frameHeight = next.height;
         }
-        upload(frameCopy.data(), frameWidth, frameHeight);
-        render();
+        palette = colours;
+        const bool whole = firstPicture || redrawWanted || !sameShape;
+        if (whole || !rows.empty()) {
+            draw(rows, whole);
+        }
     }
 
     /// Shows the caller's frame again as it is now (a child's output printed into it).
     void presentLive() {
         if (liveFrame.pixels.empty()) {
-            render();
+            draw({}, true);
             return;
         }
         presentFrame(liveFrame, palette);
@@ -309,6 +409,21 @@ struct SdlDevice::Impl {
     bool fullScreen() const {
         return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
+    /// The one place where a key-down becomes a key of the queue. While a child runs the
+    /// keys are its own; only the abort key still counts.
+    void keyDown(const SDL_KeyboardEvent& event) {
+        const KeyDownEvent down = keyDownOf(event);
+        if (childRunning) {
+            if (KeyTranslator::isAbortKey(down)) {
+                keys.requestAbort();
+            }
+            return;
+        }
+        if (keys.keyDown(down) == KeyTranslator::Request::toggleFullScreen) {
+            toggleFullScreen();
+        }
     }
 
     void handle(const SDL_Event& event) {
@@ -335,25 +450,14 @@ struct SdlDevice::Impl {
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
-                // The texture may be gone: build it again from the kept copy.
-                createTexture();
-                upload(frameCopy.data(), frameWidth, frameHeight);
-                redrawWanted = true;
+                if (renderer) {
+                    // The texture may be gone: build it again from the kept copy.
+                    createTexture();
+                    redrawWanted = true;
+                }
                 break;
             case SDL_KEYDOWN:
-                // While a child runs the keys are its own.
-                if (!childRunning) {
-                    const SDL_Keysym& sym = event.key.keysym;
-                    KeyDownEvent down;
-                    down.usbUsage = static_cast<int>(sym.scancode);
-                    down.symbol =
-                        (sym.sym & SDLK_SCANCODE_MASK) != 0 ? 0 : static_cast<char32_t>(sym.sym);
-                    down.modifiers = modifiersOf(sym.mod);
-                    down.repeat = event.key.repeat != 0;
-                    if (keys.keyDown(down) == KeyTranslator::Request::toggleFullScreen) {
-                        toggleFullScreen();
-                    }
-                }
+                keyDown(event.key);
                 break;
             case SDL_KEYUP:
                 if (!childRunning) {
@@ -378,8 +482,8 @@ struct SdlDevice::Impl {
             handle(event);
         }
         keys.settle();
-        if (redrawWanted) {
-            render();
+        if (redrawWanted && shown) {
+            draw({}, true);
         }
     }
 
@@ -411,7 +515,9 @@ struct SdlDevice::Impl {
     }
 };
 
-SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>()) {}
+SdlDevice::SdlDevice() : SdlDevice(requestedPresentation()) {}
+
+SdlDevice::SdlDevice(Presentation presentation) : impl_(std::make_unique<Impl>(presentation)) {}
 
 SdlDevice::~SdlDevice() = default;
 
@@ -420,6 +526,7 @@ void SdlDevice::present(const FrameView& frame, const Palette& palette) {
 }
 
 std::optional<Key> SdlDevice::waitKey() {
+    impl_->show();
     for (;;) {
         impl_->pump();
         if (impl_->keys.abortRequested()) {
@@ -461,6 +568,7 @@ std::uint64_t SdlDevice::ticks() {
 }
 
 void SdlDevice::waitUntil(std::optional<std::uint64_t> tick) {
+    impl_->show();
     impl_->pump();
     for (;;) {
         if (impl_->keys.abortRequested() || impl_->keys.keyPressed()) {
@@ -482,8 +590,8 @@ void SdlDevice::waitUntil(std::optional<std::uint64_t> tick) {
 
 ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const ChildOutput& onOutput) {
     Impl& impl = *impl_;
+    impl.show();
     impl.pump();
-    impl.presentLive();
 
     int x = 0;
     int y = 0;
@@ -513,8 +621,10 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
         ChildMode& operator=(const ChildMode&) = delete;
     } childMode(impl);
 
+    // Output is shown as it comes, a few times a second at most; what came last is shown by
+    // the caller's next wait.
     bool outputArrived = false;
-    const ChildResult result = runChildProcess(
+    return runChildProcess(
         argv,
         [&](std::string_view bytes) {
             if (onOutput) {
@@ -524,24 +634,57 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
         },
         [&] {
             impl.pump();
-            if (outputArrived) {
+            if (impl.keys.abortRequested()) {
+                return ChildWait::endChild;
+            }
+            const Uint64 now = SDL_GetTicks64();
+            if (outputArrived && now - impl.lastChildPresentMs >= childPresentIntervalMs) {
                 outputArrived = false;
+                impl.lastChildPresentMs = now;
                 impl.presentLive();
             }
+            return ChildWait::carryOn;
         });
-    if (outputArrived) {
-        impl.presentLive();
-    }
-    return result;
 }
 
 SdlDevice::Capture SdlDevice::capture() {
     Capture shot;
-    impl_->draw();
-    if (SDL_GetRendererOutputSize(impl_->renderer.get(), &shot.width, &shot.height) == 0 &&
+    Impl& impl = *impl_;
+    impl.show();
+    if (impl.presentation == Presentation::windowSurface) {
+        // What the window was last given: the surface holds it.
+        SDL_Surface* surface = SDL_GetWindowSurface(impl.window.get());
+        if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+            return shot;
+        }
+        impl.draw({}, true);
+        shot.width = surface->w;
+        shot.height = surface->h;
+        shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
+        for (int y = 0; y < shot.height; ++y) {
+            const auto* row =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * surface->pitch);
+            for (int x = 0; x < shot.width; ++x) {
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(row[x], surface->format, &r, &g, &b);
+                shot.pixels.push_back((Rgb{r} << 16) | (Rgb{g} << 8) | b);
+            }
+        }
+        return shot;
+    }
+    impl.draw({}, true);
+    if (SDL_GetRendererOutputSize(impl.renderer.get(), &shot.width, &shot.height) == 0 &&
         shot.width > 0 && shot.height > 0) {
+        // The back buffer after a present is undefined: draw once more and read that.
+        const Viewport view = impl.viewport();
+        SDL_SetRenderDrawColor(impl.renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(impl.renderer.get());
+        const SDL_Rect destination{view.destination.x, view.destination.y, view.destination.width,
+                                   view.destination.height};
+        SDL_RenderCopy(impl.renderer.get(), impl.texture.get(), nullptr, &destination);
         std::vector<Uint32> argb(static_cast<std::size_t>(shot.width) * shot.height);
-        if (SDL_RenderReadPixels(impl_->renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+        if (SDL_RenderReadPixels(impl.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888,
                                  argb.data(), shot.width * 4) == 0) {
             shot.pixels.reserve(argb.size());
             for (const Uint32 pixel : argb) {
@@ -551,8 +694,8 @@ SdlDevice::Capture SdlDevice::capture() {
             shot.width = 0;
             shot.height = 0;
         }
+        SDL_RenderPresent(impl.renderer.get());
     }
-    SDL_RenderPresent(impl_->renderer.get());
     return shot;
 }
 
@@ -565,12 +708,18 @@ bool SdlDevice::fullScreen() const {
 }
 
 void SdlDevice::toggleFullScreen() {
+    impl_->show();
     impl_->toggleFullScreen();
     impl_->pump();
 }
 
 void SdlDevice::takeFocus() {
+    impl_->show();
     impl_->takeFocus();
+}
+
+Presentation SdlDevice::presentation() const {
+    return impl_->presentation;
 }
 
 }  // namespace lpda

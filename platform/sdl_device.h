@@ -12,20 +12,34 @@
 
 namespace lpda {
 
+/// How the picture reaches the window. The window surface needs no GPU renderer under it
+/// (SDL_HINT_FRAMEBUFFER_ACCELERATION "0"): the frame is converted and scaled straight into
+/// the window's pixels. The renderer path uploads the frame into a texture and lets SDL's
+/// renderer (SDL_RENDER_DRIVER picks which) scale it.
+enum class Presentation { windowSurface, renderer };
+
+/// The presentation LPDA_PRESENT asks for ("renderer" or "surface"); the window surface when
+/// it is not set.
+Presentation requestedPresentation();
+
 class SdlDevice : public Device {
   public:
     /// Opens the window "lpdacalc" at the largest whole-number scale of 640 x 480 that fits
-    /// the display. Throws std::runtime_error when no video driver can be started.
+    /// the display; it appears with the first picture (or the first wait). Throws
+    /// std::runtime_error when no video driver can be started.
     SdlDevice();
+    /// The same with the presentation chosen by the caller (a benchmark compares both).
+    explicit SdlDevice(Presentation presentation);
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
 
     // Device
     /// Frames narrower or lower than 640 x 480 (the 640 x 400 text screen) are shown centred
-    /// in the 640 x 480 area. While a child runs, the last frame given here is shown again as
-    /// output arrives (the console prints the output into that same frame), so its pixels
-    /// must stay valid until the next present.
+    /// in the 640 x 480 area. Only the rows that differ from the picture shown are converted
+    /// and sent. While a child runs, the last frame given here is shown again as output
+    /// arrives (the console prints the output into that same frame), so its pixels must stay
+    /// valid until the next present.
     void present(const FrameView& frame, const Palette& palette) override;
     std::optional<Key> waitKey() override;
     std::optional<Key> pollKey() override;
@@ -38,7 +52,9 @@ class SdlDevice : public Device {
     /// Besides the output, the child gets in its environment SDL_VIDEO_WINDOW_POS="x,y" (this
     /// window's position), LPDA_WINDOW_SCALE (the whole-number scale of this window, in
     /// window coordinates) and LPDA_FULLSCREEN (1 or 0), so a child's window opens over this
-    /// one. The focus comes back here when the child ends.
+    /// one. The focus comes back here when the child ends. The abort key and closing the
+    /// window end the child (SIGTERM, SIGKILL after a grace period); abortRequested() then
+    /// tells the caller.
     ChildResult runChild(const std::vector<std::string>& argv,
                          const ChildOutput& onOutput) override;
 
@@ -55,6 +71,9 @@ class SdlDevice : public Device {
     void toggleFullScreen();
     /// Raises the window and gives it the keyboard focus.
     void takeFocus();
+    /// The presentation in use (the window surface falls back to the renderer where the video
+    /// driver offers no window surface).
+    Presentation presentation() const;
 
   private:
     struct Impl;

@@ -29,7 +29,10 @@ Outcome run(const std::vector<std::string>& argv) {
     Outcome outcome;
     outcome.result = runChildProcess(
         argv, [&](std::string_view bytes) { outcome.output.append(bytes); },
-        [&] { ++outcome.idleCalls; });
+        [&] {
+            ++outcome.idleCalls;
+            return ChildWait::carryOn;
+        });
     return outcome;
 }
 
