@@ -1,12 +1,15 @@
-// Process start to the first frame on the screen, for lpdacalc and for floor_sdl (the least
-// an SDL2 program does before its first frame), side by side under one X server.
+// Process start to a ready screen, for lpdacalc and kurvbild against floor_sdl (the least an
+// SDL2 program does to show one frame), side by side under one X server.
 //
-// A run starts the program and reads the X server's root window over and over until a pixel
-// of the title's light magenta (0xFF55FF) shows: that is the moment the first frame with
-// content reached the screen, measured from just before the fork. The program is then
-// closed (SIGTERM, which SDL turns into a quit) and the screen watched until it is black
-// again. The two programs take turns, the first run of each is thrown away (cold caches),
-// and the medians are compared.
+// A run starts the program and reads its 640 x 480 on the screen (every window here opens
+// centred, at scale 1, with no window manager) over and over until the screen is ready:
+//   lpdacalc: the load dialog waiting for its answer, i.e. the title's light magenta and the
+//             white cursor cell after the prompt (title, listing and prompt presented);
+//   kurvbild: its chart shown (at least 2000 white pixels).
+// floor_sdl's one frame carries both. At that moment the program's peak resident memory is
+// read (VmHWM). The program is then closed (SIGTERM, which SDL turns into a quit) and the
+// screen watched until it is black again. Program and floor take turns, the first pair is
+// thrown away (cold caches), and the median of the pairs' ratios is compared with the goal.
 //
 //   startup_bench [runs]      with DISPLAY set, e.g. by bench/window_benchmarks.sh
 #include <X11/Xlib.h>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +37,70 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned long titleColour = 0xFF55FF;
+constexpr std::uint32_t titleColour = 0xFF55FF;
+constexpr std::uint32_t white = 0xFFFFFF;
+constexpr int areaWidth = 640;
+constexpr int areaHeight = 480;
 constexpr auto giveUpAfter = std::chrono::seconds(30);
 
-/// Reads the root window of the display and tells whether the title's colour is on it.
+/// The 640 x 480 area of a centred window, as 0xRRGGBB.
+class Area {
+  public:
+    Area(const XImage* image) : image_(image) {}
+    std::uint32_t at(int x, int y) const {
+        if (image_->bits_per_pixel == 32) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line);
+            return row[x] & 0xFFFFFFu;
+        }
+        return static_cast<std::uint32_t>(XGetPixel(const_cast<XImage*>(image_), x, y) &
+                                          0xFFFFFFul);
+    }
+
+  private:
+    const XImage* image_;
+};
+
+using Ready = bool (*)(const Area&);
+
+bool loadDialogWaiting(const Area& area) {
+    // A stroke of the first title letter (row 2, column 24), and the prompt's cursor cell
+    // (row 19, column 54) inverted to white.
+    if (area.at(186, 20) != titleColour) {
+        return false;
+    }
+    for (int y = 288; y < 304; ++y) {
+        for (int x = 424; x < 432; ++x) {
+            if (area.at(x, y) != white) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool chartShown(const Area& area) {
+    int count = 0;
+    for (int y = 0; y < areaHeight; ++y) {
+        for (int x = 0; x < areaWidth; ++x) {
+            count += area.at(x, y) == white ? 1 : 0;
+        }
+    }
+    return count >= 2000;
+}
+
+bool anythingShown(const Area& area) {
+    for (int y = 0; y < areaHeight; y += 2) {
+        for (int x = 0; x < areaWidth; x += 2) {
+            if (area.at(x, y) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// Reads the area where a centred 640 x 480 window stands.
 class ScreenWatcher {
   public:
     ScreenWatcher() : display_(XOpenDisplay(nullptr)) {
@@ -46,34 +110,22 @@ class ScreenWatcher {
         root_ = DefaultRootWindow(display_);
         width_ = DisplayWidth(display_, DefaultScreen(display_));
         height_ = DisplayHeight(display_, DefaultScreen(display_));
+        if (width_ < areaWidth || height_ < areaHeight) {
+            throw std::runtime_error("the screen is smaller than 640 x 480");
+        }
     }
     ~ScreenWatcher() { XCloseDisplay(display_); }
     ScreenWatcher(const ScreenWatcher&) = delete;
     ScreenWatcher& operator=(const ScreenWatcher&) = delete;
 
-    bool showsTitleColour() {
-        XImage* image = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(width_),
-                                  static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+    bool shows(Ready ready) {
+        XImage* image =
+            XGetImage(display_, root_, (width_ - areaWidth) / 2, (height_ - areaHeight) / 2,
+                      areaWidth, areaHeight, AllPlanes, ZPixmap);
         if (image == nullptr) {
             throw std::runtime_error("cannot read the screen");
         }
-        bool found = false;
-        if (image->bits_per_pixel == 32) {
-            // The usual layout of a true-colour screen: one 32-bit word a pixel, 0x00RRGGBB.
-            for (int y = 0; y < height_ && !found; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(
-                    image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
-                found = std::find_if(row, row + width_, [](std::uint32_t pixel) {
-                            return (pixel & 0xFFFFFFu) == titleColour;
-                        }) != row + width_;
-            }
-        } else {
-            for (int y = 0; y < height_ && !found; ++y) {
-                for (int x = 0; x < width_ && !found; ++x) {
-                    found = (XGetPixel(image, x, y) & 0xFFFFFFul) == titleColour;
-                }
-            }
-        }
+        const bool found = ready(Area(image));
         XDestroyImage(image);
         return found;
     }
@@ -123,6 +175,10 @@ pid_t start(const fs::path& program, const fs::path& folder) {
         ::dup2(quiet, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
         ::unsetenv("COMSPEC");  // lpdacalc uses the lpdashell beside it
+        // Centred at scale 1, as the floor.
+        ::unsetenv("SDL_VIDEO_WINDOW_POS");
+        ::unsetenv("LPDA_WINDOW_SCALE");
+        ::unsetenv("LPDA_FULLSCREEN");
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -147,16 +203,33 @@ void stop(pid_t child) {
     }
 }
 
-/// Milliseconds from the start to the title colour on the screen; nothing if it never came.
-std::optional<double> timeToFirstFrame(ScreenWatcher& screen, const fs::path& program,
-                                       const fs::path& folder) {
+/// The peak resident memory of a running process, in MiB.
+double peakMiB(pid_t child) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+struct Sample {
+    double milliseconds = 0;
+    double peakMiB = 0;
+};
+
+/// From the start to the ready screen; nothing if it never came.
+std::optional<Sample> timeToReady(ScreenWatcher& screen, const fs::path& program,
+                                  const fs::path& folder, Ready ready) {
     const auto started = Clock::now();
     const pid_t child = start(program, folder);
-    std::optional<double> milliseconds;
+    std::optional<Sample> sample;
     while (Clock::now() - started < giveUpAfter) {
-        if (screen.showsTitleColour()) {
-            milliseconds =
-                std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (screen.shows(ready)) {
+            const auto seen = Clock::now();
+            sample = Sample{std::chrono::duration<double, std::milli>(seen - started).count(),
+                            peakMiB(child)};
             break;
         }
         int status = 0;
@@ -166,23 +239,79 @@ std::optional<double> timeToFirstFrame(ScreenWatcher& screen, const fs::path& pr
     }
     stop(child);
     const auto gone = Clock::now() + std::chrono::seconds(5);
-    while (screen.showsTitleColour() && Clock::now() < gone) {
+    while (screen.shows(anythingShown) && Clock::now() < gone) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return milliseconds;
+    return sample;
 }
 
-struct Summary {
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Summary summarise(std::vector<double> samples) {
+double median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     const std::size_t n = samples.size();
-    const double median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-    return {median, samples.front(), samples.back()};
+    return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+struct Comparison {
+    const char* what;
+    const char* program;
+    Ready ready;
+    double timeGoal;
+    double memoryGoal;  // 0: not compared
+};
+
+const char* verdict(double ratio, double goal) {
+    return ratio <= goal ? "meets the goal" : "MISSES the goal";
+}
+
+/// Runs program and floor in turns and prints the medians and the ratios beside the goals.
+bool compare(ScreenWatcher& screen, const fs::path& bin, const fs::path& folder,
+             const Comparison& comparison, int runs) {
+    std::vector<double> times[2];
+    std::vector<double> memories[2];
+    std::vector<double> timeRatios;
+    std::vector<double> memoryRatios;
+    const fs::path programs[2] = {bin / comparison.program, bin / "floor_sdl"};
+    for (int run = 0; run <= runs; ++run) {
+        Sample pair[2];
+        // Taking turns, each starting first every other time.
+        for (int turn = 0; turn < 2; ++turn) {
+            const int which = (run + turn) % 2;
+            const std::optional<Sample> sample =
+                timeToReady(screen, programs[which], folder, comparison.ready);
+            if (!sample) {
+                std::fprintf(stderr, "startup_bench: %s showed no ready screen\n",
+                             programs[which].filename().c_str());
+                return false;
+            }
+            pair[which] = *sample;
+        }
+        if (run == 0) {
+            continue;
+        }
+        for (int which = 0; which < 2; ++which) {
+            times[which].push_back(pair[which].milliseconds);
+            memories[which].push_back(pair[which].peakMiB);
+        }
+        timeRatios.push_back(pair[0].milliseconds / pair[1].milliseconds);
+        memoryRatios.push_back(pair[0].peakMiB / pair[1].peakMiB);
+    }
+    const double timeRatio = median(timeRatios);
+    std::printf("%s, %d pairs\n", comparison.what, runs);
+    std::printf(
+        "  time    %-9s median %6.1f ms (min %.1f, max %.1f)   floor_sdl %6.1f ms   "
+        "ratio %.2f  goal <= %.2f: %s\n",
+        comparison.program, median(times[0]), *std::min_element(times[0].begin(), times[0].end()),
+        *std::max_element(times[0].begin(), times[0].end()), median(times[1]), timeRatio,
+        comparison.timeGoal, verdict(timeRatio, comparison.timeGoal));
+    if (comparison.memoryGoal > 0) {
+        const double memoryRatio = median(memoryRatios);
+        std::printf(
+            "  peak memory %-9s %6.1f MiB   floor_sdl %6.1f MiB   ratio %.2f  goal <= "
+            "%.2f: %s\n",
+            comparison.program, median(memories[0]), median(memories[1]), memoryRatio,
+            comparison.memoryGoal, verdict(memoryRatio, comparison.memoryGoal));
+    }
+    return true;
 }
 
 }  // namespace
@@ -191,53 +320,33 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     try {
         ScreenWatcher screen;
-        if (screen.showsTitleColour()) {
-            std::fprintf(stderr, "startup_bench: the screen shows the title colour already\n");
+        if (screen.shows(anythingShown)) {
+            std::fprintf(stderr, "startup_bench: the screen is not black\n");
             return 1;
         }
         // The resolution of the method: how long one look at the screen takes.
         constexpr int looks = 50;
         const auto looking = Clock::now();
         for (int i = 0; i < looks; ++i) {
-            screen.showsTitleColour();
+            screen.shows(chartShown);
         }
         const double lookMs =
             std::chrono::duration<double, std::milli>(Clock::now() - looking).count() / looks;
+        std::printf("start to a ready screen, screen %dx%d, one look at it %.2f ms\n",
+                    screen.width(), screen.height(), lookMs);
 
         const DataFolder folder;
         const fs::path bin = LPDA_BIN_DIR;
-        struct Program {
-            const char* name;
-            fs::path path;
-            std::vector<double> samples;
+        const Comparison comparisons[] = {
+            {"start to the load dialog waiting for its answer", "lpdacalc", loadDialogWaiting, 1.10,
+             1.20},
+            {"kurvbild: start to its chart shown", "kurvbild", chartShown, 1.20, 0},
         };
-        std::vector<Program> programs = {{"lpdacalc", bin / "lpdacalc", {}},
-                                         {"floor_sdl", bin / "floor_sdl", {}}};
-        for (int run = 0; run <= runs; ++run) {
-            // Taking turns, each starting first every other time.
-            for (int turn = 0; turn < 2; ++turn) {
-                Program& program = programs[static_cast<std::size_t>((run + turn) % 2)];
-                const std::optional<double> ms =
-                    timeToFirstFrame(screen, program.path, folder.path());
-                if (!ms) {
-                    std::fprintf(stderr, "startup_bench: %s showed no first frame\n", program.name);
-                    return 1;
-                }
-                if (run > 0) {
-                    program.samples.push_back(*ms);
-                }
+        for (const Comparison& comparison : comparisons) {
+            if (!compare(screen, bin, folder.path(), comparison, runs)) {
+                return 1;
             }
         }
-        std::printf("start to first frame, %d runs each, screen %dx%d, one look at it %.2f ms\n",
-                    runs, screen.width(), screen.height(), lookMs);
-        for (const Program& program : programs) {
-            const Summary s = summarise(program.samples);
-            std::printf("  %-10s median %7.1f ms   (min %.1f, max %.1f)\n", program.name, s.median,
-                        s.low, s.high);
-        }
-        const double ratio =
-            summarise(programs[0].samples).median / summarise(programs[1].samples).median;
-        std::printf("  ratio lpdacalc / floor_sdl: %.2f\n", ratio);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_bench: %s\n", error.what());
         return 1;

@@ -260,7 +260,8 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
     writeEnd.close();
     ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
-    std::array<char, 65536> buffer{};
+    // Not cleared: only the pages a read fills are ever touched.
+    std::array<char, 65536> buffer;
     // Reads what the pipe holds now (at most `limit` bytes); false at end of file.
     auto drain = [&](std::size_t limit) {
         std::size_t total = 0;

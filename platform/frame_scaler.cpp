@@ -41,8 +41,8 @@ __attribute__((target("ssse3"))) void convertSsse3(const std::uint8_t* source, i
     alignas(16) std::uint8_t planes[4][16];
     for (int i = 0; i < 16; ++i) {
         for (int byte = 0; byte < 4; ++byte) {
-            planes[byte][i] = static_cast<std::uint8_t>(colours[static_cast<std::size_t>(i)] >>
-                                                        (8 * byte));
+            planes[byte][i] =
+                static_cast<std::uint8_t>(colours[static_cast<std::size_t>(i)] >> (8 * byte));
         }
     }
     const __m128i plane0 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[0]));
@@ -111,58 +111,63 @@ PixelRect clipToOutput(const PixelRect& rect, const OutputPixels& output) {
     return {left, top, right - left, bottom - top};
 }
 
+/// Grows `band` (rows [top, bottom) of the output) by output row y.
+void include(int& top, int& bottom, int y) {
+    top = std::min(top, y);
+    bottom = std::max(bottom, y + 1);
+}
+
 PixelRect scaleWhole(const FrameView& frame, const OutputColours& colours, std::uint32_t black,
-                     const Viewport& view, const OutputPixels& output, AreaRows rows) {
+                     const Viewport& view, const OutputPixels& output, bool onlyChanges) {
     const int scale = view.scale;
     const PixelRect& place = view.destination;
-    rows.first = std::clamp(rows.first, 0, areaHeightPx);
-    rows.end = std::clamp(rows.end, rows.first, areaHeightPx);
-    const PixelRect written =
-        clipToOutput({place.x, place.y + rows.first * scale, areaWidthPx * scale,
-                      (rows.end - rows.first) * scale},
-                     output);
-    if (written.width <= 0 || written.height <= 0) {
+    const PixelRect inside = clipToOutput(place, output);
+    if (inside.width <= 0 || inside.height <= 0) {
         return {};
     }
-    const bool wholeRowsFit = place.x >= 0 && place.x + areaWidthPx * scale <= output.width;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(areaWidthPx) * scale);
-    for (int y = rows.first; y < rows.end; ++y) {
-        const int top = place.y + y * scale;
-        if (top + scale <= 0 || top >= output.height) {
+    const std::size_t shownBytes = static_cast<std::size_t>(inside.width) * sizeof(std::uint32_t);
+    const std::uint32_t* shown = line.data() + (inside.x - place.x);
+    int top = output.height;
+    int bottom = 0;
+    for (int y = 0; y < areaHeightPx; ++y) {
+        const int first = place.y + y * scale;
+        if (first + scale <= inside.y || first >= inside.y + inside.height) {
             continue;
         }
-        // The row at scale 1, then widened: straight into the output where it fits whole.
-        const bool direct = scale == 1 && wholeRowsFit && top >= 0;
-        std::uint32_t* first = direct ? outputRow(output, top) + place.x : line.data();
-        areaRow(frame, y, colours, black, first);
-        if (!direct) {
-            if (scale == 2) {
-                for (int x = areaWidthPx - 1; x >= 0; --x) {
-                    line[2 * x] = line[2 * x + 1] = line[static_cast<std::size_t>(x)];
-                }
-            } else if (scale > 2) {
-                for (int x = areaWidthPx - 1; x >= 0; --x) {
-                    std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale,
-                                line[static_cast<std::size_t>(x)]);
-                }
+        // The row at scale 1, then widened in place from its end.
+        areaRow(frame, y, colours, black, line.data());
+        if (scale == 2) {
+            for (int x = areaWidthPx - 1; x >= 0; --x) {
+                line[2 * x] = line[2 * x + 1] = line[static_cast<std::size_t>(x)];
+            }
+        } else if (scale > 2) {
+            for (int x = areaWidthPx - 1; x >= 0; --x) {
+                std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale,
+                            line[static_cast<std::size_t>(x)]);
             }
         }
-        const int from = std::max(place.x, 0);
-        const int to = std::min(place.x + areaWidthPx * scale, output.width);
         for (int dy = 0; dy < scale; ++dy) {
-            const int outY = top + dy;
-            if (outY < 0 || outY >= output.height || (direct && dy == 0)) {
+            const int outY = first + dy;
+            if (outY < inside.y || outY >= inside.y + inside.height) {
                 continue;
             }
-            std::memcpy(outputRow(output, outY) + from, first + (from - place.x),
-                        static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
+            std::uint32_t* target = outputRow(output, outY) + inside.x;
+            if (onlyChanges && std::memcmp(target, shown, shownBytes) == 0) {
+                continue;
+            }
+            std::memcpy(target, shown, shownBytes);
+            include(top, bottom, outY);
         }
     }
-    return written;
+    if (bottom <= top) {
+        return {};
+    }
+    return {inside.x, top, inside.width, bottom - top};
 }
 
 PixelRect scaleShrunk(const FrameView& frame, const OutputColours& colours, std::uint32_t black,
-                      const Viewport& view, const OutputPixels& output) {
+                      const Viewport& view, const OutputPixels& output, bool onlyChanges) {
     const PixelRect written = clipToOutput(view.destination, output);
     if (written.width <= 0 || written.height <= 0) {
         return {};
@@ -174,7 +179,10 @@ PixelRect scaleShrunk(const FrameView& frame, const OutputColours& colours, std:
             static_cast<int>(static_cast<long long>(x) * areaWidthPx / place.width);
     }
     std::vector<std::uint32_t> line(areaWidthPx);
+    std::vector<std::uint32_t> shrunk(static_cast<std::size_t>(written.width));
     int lineY = -1;
+    int top = output.height;
+    int bottom = 0;
     for (int y = written.y; y < written.y + written.height; ++y) {
         const int areaY =
             static_cast<int>(static_cast<long long>(y - place.y) * areaHeightPx / place.height);
@@ -182,20 +190,29 @@ PixelRect scaleShrunk(const FrameView& frame, const OutputColours& colours, std:
             areaRow(frame, areaY, colours, black, line.data());
             lineY = areaY;
         }
-        std::uint32_t* target = outputRow(output, y);
-        for (int x = written.x; x < written.x + written.width; ++x) {
-            target[x] = line[static_cast<std::size_t>(sourceX[static_cast<std::size_t>(x - place.x)])];
+        for (int x = 0; x < written.width; ++x) {
+            shrunk[static_cast<std::size_t>(x)] = line[static_cast<std::size_t>(
+                sourceX[static_cast<std::size_t>(x + written.x - place.x)])];
         }
+        std::uint32_t* target = outputRow(output, y) + written.x;
+        const std::size_t bytes = shrunk.size() * sizeof(std::uint32_t);
+        if (onlyChanges && std::memcmp(target, shrunk.data(), bytes) == 0) {
+            continue;
+        }
+        std::memcpy(target, shrunk.data(), bytes);
+        include(top, bottom, y);
     }
-    return written;
+    if (bottom <= top) {
+        return {};
+    }
+    return {written.x, top, written.width, bottom - top};
 }
 
 }  // namespace
 
 PixelRect scaleFrame(const FrameView& frame, const OutputColours& colours, std::uint32_t black,
-                     const Viewport& view, const OutputPixels& output, AreaRows rows) {
-    if (output.pixels == nullptr || view.destination.width <= 0 ||
-        view.destination.height <= 0) {
+                     const Viewport& view, const OutputPixels& output, bool onlyChanges) {
+    if (output.pixels == nullptr || view.destination.width <= 0 || view.destination.height <= 0) {
         return {};
     }
     const std::size_t needed = static_cast<std::size_t>(std::max(frame.width, 0)) *
@@ -205,9 +222,9 @@ PixelRect scaleFrame(const FrameView& frame, const OutputColours& colours, std::
         shown = {};  // not a whole picture (or wider than the area): black
     }
     if (view.scale <= 0) {
-        return scaleShrunk(shown, colours, black, view, output);
+        return scaleShrunk(shown, colours, black, view, output, onlyChanges);
     }
-    return scaleWhole(shown, colours, black, view, output, rows);
+    return scaleWhole(shown, colours, black, view, output, onlyChanges);
 }
 
 void paintBars(const Viewport& view, std::uint32_t black, const OutputPixels& output) {
@@ -224,33 +241,6 @@ void paintBars(const Viewport& view, std::uint32_t black, const OutputPixels& ou
         std::fill(row, row + inside.x, black);
         std::fill(row + inside.x + inside.width, row + output.width, black);
     }
-}
-
-AreaRows changedRows(const FrameView& before, const FrameView& after) {
-    if (before.width != after.width || before.height != after.height ||
-        before.pixels.size() != after.pixels.size() || after.width <= 0) {
-        return {};
-    }
-    const int height = std::min(after.height, areaHeightPx);
-    const auto rowBytes = static_cast<std::size_t>(after.width);
-    const auto differs = [&](int y) {
-        const std::size_t offset = static_cast<std::size_t>(y) * rowBytes;
-        return std::memcmp(before.pixels.data() + offset, after.pixels.data() + offset,
-                           rowBytes) != 0;
-    };
-    int first = 0;
-    while (first < height && !differs(first)) {
-        ++first;
-    }
-    if (first == height) {
-        return {0, 0};
-    }
-    int last = height - 1;
-    while (last > first && !differs(last)) {
-        --last;
-    }
-    const int offsetY = (areaHeightPx - height) / 2;
-    return {first + offsetY, last + 1 + offsetY};
 }
 
 }  // namespace lpda

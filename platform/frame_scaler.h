@@ -27,25 +27,16 @@ struct OutputPixels {
     int pitchBytes = 0;
 };
 
-/// Rows of the 640 x 480 area, [first, end).
-struct AreaRows {
-    int first = 0;
-    int end = areaHeightPx;
-    bool empty() const { return end <= first; }
-    friend bool operator==(const AreaRows&, const AreaRows&) = default;
-};
-
-/// Writes the area rows `rows` of the picture into `view.destination` of the output (the
-/// frame, at most 640 x 480, centred in the area; `black` around it) and returns the output
-/// rectangle written. A shrunk view (scale 0) is always written whole. Nothing outside the
-/// output is touched.
+/// Writes the picture into `view.destination` of the output (the frame, at most 640 x 480,
+/// centred in the 640 x 480 area, `black` around it) and returns the output rectangle that
+/// now differs from what the output held: with `onlyChanges`, output rows that already hold
+/// the right pixels are left alone and outside the rectangle (a band of whole rows); without,
+/// everything is written and the rectangle is the whole destination. Nothing outside the
+/// output is touched; a frame that is no whole picture shows black.
 PixelRect scaleFrame(const FrameView& frame, const OutputColours& colours, std::uint32_t black,
-                     const Viewport& view, const OutputPixels& output, AreaRows rows = {});
+                     const Viewport& view, const OutputPixels& output, bool onlyChanges = false);
 
 /// Paints the output outside `view.destination` black (the bars).
 void paintBars(const Viewport& view, std::uint32_t black, const OutputPixels& output);
-
-/// The area rows in which two frames of the same size differ (empty when they are equal).
-AreaRows changedRows(const FrameView& before, const FrameView& after);
 
 }  // namespace lpda

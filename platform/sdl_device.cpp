@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -145,17 +146,18 @@ struct SdlDevice::Impl {
     bool childRunning = false;
     bool shown = false;
     bool redrawWanted = false;
+    // A picture given to present() and not yet on the window: it is drawn when the program
+    // waits, so a picture replaced before any wait (a short child's) costs nothing.
+    bool presentPending = false;
     int scale = 1;
     SDL_Rect usable{0, 0, areaWidthPx, areaHeightPx};
 
-    // The picture shown: the caller's frame (read live while a child prints into it), and a
-    // copy of its pixels, against which the next frame is compared and from which the window
-    // is drawn again on expose.
+    // The picture shown: the caller's frame, read again when the window is drawn anew (on
+    // expose, resize, full screen) and while a child prints into it. No copy is kept: the
+    // next frame is compared with the window's own pixels.
     FrameView liveFrame;
-    std::vector<std::uint8_t> frameCopy;
-    int frameWidth = areaWidthPx;
-    int frameHeight = areaHeightPx;
     Palette palette{};
+    std::function<void()> onShown;
 
     explicit Impl(Presentation wanted) : presentation(wanted), session(wanted) {
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
@@ -182,7 +184,6 @@ struct SdlDevice::Impl {
         }
         keepGraphicsLibrariesLoaded();
         SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
-        frameCopy.assign(static_cast<std::size_t>(areaWidthPx) * areaHeightPx, 0);
         palette.fill(0);
         SDL_StartTextInput();
         startMs = SDL_GetTicks64();
@@ -249,12 +250,10 @@ struct SdlDevice::Impl {
     }
 
     void takeFocus() {
-        SDL_RaiseWindow(window.get());
-        SDL_SetWindowInputFocus(window.get());
-    }
-
-    FrameView shownFrame() const {
-        return FrameView{frameCopy, frameWidth, frameHeight};
+        if (shown) {
+            SDL_RaiseWindow(window.get());
+            SDL_SetWindowInputFocus(window.get());
+        }
     }
 
     /// The palette as pixels of the given format.
@@ -282,21 +281,21 @@ struct SdlDevice::Impl {
         return fitViewport(width, height, areaWidthPx, areaHeightPx);
     }
 
-    /// Converts the area rows `rows` of the kept picture into the window and shows them;
-    /// `whole` also paints the bars and shows everything.
-    void draw(AreaRows rows, bool whole) {
-        if (whole) {
-            rows = AreaRows{};
-        }
+    /// Converts the picture into the window and shows what changed; `whole` also paints
+    /// the bars and shows everything.
+    void draw(bool whole) {
         if (presentation == Presentation::windowSurface) {
-            drawIntoSurface(rows, whole);
+            drawIntoSurface(whole);
         } else {
-            drawWithRenderer(rows);
+            drawWithRenderer();
         }
         redrawWanted = false;
+        if (onShown) {
+            onShown();
+        }
     }
 
-    void drawIntoSurface(AreaRows rows, bool whole) {
+    void drawIntoSurface(bool whole) {
         SDL_Surface* surface = SDL_GetWindowSurface(window.get());
         if (surface == nullptr || surface->format->BytesPerPixel != 4) {
             return;
@@ -311,37 +310,38 @@ struct SdlDevice::Impl {
         if (whole) {
             paintBars(view, black, output);
         }
-        const PixelRect written =
-            scaleFrame(shownFrame(), coloursFor(surface->format), black, view, output, rows);
+        const PixelRect changed =
+            scaleFrame(liveFrame, coloursFor(surface->format), black, view, output, !whole);
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
         if (whole) {
             SDL_UpdateWindowSurface(window.get());
-        } else if (written.width > 0 && written.height > 0) {
-            const SDL_Rect changed{written.x, written.y, written.width, written.height};
-            SDL_UpdateWindowSurfaceRects(window.get(), &changed, 1);
+        } else if (changed.width > 0 && changed.height > 0) {
+            const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+            SDL_UpdateWindowSurfaceRects(window.get(), &rect, 1);
         }
     }
 
-    void drawWithRenderer(AreaRows rows) {
-        if (!rows.empty()) {
-            const SDL_Rect locked{0, rows.first, areaWidthPx, rows.end - rows.first};
-            void* target = nullptr;
-            int pitch = 0;
-            if (SDL_LockTexture(texture.get(), &locked, &target, &pitch) == 0) {
-                OutputColours colours{};
-                for (std::size_t i = 0; i < colours.size(); ++i) {
-                    colours[i] = 0xFF000000u | (palette[i] & 0xFFFFFFu);
-                }
-                // The locked rows as an output of their own, the area shifted up to meet them.
-                const Viewport atTop{1, {0, -rows.first, areaWidthPx, areaHeightPx}};
-                scaleFrame(shownFrame(), colours, 0xFF000000u, atTop,
-                           {static_cast<std::uint32_t*>(target), areaWidthPx, locked.h, pitch},
-                           rows);
-                SDL_UnlockTexture(texture.get());
+    void drawWithRenderer() {
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture.get(), nullptr, &target, &pitch) == 0) {
+            OutputColours colours{};
+            for (std::size_t i = 0; i < colours.size(); ++i) {
+                colours[i] = 0xFF000000u | (palette[i] & 0xFFFFFFu);
             }
+            scaleFrame(liveFrame, colours, 0xFF000000u,
+                       Viewport{1, {0, 0, areaWidthPx, areaHeightPx}},
+                       {static_cast<std::uint32_t*>(target), areaWidthPx, areaHeightPx, pitch});
+            SDL_UnlockTexture(texture.get());
         }
+        renderTexture();
+        SDL_RenderPresent(renderer.get());
+    }
+
+    /// The texture into the back buffer, scaled, with black bars.
+    void renderTexture() {
         const Viewport view = viewport();
         SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
         SDL_RenderClear(renderer.get());
@@ -351,53 +351,40 @@ struct SdlDevice::Impl {
         const SDL_Rect destination{view.destination.x, view.destination.y, view.destination.width,
                                    view.destination.height};
         SDL_RenderCopy(renderer.get(), texture.get(), nullptr, &destination);
-        SDL_RenderPresent(renderer.get());
     }
 
-    /// Shows the frame: only the rows that differ from the picture on the window.
+    /// Takes the frame to be shown at the next wait.
     void presentFrame(const FrameView& frame, const Palette& colours) {
-        liveFrame = frame;
         const std::size_t size = static_cast<std::size_t>(std::max(frame.width, 0)) *
                                  static_cast<std::size_t>(std::max(frame.height, 0));
-        FrameView next = frame;
+        liveFrame = frame;
         if (frame.pixels.size() < size || size == 0 || frame.width > areaWidthPx ||
             frame.height > areaHeightPx) {
             // Not a whole picture: show black rather than read past its end.
             liveFrame = {};
-            next = {};
-        }
-        const bool firstPicture = !shown;
-        show();
-        const bool sameShape = next.width == frameWidth && next.height == frameHeight;
-        AreaRows rows{};
-        if (next.pixels.empty()) {
-            frameCopy.assign(static_cast<std::size_t>(areaWidthPx) * areaHeightPx, 0);
-            frameWidth = areaWidthPx;
-            frameHeight = areaHeightPx;
-        } else {
-            if (sameShape && colours == palette) {
-                rows = changedRows(shownFrame(),
-                                   FrameView{next.pixels.first(size), next.width, next.height});
-            }
-            frameCopy.assign(next.pixels.begin(),
-                             next.pixels.begin() + static_cast<std::ptrdiff_t>(size));
-            frameWidth = next.width;
-            frameHeight = next.height;
         }
         palette = colours;
-        const bool whole = firstPicture || redrawWanted || !sameShape;
-        if (whole || !rows.empty()) {
-            draw(rows, whole);
+        presentPending = true;
+    }
+
+    /// Puts a pending picture on the window; of the window surface only the rows that
+    /// changed are sent. The window appears with its first picture.
+    void flush() {
+        if (!shown) {
+            show();
+            // The window's first expose is usually here by now: this first drawing covers it.
+            handleWaitingEvents();
+            draw(true);
+        } else if (presentPending || redrawWanted) {
+            draw(redrawWanted);
         }
+        presentPending = false;
     }
 
     /// Shows the caller's frame again as it is now (a child's output printed into it).
     void presentLive() {
-        if (liveFrame.pixels.empty()) {
-            draw({}, true);
-            return;
-        }
-        presentFrame(liveFrame, palette);
+        presentPending = true;
+        flush();
     }
 
     void toggleFullScreen() {
@@ -474,16 +461,20 @@ struct SdlDevice::Impl {
         }
     }
 
-    /// Handles every event that is waiting. A key-down whose text would have come with it
-    /// has had its chance once the batch is through.
-    void pump() {
+    void handleWaitingEvents() {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
             handle(event);
         }
+    }
+
+    /// Handles every event that is waiting. A key-down whose text would have come with it
+    /// has had its chance once the batch is through.
+    void pump() {
+        handleWaitingEvents();
         keys.settle();
         if (redrawWanted && shown) {
-            draw({}, true);
+            draw(true);
         }
     }
 
@@ -526,7 +517,6 @@ void SdlDevice::present(const FrameView& frame, const Palette& palette) {
 }
 
 std::optional<Key> SdlDevice::waitKey() {
-    impl_->show();
     for (;;) {
         impl_->pump();
         if (impl_->keys.abortRequested()) {
@@ -535,6 +525,7 @@ std::optional<Key> SdlDevice::waitKey() {
         if (auto key = impl_->keys.take()) {
             return key;
         }
+        impl_->flush();
         impl_->waitForEvents(waitSliceMs);
     }
 }
@@ -568,12 +559,12 @@ std::uint64_t SdlDevice::ticks() {
 }
 
 void SdlDevice::waitUntil(std::optional<std::uint64_t> tick) {
-    impl_->show();
     impl_->pump();
     for (;;) {
         if (impl_->keys.abortRequested() || impl_->keys.keyPressed()) {
             return;
         }
+        impl_->flush();
         Uint32 slice = waitSliceMs;
         if (tick) {
             if (impl_->ticks() >= *tick) {
@@ -590,7 +581,6 @@ void SdlDevice::waitUntil(std::optional<std::uint64_t> tick) {
 
 ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const ChildOutput& onOutput) {
     Impl& impl = *impl_;
-    impl.show();
     impl.pump();
 
     int x = 0;
@@ -633,10 +623,12 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
             outputArrived = true;
         },
         [&] {
+            // The child still runs after a while: the picture handed over before it is shown.
             impl.pump();
             if (impl.keys.abortRequested()) {
                 return ChildWait::endChild;
             }
+            impl.flush();
             const Uint64 now = SDL_GetTicks64();
             if (outputArrived && now - impl.lastChildPresentMs >= childPresentIntervalMs) {
                 outputArrived = false;
@@ -650,14 +642,13 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
 SdlDevice::Capture SdlDevice::capture() {
     Capture shot;
     Impl& impl = *impl_;
-    impl.show();
+    impl.flush();
     if (impl.presentation == Presentation::windowSurface) {
         // What the window was last given: the surface holds it.
         SDL_Surface* surface = SDL_GetWindowSurface(impl.window.get());
         if (surface == nullptr || surface->format->BytesPerPixel != 4) {
             return shot;
         }
-        impl.draw({}, true);
         shot.width = surface->w;
         shot.height = surface->h;
         shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
@@ -673,16 +664,10 @@ SdlDevice::Capture SdlDevice::capture() {
         }
         return shot;
     }
-    impl.draw({}, true);
     if (SDL_GetRendererOutputSize(impl.renderer.get(), &shot.width, &shot.height) == 0 &&
         shot.width > 0 && shot.height > 0) {
-        // The back buffer after a present is undefined: draw once more and read that.
-        const Viewport view = impl.viewport();
-        SDL_SetRenderDrawColor(impl.renderer.get(), 0, 0, 0, 255);
-        SDL_RenderClear(impl.renderer.get());
-        const SDL_Rect destination{view.destination.x, view.destination.y, view.destination.width,
-                                   view.destination.height};
-        SDL_RenderCopy(impl.renderer.get(), impl.texture.get(), nullptr, &destination);
+        // The back buffer after a present is undefined: draw it again and read that.
+        impl.renderTexture();
         std::vector<Uint32> argb(static_cast<std::size_t>(shot.width) * shot.height);
         if (SDL_RenderReadPixels(impl.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888,
                                  argb.data(), shot.width * 4) == 0) {
@@ -708,14 +693,22 @@ bool SdlDevice::fullScreen() const {
 }
 
 void SdlDevice::toggleFullScreen() {
-    impl_->show();
+    impl_->flush();
     impl_->toggleFullScreen();
     impl_->pump();
 }
 
 void SdlDevice::takeFocus() {
-    impl_->show();
+    impl_->flush();
     impl_->takeFocus();
+}
+
+void SdlDevice::flush() {
+    impl_->flush();
+}
+
+void SdlDevice::setShownHook(std::function<void()> hook) {
+    impl_->onShown = std::move(hook);
 }
 
 Presentation SdlDevice::presentation() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,11 +36,13 @@ class SdlDevice : public Device {
     SdlDevice& operator=(const SdlDevice&) = delete;
 
     // Device
-    /// Frames narrower or lower than 640 x 480 (the 640 x 400 text screen) are shown centred
-    /// in the 640 x 480 area. Only the rows that differ from the picture shown are converted
-    /// and sent. While a child runs, the last frame given here is shown again as output
-    /// arrives (the console prints the output into that same frame), so its pixels must stay
-    /// valid until the next present.
+    /// The picture is drawn when the program next waits (see flush()). Frames narrower or
+    /// lower than 640 x 480 (the 640 x 400 text screen) are shown centred in the 640 x 480
+    /// area; of the window surface only the rows that differ from what the
+    /// window shows are sent. No copy is kept: the window is drawn again from the frame given
+    /// here (on expose, resize, full screen, and as a child's output arrives, which the
+    /// console prints into that same frame), so its pixels must stay valid until the next
+    /// present or the device's end.
     void present(const FrameView& frame, const Palette& palette) override;
     std::optional<Key> waitKey() override;
     std::optional<Key> pollKey() override;
@@ -71,6 +74,12 @@ class SdlDevice : public Device {
     void toggleFullScreen();
     /// Raises the window and gives it the keyboard focus.
     void takeFocus();
+    /// Puts the picture given to present() on the window now. The device does that itself
+    /// whenever the program waits (a key, a pause, a child that runs a while); a picture
+    /// replaced before any wait is never drawn.
+    void flush();
+    /// Called after every drawing of the window (for measuring).
+    void setShownHook(std::function<void()> hook);
     /// The presentation in use (the window surface falls back to the renderer where the video
     /// driver offers no window surface).
     Presentation presentation() const;
