@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -83,18 +84,6 @@ std::vector<std::uint32_t> screenPixels(const ChartPicture& picture) {
     return pixels;
 }
 
-void present(SDL_Renderer* renderer, SDL_Texture* texture) {
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const ScreenRect place = fitScreen(outputWidth, outputHeight);
-    const SDL_Rect target{place.x, place.y, place.width, place.height};
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
-    SDL_RenderPresent(renderer);
-}
-
 bool asksForRedraw(const SDL_Event& event) {
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
         return true;
@@ -113,11 +102,115 @@ bool asksForRedraw(const SDL_Event& event) {
     }
 }
 
+// Without a display variable (or with a driver that shows nothing) there is no window to
+// come: the chart is then not drawn at all. Elsewhere the drawing starts at once, beside the
+// start of the video driver.
+bool displayMayBeThere() {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER")) {
+        const std::string_view name = driver;
+        if (name == "offscreen" || name == "dummy") {
+            return false;
+        }
+    }
+#if defined(__unix__) && !defined(__APPLE__)
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+/// How the chart reaches the window: straight into its pixels (the window surface, no GPU
+/// renderer under it), or through SDL's renderer when LPDA_PRESENT=renderer asks for it or
+/// the video driver has no window surface.
+class Presenter {
+  public:
+    Presenter(SDL_Window* window, const ChartPicture& picture)
+        : window_(window), picture_(picture) {
+        const char* asked = std::getenv("LPDA_PRESENT");
+        if (asked == nullptr || std::string_view(asked) != "renderer") {
+            SDL_Surface* surface = SDL_GetWindowSurface(window_);
+            useSurface_ = surface != nullptr && surface->format->BytesPerPixel == 4;
+        }
+        if (useSurface_) {
+            return;
+        }
+        renderer_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC));
+        if (!renderer_) {
+            renderer_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+        }
+        if (!renderer_) {
+            return;
+        }
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, kScreenWidthPx,
+                                         kScreenHeightPx));
+        if (!texture_) {
+            renderer_.reset();
+            return;
+        }
+        const std::vector<std::uint32_t> pixels = screenPixels(picture_);
+        SDL_UpdateTexture(texture_.get(), nullptr, pixels.data(),
+                          kScreenWidthPx * static_cast<int>(sizeof(std::uint32_t)));
+    }
+
+    bool ready() const { return useSurface_ || renderer_ != nullptr; }
+
+    void present() {
+        if (useSurface_) {
+            SDL_Surface* surface = SDL_GetWindowSurface(window_);
+            if (surface == nullptr || surface->format->BytesPerPixel != 4 ||
+                (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) {
+                return;
+            }
+            drawScreen(picture_, fitScreen(surface->w, surface->h),
+                       SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
+                       SDL_MapRGB(surface->format, 0, 0, 0),
+                       {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch});
+            if (SDL_MUSTLOCK(surface)) {
+                SDL_UnlockSurface(surface);
+            }
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        int outputWidth = 0;
+        int outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        const ScreenRect place = fitScreen(outputWidth, outputHeight);
+        const SDL_Rect target{place.x, place.y, place.width, place.height};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+        SDL_RenderPresent(renderer_.get());
+    }
+
+  private:
+    SDL_Window* window_;
+    const ChartPicture& picture_;
+    bool useSurface_ = false;
+    std::unique_ptr<SDL_Renderer, RendererDone> renderer_;
+    std::unique_ptr<SDL_Texture, TextureDone> texture_;
+};
+
 }  // namespace
 
 ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
+    if (!displayMayBeThere()) {
+        return ViewerEnd::NoDisplay;
+    }
+    // The chart is drawn while the video driver starts: both take about as long.
+    std::future<ChartPicture> drawing = std::async(std::launch::async, draw);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    const char* asked = std::getenv("LPDA_PRESENT");
+    if (asked == nullptr || std::string_view(asked) != "renderer") {
+        // The window's own pixels, with no GPU renderer put under them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     SdlVideo video;
     if (!video.started) {
         complain("no display to show the chart on");
@@ -126,7 +219,6 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     if (!usableVideoDriver()) {
         return ViewerEnd::NoDisplay;
     }
-    const ChartPicture picture = draw();
 
     int display = 0;
     int x = SDL_WINDOWPOS_CENTERED;
@@ -143,8 +235,8 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
     const bool fullScreen = fullScreenRequested(std::getenv("LPDA_FULLSCREEN"));
-    // Hidden until the renderer is made: making it may replace the window by a new one, and
-    // the first would flash up empty and vanish.
+    // Hidden until it can show the chart: a renderer made for it may replace the window by a
+    // new one, and the first would flash up empty and vanish.
     std::unique_ptr<SDL_Window, WindowDone> window(
         SDL_CreateWindow("kurvbild", x, y, kScreenWidthPx * scale, kScreenHeightPx * scale,
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
@@ -155,29 +247,15 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     }
     SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
 
-    std::unique_ptr<SDL_Renderer, RendererDone> renderer(
-        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer) {
-        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-    }
-    if (!renderer) {
+    const ChartPicture picture = drawing.get();
+    Presenter presenter(window.get(), picture);
+    if (!presenter.ready()) {
         complain("cannot draw in the window");
         return ViewerEnd::NoDisplay;
     }
-    std::unique_ptr<SDL_Texture, TextureDone> texture(
-        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                          kScreenWidthPx, kScreenHeightPx));
-    if (!texture) {
-        complain("cannot draw in the window");
-        return ViewerEnd::NoDisplay;
-    }
-    const std::vector<std::uint32_t> pixels = screenPixels(picture);
-    SDL_UpdateTexture(texture.get(), nullptr, pixels.data(),
-                      kScreenWidthPx * static_cast<int>(sizeof(std::uint32_t)));
-
     SDL_ShowWindow(window.get());
     SDL_RaiseWindow(window.get());
-    present(renderer.get(), texture.get());
+    presenter.present();
 
     KeyPressWatch watch;
     for (;;) {
@@ -199,7 +277,7 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
             break;
         }
         if (asksForRedraw(event)) {
-            present(renderer.get(), texture.get());
+            presenter.present();
         }
     }
     return ViewerEnd::KeyPressed;

@@ -1,6 +1,7 @@
 #include "kurvbild/viewport.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kurvbild {
 
@@ -25,6 +26,48 @@ ScreenRect fitScreen(int outputWidthPx, int outputHeightPx) {
         }
     }
     return {(outputWidthPx - width) / 2, (outputHeightPx - height) / 2, width, height};
+}
+
+void drawScreen(const ChartPicture& picture, const ScreenRect& place, std::uint32_t ink,
+                std::uint32_t paper, const ScreenPixels& output) {
+    if (output.pixels == nullptr) {
+        return;
+    }
+    const auto rowAt = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(output.pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * output.pitchBytes);
+    };
+    const int left = std::clamp(place.x, 0, output.width);
+    const int right = std::clamp(place.x + place.width, 0, output.width);
+    const int top = std::clamp(place.y, 0, output.height);
+    const int bottom = std::clamp(place.y + place.height, 0, output.height);
+    // Which picture column each output column shows.
+    std::vector<int> sourceX(static_cast<std::size_t>(std::max(right - left, 0)));
+    for (int x = left; x < right; ++x) {
+        sourceX[static_cast<std::size_t>(x - left)] =
+            static_cast<int>(static_cast<long long>(x - place.x) * kScreenWidthPx / place.width);
+    }
+    for (int y = 0; y < output.height; ++y) {
+        std::uint32_t* row = rowAt(y);
+        if (y < top || y >= bottom || left >= right) {
+            std::fill(row, row + output.width, paper);
+            continue;
+        }
+        std::fill(row, row + left, paper);
+        std::fill(row + right, row + output.width, paper);
+        const int pictureY =
+            static_cast<int>(static_cast<long long>(y - place.y) * kScreenHeightPx / place.height);
+        if (y > top && pictureY == static_cast<int>(static_cast<long long>(y - 1 - place.y) *
+                                                    kScreenHeightPx / place.height)) {
+            // The same picture row as the output row above: copy it.
+            std::copy(rowAt(y - 1) + left, rowAt(y - 1) + right, row + left);
+            continue;
+        }
+        for (int x = left; x < right; ++x) {
+            row[x] =
+                picture.at(sourceX[static_cast<std::size_t>(x - left)], pictureY) ? ink : paper;
+        }
+    }
 }
 
 int largestScale(int areaWidthPx, int areaHeightPx) {
