@@ -44,7 +44,8 @@ constexpr std::uint8_t keyEscape = 27;
 constexpr std::uint8_t scanLeftArrow = 0x4B;
 
 /// A glyph row (bit 7 the leftmost pixel) as eight bytes in memory order, 0xFF where the
-/// glyph has ink: a cell row is then drawn by one AND and one 8-byte store.
+/// glyph has ink: a cell row is then drawn by one AND with the colour and one 8-byte store.
+static_assert(cellWidthPx == 8, "one glyph row is one 8-byte word");
 constexpr std::array<std::uint64_t, 256> makeGlyphRowMasks() {
     std::array<std::uint64_t, 256> masks{};
     for (unsigned bits = 0; bits < 256; ++bits) {
@@ -60,7 +61,6 @@ constexpr std::array<std::uint64_t, 256> makeGlyphRowMasks() {
     return masks;
 }
 constexpr std::array<std::uint64_t, 256> glyphRowMasks = makeGlyphRowMasks();
-static_assert(cellWidthPx == 8, "one glyph row is one 8-byte word");
 
 int colourNumber(int colour) {
     return ((colour % 16) + 16) % 16;
@@ -171,8 +171,15 @@ void Console::printText(std::string_view cp437) {
     if (startColumn + length - 1 > columns && length <= columns) {
         endLine();
     }
-    for (const char c : cp437) {
-        putCharacter(static_cast<std::uint8_t>(c));
+    // Each stretch of the item that fits on the cursor's row is drawn in one go.
+    std::string_view rest = cp437;
+    while (!rest.empty()) {
+        completePendingWrap();
+        const auto stretch = std::min<std::size_t>(rest.size(), columns - column_ + 1);
+        drawCells(row_, column_, rest.substr(0, stretch), foreground_);
+        column_ += static_cast<int>(stretch) - 1;
+        advance(false);
+        rest.remove_prefix(stretch);
     }
 }
 
@@ -474,6 +481,23 @@ void Console::drawCell(int row, int column, std::uint8_t code, int colour) {
     for (int y = 0; y < cellHeightPx; ++y, line += screenWidthPx) {
         const std::uint64_t cellRow = glyphRowMasks[glyph[static_cast<std::size_t>(y)]] & ink;
         std::memcpy(line, &cellRow, sizeof cellRow);
+    }
+    frameChanged();
+}
+
+void Console::drawCells(int row, int column, std::string_view codes, int colour) {
+    const std::uint64_t ink = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(colour);
+    std::uint8_t* cell =
+        pixels_.data() + static_cast<std::size_t>((row - 1) * cellHeightPx * screenWidthPx +
+                                                  (column - 1) * cellWidthPx);
+    for (const char code : codes) {
+        const Glyph& glyph = vgaFont[static_cast<std::uint8_t>(code)];
+        std::uint8_t* line = cell;
+        for (std::size_t y = 0; y < cellHeightPx; ++y, line += screenWidthPx) {
+            const std::uint64_t cellRow = glyphRowMasks[glyph[y]] & ink;
+            std::memcpy(line, &cellRow, sizeof cellRow);
+        }
+        cell += cellWidthPx;
     }
     frameChanged();
 }

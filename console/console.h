@@ -130,6 +130,8 @@ class Console {
     void scrollUp();
     void completePendingWrap();
     void drawCell(int row, int column, std::uint8_t code, int colour);
+    /// Cells from (row, column) to the right, all on that row.
+    void drawCells(int row, int column, std::string_view codes, int colour);
     void invertCell(int row, int column);
     void eraseBack();
     void teletype(std::string_view cp437);
