@@ -4,12 +4,20 @@
 // nest and keeps nothing behind).
 //
 // The chart goes through the real command interpreter and chart program of the build; with
-// SDL_VIDEODRIVER=dummy the chart finds no display and ends at once.
+// SDL_VIDEODRIVER=dummy the chart finds no display and ends at once. Its round trip is then
+// compared with its floor, measured in the same run: the same two programs ("lpdashell /C
+// kurvbild") started with posix_spawn and reaped with waitpid, without any sleep.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
+
+#include <fcntl.h>
 
 #include <array>
 #include <chrono>
@@ -126,6 +134,9 @@ Memory memoryNow() {
     return {usage.ru_maxrss, residentKiBNow(), mallinfo2().uordblks};
 }
 
+/// Microseconds of one g round trip, kept for the comparison with the floor.
+double chartRoundTripUs = 0;
+
 void MenuRoundTrips(benchmark::State& state, Trip trip) {
     ::unsetenv("COMSPEC");
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -177,6 +188,9 @@ void MenuRoundTrips(benchmark::State& state, Trip trip) {
         state.SetIterationTime(seconds);
         const int timedTrips = allRoundTrips - firstRoundTrips;
         state.counters["us_per_round_trip"] = seconds * 1e6 / timedTrips;
+        if (trip == Trip::chart) {
+            chartRoundTripUs = seconds * 1e6 / timedTrips;
+        }
         state.counters["peak_KiB_after_10"] = static_cast<double>(afterFirst.peakResidentKiB);
         state.counters["peak_KiB_after_1000"] = static_cast<double>(afterAll.peakResidentKiB);
         state.counters["resident_KiB_after_10"] = static_cast<double>(afterFirst.residentKiB);
@@ -202,6 +216,45 @@ BENCHMARK_CAPTURE(MenuRoundTrips, g_gain_chart, Trip::chart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+/// The floor of a g round trip: lpdashell started on "kurvbild" and reaped, no console.
+double floorRoundTripUs(int runs) {
+    std::string shell = std::string(LPDA_BIN_DIR) + "/lpdashell";
+    std::string slash = "/C";
+    std::string line = "kurvbild";
+    char* argv[] = {shell.data(), slash.data(), line.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) {
+        pid_t pid = -1;
+        if (posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, environ) != 0) {
+            break;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+               .count() /
+           runs;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (chartRoundTripUs > 0) {
+        const double floorUs = floorRoundTripUs(300);
+        const double ratio = chartRoundTripUs / floorUs;
+        std::printf("menu g round trip (lpdashell, then kurvbild without a display)\n");
+        std::printf(
+            "  round trip %8.0f us   floor: lpdashell /C kurvbild by posix_spawn + waitpid "
+            "%8.0f us   ratio %.2f  goal <= 1.20: %s\n",
+            chartRoundTripUs, floorUs, ratio, ratio <= 1.20 ? "meets the goal" : "MISSES the goal");
+    }
+    return 0;
+}

@@ -1,8 +1,9 @@
 // Key-down to the next present in the real window. A console waits in lineInput on the SDL
 // device; another thread pushes a key into SDL's event queue (key-down "a", its text, key-up,
 // as the X11 driver queues a typed key) and notes the time; the device notes when present()
-// is called for the echo, and when it returns (the frame converted, scaled and swapped).
-// The X server's own input path is not part of it.
+// is called for the echo, and when that picture is on the window (converted, scaled and
+// sent: the device draws it as the console waits again). The X server's own input path is
+// not part of it. Goal: key-down to present done under 2 ms at scale 1.
 //
 //   key_latency_bench [keys]      with DISPLAY set, e.g. by bench/window_benchmarks.sh
 #include <SDL.h>
@@ -30,29 +31,44 @@ class TimedDevice : public lpda::SdlDevice {
   public:
     struct Present {
         Clock::time_point called;
-        Clock::time_point returned;
+        Clock::time_point returned;  // the picture on the window
+        bool shown = false;
     };
+
+    TimedDevice() {
+        setShownHook([this] {
+            {
+                const std::lock_guard lock(mutex_);
+                if (presents_.empty() || presents_.back().shown) {
+                    return;  // a redraw of the window, not a new picture
+                }
+                presents_.back().returned = Clock::now();
+                presents_.back().shown = true;
+            }
+            presented_.notify_all();
+        });
+    }
 
     void present(const lpda::FrameView& frame, const lpda::Palette& palette) override {
         const auto called = Clock::now();
         SdlDevice::present(frame, palette);
-        const auto returned = Clock::now();
-        {
-            const std::lock_guard lock(mutex_);
-            presents_.push_back({called, returned});
+        const std::lock_guard lock(mutex_);
+        if (!presents_.empty() && !presents_.back().shown) {
+            presents_.back().called = called;  // replaced before it was drawn
+        } else {
+            presents_.push_back({called, called, false});
         }
-        presented_.notify_all();
     }
 
     std::size_t presentCount() {
         const std::lock_guard lock(mutex_);
-        return presents_.size();
+        return presents_.size() - (!presents_.empty() && !presents_.back().shown ? 1 : 0);
     }
 
-    /// Waits until there are more than `count` presents and returns the next one.
+    /// Waits until there are more than `count` pictures shown and returns the next one.
     Present presentAfter(std::size_t count) {
         std::unique_lock lock(mutex_);
-        presented_.wait(lock, [&] { return presents_.size() > count; });
+        presented_.wait(lock, [&] { return presents_.size() > count && presents_[count].shown; });
         return presents_[count];
     }
 
@@ -118,7 +134,7 @@ Latencies typeAndTime(TimedDevice& device, int keys) {
     return measured;
 }
 
-void report(const char* what, std::vector<double> samples) {
+double report(const char* what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double fraction) {
         return samples[static_cast<std::size_t>(fraction *
@@ -126,6 +142,7 @@ void report(const char* what, std::vector<double> samples) {
     };
     std::printf("  %-28s median %8.1f us   p90 %8.1f   min %8.1f   max %8.1f\n", what, at(0.5),
                 at(0.9), samples.front(), samples.back());
+    return at(0.5);
 }
 
 }  // namespace
@@ -153,7 +170,9 @@ int main(int argc, char** argv) {
         std::printf("key-down to present, %d keys, window scale %d\n", keys,
                     device.viewport().scale);
         report("key-down to present() call", measured.toCall);
-        report("key-down to present() done", measured.toReturn);
+        const double doneUs = report("key-down to present done", measured.toReturn);
+        std::printf("  key-down to present done: median %.2f ms  goal < 2 ms: %s\n", doneUs / 1000,
+                    doneUs < 2000 ? "meets the goal" : "MISSES the goal");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "key_latency_bench: %s\n", error.what());
         return 1;
