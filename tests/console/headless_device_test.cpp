@@ -105,4 +105,23 @@ TEST(HeadlessDevice, KeepsTheLastPictureOrAllOfThem) {
 }
 
 }  // namespace
+TEST(HeadlessDevice, TheKeyQueueHolds256KeysAndDropsTheNext) {
+    HeadlessDevice device;
+    device.typeAhead(std::string(keyQueueCapacity - 1, 'a'));
+    device.type("bc");  // 'b' is the 256th key, 'c' the 257th
+    device.type("d");
+    device.clearKeyPressed();
+    for (int wait = 0; wait < 2; ++wait) {
+        device.waitUntil(std::nullopt);  // lets one typed key arrive
+        device.clearKeyPressed();
+    }
+    std::string queued;
+    while (auto key = device.pollKey()) {
+        queued += static_cast<char>(key->code);
+    }
+    EXPECT_EQ(queued, std::string(keyQueueCapacity - 1, 'a') + "b");
+    // With room again the next key is queued.
+    EXPECT_EQ(device.waitKey(), (Key{'d', 0}));
+}
+
 }  // namespace lpda

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -232,4 +233,50 @@ TEST(RunChildProcess, AHandlerThatThrowsDoesNotLeaveTheChildBehind) {
 }
 
 }  // namespace
+bool processGone(pid_t pid) {
+    // Gone, or a zombie nobody reaps yet (reparented): either way it no longer runs.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0) {
+            return line.find('Z') != std::string::npos;
+        }
+    }
+    return true;
+}
+
+TEST(RunChildProcess, AChildAskedToEndIsEndedWithWhatItStarted) {
+    struct Case {
+        const char* name;
+        std::string script;  // prints the pid of a background sleep, then hangs
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"ends on SIGTERM", "sleep 60 & echo $!; wait", 128 + SIGTERM},
+        {"ignores SIGTERM: killed after the grace", "trap '' TERM; sleep 60 & echo $!; wait",
+         128 + SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output;
+        const ChildResult result = runChildProcess(
+            {"/bin/sh", "-c", c.script}, [&](std::string_view bytes) { output.append(bytes); },
+            [&] {
+                return output.find('\n') != std::string::npos ? ChildWait::endChild
+                                                              : ChildWait::carryOn;
+            });
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        const pid_t background = std::stoi(output);
+        // The grandchild was in the child's process group and got the same signals.
+        for (int i = 0; i < 100 && !processGone(background); ++i) {
+            ::usleep(10000);
+        }
+        EXPECT_TRUE(processGone(background)) << "the background sleep " << background << " runs on";
+        int status = 0;
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+}
+
 }  // namespace lpda

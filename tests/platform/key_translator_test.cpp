@@ -254,4 +254,24 @@ TEST(PcScanCode, KeysAPcKeyboardDoesNotHaveGiveZero) {
 }
 
 }  // namespace
+TEST(KeyTranslator, TheQueueHoldsAPastedLineAndDropsWhatComesBeyond) {
+    KeyTranslator keys;
+    // A pasted text arrives as text events; the 257th key finds the queue full.
+    std::string pasted(keyQueueCapacity, 'a');
+    pasted += "bc";
+    keys.textInput(pasted);
+    std::size_t taken = 0;
+    std::optional<Key> last;
+    while (auto key = keys.take()) {
+        ++taken;
+        last = key;
+    }
+    EXPECT_EQ(taken, keyQueueCapacity);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->code, 'a');
+    // Once there is room again, keys are queued as before.
+    keys.textInput("z");
+    EXPECT_EQ(keys.take(), (Key{'z', 0}));
+}
+
 }  // namespace lpda

@@ -1,15 +1,21 @@
 // The real window, under an X server (Xvfb in CI): keys typed through the X server reach
 // the queue as code page 437, and the picture on the window is the console's, scaled.
 // Skipped, saying why, where there is no display to open a window on.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -17,6 +23,7 @@
 #include "console/font.h"
 #include "platform/child_process.h"
 #include "platform/sdl_device.h"
+#include "tests/support/temp_dir.h"
 
 namespace lpda {
 namespace {
@@ -336,6 +343,121 @@ TEST_F(Window, AltEnterTogglesFullScreen) {
     xdotoolKey("alt+Return");
     EXPECT_TRUE(keyDownSeen());
     EXPECT_FALSE(device_->fullScreen());
+}
+
+/// "COMSPEC" naming a command interpreter that hangs: it starts a background sleep, notes
+/// its process number in a file, and waits; should it ever get to its end, it says so in
+/// another file. Put back afterwards.
+class HangingInterpreter {
+  public:
+    HangingInterpreter() : folder_(false) {
+        const std::filesystem::path script = folder_.path() / "hang.sh";
+        std::ofstream(script) << "#!/bin/sh\nsleep 30 &\necho $! > '" << pidFile().string()
+                              << ".part'\nmv '" << pidFile().string() << ".part' '"
+                              << pidFile().string() << "'\nwait\ntouch '" << endedFile().string()
+                              << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        if (const char* old = ::getenv("COMSPEC")) {
+            old_ = old;
+        }
+        ::setenv("COMSPEC", script.c_str(), 1);
+    }
+    ~HangingInterpreter() {
+        if (old_) {
+            ::setenv("COMSPEC", old_->c_str(), 1);
+        } else {
+            ::unsetenv("COMSPEC");
+        }
+    }
+    HangingInterpreter(const HangingInterpreter&) = delete;
+    HangingInterpreter& operator=(const HangingInterpreter&) = delete;
+
+    std::filesystem::path pidFile() const { return folder_.path() / "sleep.pid"; }
+    std::filesystem::path endedFile() const { return folder_.path() / "ended"; }
+
+    /// Waits (boundedly) until the interpreter runs; the process number of its sleep.
+    std::optional<pid_t> running() const {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream file(pidFile());
+            pid_t pid = 0;
+            if (file >> pid) {
+                return pid;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+  private:
+    testing::TempDir folder_;
+    std::optional<std::string> old_;
+};
+
+bool stillRuns(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0) {
+            return line.find('Z') == std::string::npos;
+        }
+    }
+    return false;
+}
+
+/// Runs a command line through the hanging interpreter while `end` (on another thread, once
+/// the interpreter runs) does what should end it; the program must end, and the interpreter
+/// with what it started.
+void expectTheHangEnded(SdlDevice& device, const std::function<void()>& end) {
+    HangingInterpreter interpreter;
+    Console console(device);
+    console.clearScreen();
+    console.enterGraphicsMode();
+    console.present();
+    std::optional<pid_t> sleeper;
+    std::thread ender([&] {
+        sleeper = interpreter.running();
+        if (sleeper) {
+            end();
+        } else {
+            // Never started: close the window so that the test does not hang.
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    bool programEnded = false;
+    try {
+        console.runCommand("DIR/b/O:N *.dat");
+    } catch (const ProgramEnd& end) {
+        programEnded = true;
+        EXPECT_EQ(end.exitStatus, 0);
+    }
+    ender.join();
+    ASSERT_TRUE(sleeper.has_value()) << "the interpreter did not start";
+    EXPECT_TRUE(programEnded) << "the command returned as if the interpreter had ended";
+    EXPECT_TRUE(device.abortRequested());
+    for (int i = 0; i < 100 && stillRuns(*sleeper); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(stillRuns(*sleeper)) << "what the interpreter started runs on";
+    EXPECT_FALSE(std::filesystem::exists(interpreter.endedFile()))
+        << "the interpreter was waited for to its own end";
+}
+
+TEST_F(Window, AHangingInterpreterIsEndedByTheAbortKey) {
+    needKeyboard();
+    expectTheHangEnded(*device_, [] {
+        runChildProcess({"/usr/bin/env", "xdotool", "key", "--clearmodifiers", "ctrl+Pause"}, {});
+    });
+}
+
+TEST_F(Window, AHangingInterpreterIsEndedByClosingTheWindow) {
+    expectTheHangEnded(*device_, [] {
+        // What the video driver sends when the window manager closes the window.
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&close);
+    });
 }
 
 }  // namespace
