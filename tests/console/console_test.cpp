@@ -471,4 +471,36 @@ TEST_F(ConsoleTest, OtherOperationsCarryOnUntilTheNextOutput) {
 }
 
 }  // namespace
+TEST_F(ConsoleTest, APictureIsPassedToTheDeviceOnlyWhenItChanged) {
+    struct Step {
+        const char* name;
+        void (*change)(Console&);  // nothing: present again as it is
+        bool presented;
+    };
+    const Step steps[] = {
+        {"the first picture", nullptr, true},
+        {"the same picture again", nullptr, false},
+        {"a text printed", [](Console& c) { c.printText("A"); }, true},
+        {"a space over a space", [](Console& c) { c.printText(" "); }, true},
+        {"a box drawn", [](Console& c) { c.drawBox(0, 0, 10, 10, 4); }, true},
+        {"the background changed", [](Console& c) { c.setColours(15, 1); }, true},
+        {"the same background again", [](Console& c) { c.setColours(15, 1); }, false},
+        {"the text screen",
+         [](Console& c) {
+             c.clearScreen();
+             c.enterTextMode();
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.change != nullptr) {
+            step.change(console);
+        }
+        const std::uint64_t before = device.presentCount();
+        console.present();
+        EXPECT_EQ(device.presentCount() - before, step.presented ? 1u : 0u);
+    }
+}
+
 }  // namespace lpda::testing
