@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
             }
             for (auto* command : {table, necCommand, simulate}) {
                 if (command->get_name() == helpTopic) {
-                    std::cout << command->help();
+                    std::cout << command->help("lpda");
                     return 0;
                 }
             }
