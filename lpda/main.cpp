@@ -1,5 +1,6 @@
 // lpda: the command-line companion of lpdacalc. The cut list of a design, its NEC-2 deck, and
 // its simulation with nec2c, computed by the same model functions as lpdacalc's screens.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -221,8 +222,17 @@ int runNec(const DesignArguments& design, const ModelArguments& model, const std
     return 0;
 }
 
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
 int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
-                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds) {
+                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
+                bool timing) {
+    const auto started = std::chrono::steady_clock::now();
     const Design computed = designFor(design.input());
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
@@ -268,6 +278,14 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
         data.patternMHz = performances.at(centre).frequencyMHz;
         data.pattern = results.at(centre).pattern;
         writePlot(plotFile, data);
+    }
+    if (timing) {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr,
+                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
+                     wall, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
+                     nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
     }
     return 0;
 }
@@ -323,6 +341,7 @@ int main(int argc, char** argv) {
     std::string plotFile;
     int jobs = 0;
     double timeLimitSeconds = 600;
+    bool timing = false;
     simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
         ->type_name("OHM");
     simulate->add_flag("--csv", simulateCsvFlag,
@@ -340,6 +359,8 @@ int main(int argc, char** argv) {
                      "stop nec2c after this many seconds (default 600)")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
+    simulate->add_flag("--timing", timing,
+                       "report wall time and the CPU time of lpda and of nec2c on standard error");
 
     auto* help = app.add_subcommand("help", "the help of a subcommand");
     std::string helpTopic;
@@ -392,7 +413,7 @@ int main(int argc, char** argv) {
         }
         if (simulate->parsed()) {
             return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
-                               plotFile, jobs, timeLimitSeconds);
+                               plotFile, jobs, timeLimitSeconds, timing);
         }
     } catch (const std::exception& error) {
         fail(error.what());
