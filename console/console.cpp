@@ -10,6 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "console/cp437.h"
 #include "console/font.h"
 #include "console/number_text.h"
@@ -61,6 +65,21 @@ constexpr std::array<std::uint64_t, 256> makeGlyphRowMasks() {
     return masks;
 }
 constexpr std::array<std::uint64_t, 256> glyphRowMasks = makeGlyphRowMasks();
+
+/// Every glyph with its rows spread that way (32 KiB): a cell row is then one load.
+using GlyphMask = std::array<std::uint64_t, cellHeightPx>;
+const std::array<GlyphMask, 256>& glyphMasks() {
+    static const std::array<GlyphMask, 256> masks = [] {
+        std::array<GlyphMask, 256> spread{};
+        for (std::size_t code = 0; code < spread.size(); ++code) {
+            for (std::size_t y = 0; y < cellHeightPx; ++y) {
+                spread[code][y] = glyphRowMasks[vgaFont[code][y]];
+            }
+        }
+        return spread;
+    }();
+    return masks;
+}
 
 int colourNumber(int colour) {
     return ((colour % 16) + 16) % 16;
@@ -485,19 +504,72 @@ void Console::drawCell(int row, int column, std::uint8_t code, int colour) {
     frameChanged();
 }
 
+#if defined(__x86_64__)
+namespace {
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+
+/// Four cells side by side, one 32-byte store a row; the count of cells drawn.
+__attribute__((target("avx2"))) std::size_t drawFourCells(std::uint8_t* cell,
+                                                          std::string_view codes,
+                                                          std::uint64_t ink) {
+    static const std::array<GlyphMask, 256>& masks = glyphMasks();
+    const __m256i ink4 = _mm256_set1_epi64x(static_cast<long long>(ink));
+    std::size_t i = 0;
+    for (; i + 4 <= codes.size(); i += 4, cell += 4 * cellWidthPx) {
+        const GlyphMask& a = masks[static_cast<std::uint8_t>(codes[i])];
+        const GlyphMask& b = masks[static_cast<std::uint8_t>(codes[i + 1])];
+        const GlyphMask& c = masks[static_cast<std::uint8_t>(codes[i + 2])];
+        const GlyphMask& d = masks[static_cast<std::uint8_t>(codes[i + 3])];
+        std::uint8_t* line = cell;
+        for (std::size_t y = 0; y < cellHeightPx; ++y, line += screenWidthPx) {
+            const __m256i four =
+                _mm256_set_epi64x(static_cast<long long>(d[y]), static_cast<long long>(c[y]),
+                                  static_cast<long long>(b[y]), static_cast<long long>(a[y]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line), _mm256_and_si256(four, ink4));
+        }
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void Console::drawCells(int row, int column, std::string_view codes, int colour) {
     const std::uint64_t ink = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(colour);
     std::uint8_t* cell =
         pixels_.data() + static_cast<std::size_t>((row - 1) * cellHeightPx * screenWidthPx +
                                                   (column - 1) * cellWidthPx);
-    for (const char code : codes) {
-        const Glyph& glyph = vgaFont[static_cast<std::uint8_t>(code)];
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (haveAvx2) {
+        i = drawFourCells(cell, codes, ink);
+        cell += i * cellWidthPx;
+    }
+#endif
+#if defined(__SSE2__)
+    // Two cells side by side: one 16-byte store a row, from the glyphs' rows already spread
+    // to eight bytes each.
+    static const std::array<GlyphMask, 256>& masks = glyphMasks();
+    const __m128i ink2 = _mm_set1_epi64x(static_cast<long long>(ink));
+    for (; i + 2 <= codes.size(); i += 2, cell += 2 * cellWidthPx) {
+        const GlyphMask& left = masks[static_cast<std::uint8_t>(codes[i])];
+        const GlyphMask& right = masks[static_cast<std::uint8_t>(codes[i + 1])];
+        std::uint8_t* line = cell;
+        for (std::size_t y = 0; y < cellHeightPx; ++y, line += screenWidthPx) {
+            const __m128i pair =
+                _mm_set_epi64x(static_cast<long long>(right[y]), static_cast<long long>(left[y]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm_and_si128(pair, ink2));
+        }
+    }
+#endif
+    for (; i < codes.size(); ++i, cell += cellWidthPx) {
+        const Glyph& glyph = vgaFont[static_cast<std::uint8_t>(codes[i])];
         std::uint8_t* line = cell;
         for (std::size_t y = 0; y < cellHeightPx; ++y, line += screenWidthPx) {
             const std::uint64_t cellRow = glyphRowMasks[glyph[y]] & ink;
             std::memcpy(line, &cellRow, sizeof cellRow);
         }
-        cell += cellWidthPx;
     }
     frameChanged();
 }

@@ -21,7 +21,9 @@ OutputColours colours() {
 
 struct Output {
     Output(int width, int height, int pitchPixels)
-        : width(width), height(height), pitch(pitchPixels),
+        : width(width),
+          height(height),
+          pitch(pitchPixels),
           pixels(static_cast<std::size_t>(pitchPixels) * height + 1, 0xDEAD) {}
     OutputPixels view() { return {pixels.data(), width, height, pitch * 4}; }
     std::uint32_t at(int x, int y) const {
@@ -38,7 +40,8 @@ std::vector<std::uint8_t> pattern(int width, int height) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((x + 3 * y) % 16);
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>((x + 3 * y) % 16);
         }
     }
     return pixels;
