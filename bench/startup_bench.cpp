@@ -14,6 +14,9 @@
 //   startup_bench [runs]      with DISPLAY set, e.g. by bench/window_benchmarks.sh
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -136,6 +139,8 @@ class ScreenWatcher {
   private:
     Display* display_;
     Window root_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
     int width_ = 0;
     int height_ = 0;
 };
