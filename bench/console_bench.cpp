@@ -176,6 +176,7 @@ bool presents(lpda::Presentation presentation, int rounds) {
     std::unique_ptr<lpda::SdlDevice> device;
     try {
         device = std::make_unique<lpda::SdlDevice>(presentation);
+        device->viewport();  // starts the video driver
     } catch (const std::runtime_error& error) {
         std::printf("present (%s): skipped, %s\n", name, error.what());
         return true;

@@ -282,7 +282,8 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
         return true;
     };
 
-    auto nextIdle = Clock::now() + idleInterval;
+    // The first idle comes at once: what the caller does there overlaps the child's start.
+    auto nextIdle = Clock::now();
     bool pipeOpen = true;
     int status = 0;
     for (;;) {

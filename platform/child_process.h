@@ -17,10 +17,10 @@ inline constexpr int childEndGraceMs = 500;
 
 /// Starts argv (argv[0] a path) in a process group of its own, hands every chunk of its
 /// standard output and error to `onOutput` as it arrives, and waits for its end, woken by the
-/// end itself (no polling interval). `idle` is called about every 20 ms while waiting (a
-/// window uses it to stay responsive); when it answers endChild, the child's process group
-/// gets SIGTERM and, after childEndGraceMs, SIGKILL, and the call returns once the child is
-/// reaped. Never throws for a failed start: the result tells it.
+/// end itself (no polling interval). `idle` is called right after the start and then about
+/// every 20 ms while waiting (a window uses it to stay responsive); when it answers endChild,
+/// the child's process group gets SIGTERM and, after childEndGraceMs, SIGKILL, and the call
+/// returns once the child is reaped. Never throws for a failed start: the result tells it.
 ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOutput& onOutput,
                             const std::function<ChildWait()>& idle = {});
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -135,7 +136,9 @@ Presentation requestedPresentation() {
 
 struct SdlDevice::Impl {
     Presentation presentation;
-    SdlSession session;
+    // Started at the first call that needs the window; a command line run before it (the
+    // load dialog's listing) runs while the video driver starts.
+    std::optional<SdlSession> session;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
     std::unique_ptr<SDL_Texture, TextureDeleter> texture;
@@ -159,7 +162,29 @@ struct SdlDevice::Impl {
     Palette palette{};
     std::function<void()> onShown;
 
-    explicit Impl(Presentation wanted) : presentation(wanted), session(wanted) {
+    explicit Impl(Presentation wanted) : presentation(wanted) {
+        palette.fill(0);
+        startMs = SDL_GetTicks64();
+    }
+
+    ~Impl() {
+        if (window) {
+            SDL_StopTextInput();
+        }
+        texture.reset();
+        renderer.reset();
+        window.reset();
+    }
+
+    /// Starts the video driver and makes the window (hidden); throws std::runtime_error
+    /// when that fails.
+    void start() {
+        if (window) {
+            return;
+        }
+        if (!session) {
+            session.emplace(presentation);
+        }
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
             SDL_GetDisplayBounds(0, &usable);
         }
@@ -178,22 +203,14 @@ struct SdlDevice::Impl {
         if (presentation == Presentation::renderer) {
             renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
             if (!renderer) {
+                window.reset();
                 failSdl("cannot draw into the window");
             }
             createTexture();
         }
         keepGraphicsLibrariesLoaded();
         SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
-        palette.fill(0);
         SDL_StartTextInput();
-        startMs = SDL_GetTicks64();
-    }
-
-    ~Impl() {
-        SDL_StopTextInput();
-        texture.reset();
-        renderer.reset();
-        window.reset();
     }
 
     /// Under the leak checker only: the system's graphics libraries that SDL loads keep a
@@ -231,6 +248,7 @@ struct SdlDevice::Impl {
         if (shown) {
             return;
         }
+        start();
         shown = true;
         SDL_ShowWindow(window.get());
         // The frame of the window is known only once it is shown: a window that would
@@ -268,6 +286,7 @@ struct SdlDevice::Impl {
     }
 
     Viewport viewport() {
+        start();
         int width = 0;
         int height = 0;
         if (presentation == Presentation::windowSurface) {
@@ -394,8 +413,8 @@ struct SdlDevice::Impl {
     }
 
     bool fullScreen() const {
-        return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-               SDL_WINDOW_FULLSCREEN_DESKTOP;
+        return window && (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                             SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
 
     /// The one place where a key-down becomes a key of the queue. While a child runs the
@@ -471,6 +490,9 @@ struct SdlDevice::Impl {
     /// Handles every event that is waiting. A key-down whose text would have come with it
     /// has had its chance once the batch is through.
     void pump() {
+        if (!window) {
+            return;  // no window yet: no events
+        }
         handleWaitingEvents();
         keys.settle();
         if (redrawWanted && shown) {
@@ -583,23 +605,29 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
     Impl& impl = *impl_;
     impl.pump();
 
-    int x = 0;
-    int y = 0;
-    SDL_GetWindowPosition(impl.window.get(), &x, &y);
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(impl.window.get(), &width, &height);
     ScopedEnvironment environment;
-    environment.set("SDL_VIDEO_WINDOW_POS", std::to_string(x) + "," + std::to_string(y));
-    environment.set("LPDA_WINDOW_SCALE",
-                    std::to_string(std::max(1, fitViewport(width, height).scale)));
-    environment.set("LPDA_FULLSCREEN", impl.fullScreen() ? "1" : "0");
+    if (impl.window) {
+        // Without a window yet, a child's window finds its place itself (centred, as ours).
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(impl.window.get(), &x, &y);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(impl.window.get(), &width, &height);
+        environment.set("SDL_VIDEO_WINDOW_POS", std::to_string(x) + "," + std::to_string(y));
+        environment.set("LPDA_WINDOW_SCALE",
+                        std::to_string(std::max(1, fitViewport(width, height).scale)));
+        environment.set("LPDA_FULLSCREEN", impl.fullScreen() ? "1" : "0");
+    }
 
     struct ChildMode {
         Impl& impl;
         explicit ChildMode(Impl& i) : impl(i) { impl.childRunning = true; }
         ~ChildMode() {
             impl.childRunning = false;
+            if (!impl.window) {
+                return;
+            }
             // A child's window takes the focus and, under a bare X server, leaves it
             // nowhere: take it back, and drop what was typed at the child.
             impl.takeFocus();
@@ -614,6 +642,7 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
     // Output is shown as it comes, a few times a second at most; what came last is shown by
     // the caller's next wait.
     bool outputArrived = false;
+    bool firstIdle = true;
     return runChildProcess(
         argv,
         [&](std::string_view bytes) {
@@ -623,6 +652,14 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
             outputArrived = true;
         },
         [&] {
+            if (firstIdle) {
+                // Right after the start: a video driver not started yet starts now, while
+                // the child runs. The picture waits for the next idle, so that a short child
+                // costs no drawing.
+                firstIdle = false;
+                impl.start();
+                return ChildWait::carryOn;
+            }
             // The child still runs after a while: the picture handed over before it is shown.
             impl.pump();
             if (impl.keys.abortRequested()) {
@@ -712,6 +749,7 @@ void SdlDevice::setShownHook(std::function<void()> hook) {
 }
 
 Presentation SdlDevice::presentation() const {
+    impl_->start();
     return impl_->presentation;
 }
 

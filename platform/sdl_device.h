@@ -25,9 +25,10 @@ Presentation requestedPresentation();
 
 class SdlDevice : public Device {
   public:
-    /// Opens the window "lpdacalc" at the largest whole-number scale of 640 x 480 that fits
-    /// the display; it appears with the first picture (or the first wait). Throws
-    /// std::runtime_error when no video driver can be started.
+    /// The window "lpdacalc", at the largest whole-number scale of 640 x 480 that fits the
+    /// display. The video driver is started at the first call that needs the window (a wait,
+    /// or a child, which runs meanwhile), and that call throws std::runtime_error when none
+    /// can be started; the window appears with the first picture.
     SdlDevice();
     /// The same with the presentation chosen by the caller (a benchmark compares both).
     explicit SdlDevice(Presentation presentation);

@@ -103,6 +103,7 @@ class Window : public ::testing::Test {
         }
         try {
             device_ = std::make_unique<SdlDevice>();
+            device_->viewport();  // starts the video driver
         } catch (const std::runtime_error& error) {
             GTEST_SKIP() << "no window can be opened: " << error.what();
         }
