@@ -7,11 +7,14 @@
 //             white cursor cell after the prompt (title, listing and prompt presented);
 //   kurvbild: its chart shown (at least 2000 white pixels).
 // floor_sdl's one frame carries both. At that moment the program's peak resident memory is
-// read (VmHWM). The program is then closed (SIGTERM, which SDL turns into a quit) and the
-// screen watched until it is black again. Program and floor take turns, the first pair is
-// thrown away (cold caches), and the median of the pairs' ratios is compared with the goal.
+// read (VmHWM). Looks are 0.5 ms apart, so that the X server the program needs is not kept
+// busy by the looking. The program is then closed (SIGTERM, which SDL turns into a quit) and
+// the screen watched until it is black again. Program and floor take turns, the first pair
+// is thrown away (cold caches), and the median of the pairs' ratios is compared with the
+// goal. The start of the video driver varies by tens of milliseconds on a loaded machine:
+// take many pairs.
 //
-//   startup_bench [runs]      with DISPLAY set, e.g. by bench/window_benchmarks.sh
+//   startup_bench [pairs]      default 41; with DISPLAY set, e.g. by bench/window_benchmarks.sh
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -45,6 +48,7 @@ constexpr std::uint32_t white = 0xFFFFFF;
 constexpr int areaWidth = 640;
 constexpr int areaHeight = 480;
 constexpr auto giveUpAfter = std::chrono::seconds(30);
+constexpr auto lookPause = std::chrono::microseconds(500);
 
 /// The 640 x 480 area of a centred window, as 0xRRGGBB.
 class Area {
@@ -241,6 +245,9 @@ std::optional<Sample> timeToReady(ScreenWatcher& screen, const fs::path& program
         if (::waitpid(child, &status, WNOHANG) == child) {
             return std::nullopt;  // ended without showing anything
         }
+        // A breath between looks: the X server, which the program needs too, is not kept
+        // busy by the looking alone.
+        std::this_thread::sleep_for(lookPause);
     }
     stop(child);
     const auto gone = Clock::now() + std::chrono::seconds(5);
@@ -322,7 +329,7 @@ bool compare(ScreenWatcher& screen, const fs::path& bin, const fs::path& folder,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
     try {
         ScreenWatcher screen;
         if (screen.shows(anythingShown)) {

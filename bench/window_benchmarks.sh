@@ -11,7 +11,7 @@
 # The menu g round trip is headless: build/default/bin/flow_bench.
 #
 #   bench/window_benchmarks.sh [build folder]          default: build/default
-#   STARTUP_RUNS=21 KEYS=200 ROUNDS=31 bench/window_benchmarks.sh
+#   STARTUP_RUNS=41 KEYS=200 ROUNDS=31 bench/window_benchmarks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build/default}/bin
@@ -26,7 +26,7 @@ unset SDL_VIDEODRIVER COMSPEC LPDA_PRESENT
 
 small="-screen 0 800x600x24"
 large="-screen 0 1920x1080x24"
-xvfb-run -a -s "$small" "$bin/startup_bench" "${STARTUP_RUNS:-21}"
+xvfb-run -a -s "$small" "$bin/startup_bench" "${STARTUP_RUNS:-41}"
 echo "screen 800x600:"
 xvfb-run -a -s "$small" "$bin/console_bench" "${ROUNDS:-31}"
 xvfb-run -a -s "$small" "$bin/key_latency_bench" "${KEYS:-200}"
