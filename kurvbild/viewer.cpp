@@ -102,16 +102,16 @@ bool asksForRedraw(const SDL_Event& event) {
     }
 }
 
-// Without a display variable (or with a driver that shows nothing) there is no window to
-// come: the chart is then not drawn at all. Elsewhere the drawing starts at once, beside the
-// start of the video driver.
-bool displayMayBeThere() {
-    if (const char* driver = std::getenv("SDL_VIDEODRIVER")) {
-        const std::string_view name = driver;
-        if (name == "offscreen" || name == "dummy") {
-            return false;
-        }
-    }
+// A video driver that shows nothing was asked for: no window to come, nothing to draw.
+bool drivenBlind() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver != nullptr &&
+           (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+}
+
+// Whether a window is to be expected before the video driver has said so: then the chart is
+// drawn beside the driver's start. Otherwise it is drawn only once the driver is usable.
+bool displayExpected() {
 #if defined(__unix__) && !defined(__APPLE__)
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
@@ -199,11 +199,14 @@ class Presenter {
 }  // namespace
 
 ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
-    if (!displayMayBeThere()) {
+    if (drivenBlind()) {
         return ViewerEnd::NoDisplay;
     }
     // The chart is drawn while the video driver starts: both take about as long.
-    std::future<ChartPicture> drawing = std::async(std::launch::async, draw);
+    std::future<ChartPicture> drawing;
+    if (displayExpected()) {
+        drawing = std::async(std::launch::async, draw);
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     const char* asked = std::getenv("LPDA_PRESENT");
@@ -247,7 +250,7 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     }
     SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
 
-    const ChartPicture picture = drawing.get();
+    const ChartPicture picture = drawing.valid() ? drawing.get() : draw();
     Presenter presenter(window.get(), picture);
     if (!presenter.ready()) {
         complain("cannot draw in the window");

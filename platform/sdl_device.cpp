@@ -210,7 +210,10 @@ struct SdlDevice::Impl {
         }
         keepGraphicsLibrariesLoaded();
         SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
-        SDL_StartTextInput();
+        // Text input is on from SDL_Init, where there is no on-screen keyboard; make sure.
+        if (SDL_IsTextInputActive() == SDL_FALSE) {
+            SDL_StartTextInput();
+        }
     }
 
     /// Under the leak checker only: the system's graphics libraries that SDL loads keep a
@@ -264,7 +267,6 @@ struct SdlDevice::Impl {
                 SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             }
         }
-        takeFocus();
     }
 
     void takeFocus() {
@@ -394,6 +396,8 @@ struct SdlDevice::Impl {
             // The window's first expose is usually here by now: this first drawing covers it.
             handleWaitingEvents();
             draw(true);
+            // Then the keyboard, which a bare X server gives to no window by itself.
+            takeFocus();
         } else if (presentPending || redrawWanted) {
             draw(redrawWanted);
         }
