@@ -186,8 +186,10 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
         cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
         cairo_arc(cr, centreX, centreY, r(gain), 0, 2 * M_PI);
         cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        text(cr, centreX + 4, centreY - r(gain) + 2, label(gain, 0) + " dBi", 0, 1, 11);
+        if (ring > 0) {  // the innermost ring is the centre
+            cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+            text(cr, centreX + 4, centreY - r(gain) + 2, label(gain, 0) + " dBi", 0, 1, 11);
+        }
     }
     for (int angle = 0; angle < 360; angle += 30) {
         const double radians = angle * M_PI / 180;
