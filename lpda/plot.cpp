@@ -1,6 +1,7 @@
 #include "lpda/plot.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <charconv>
@@ -227,7 +228,27 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
 
 }  // namespace
 
+namespace {
+
+void drawAndWrite(const std::filesystem::path& file, const PlotData& data);
+
+}  // namespace
+
 void writePlot(const std::filesystem::path& file, const PlotData& data) {
+    // cairo's toy fonts keep fontconfig's caches for the life of the process; a plot is drawn
+    // once, so release them afterwards (and the leak checker sees no leftovers).
+    struct ReleaseFontCaches {
+        ~ReleaseFontCaches() {
+            cairo_debug_reset_static_data();
+            FcFini();
+        }
+    } release;
+    drawAndWrite(file, data);
+}
+
+namespace {
+
+void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth, plotHeight),
         cairo_surface_destroy);
@@ -291,5 +312,7 @@ void writePlot(const std::filesystem::path& file, const PlotData& data) {
                         cairo_status_to_string(written) + ")");
     }
 }
+
+}  // namespace
 
 }  // namespace lpda::cli
