@@ -186,7 +186,11 @@ class ProgressBar {
         if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
             return;
         }
+        if (shown_ && done == lastDone_) {
+            return;
+        }
         shown_ = true;
+        lastDone_ = done;
         constexpr int width = 40;
         const int filled = total > 0 ? done * width / total : width;
         std::fprintf(stderr, "\r[%s%s] %d/%d frequencies", std::string(filled, '#').c_str(),
@@ -205,6 +209,7 @@ class ProgressBar {
   private:
     bool terminal_;
     bool shown_ = false;
+    int lastDone_ = -1;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
