@@ -58,7 +58,7 @@ struct DesignArguments {
         spacingOption =
             command
                 ->add_option("--spacing", spacing,
-                             "spacing factor (above 0, at most .19); default: the guide value")
+                             "spacing factor, at most .19; none (or 0 and below): the guide value")
                 ->type_name("SIGMA");
         dualOption = command->add_option("--dual", dual, "dual band: j or n (default n)")
                          ->type_name("j|n")
