@@ -166,8 +166,8 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
 
 void polar(cairo_t* cr, Rect area, const PlotData& data) {
     const double centreX = area.x + area.width / 2;
-    const double centreY = area.y + area.height / 2 + 20;
     const double radius = std::min(area.width, area.height) / 2 - 50;
+    const double centreY = area.y + 100 + radius;  // under the title
     double peak = -999;
     for (const auto& point : data.pattern) {
         peak = std::max(peak, point.gainDbi);
@@ -223,8 +223,28 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
     }
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, area.x + area.width / 2, area.y + area.height - 14,
-         "0\u00B0 = forward, towards the shortest element; total gain", 0.5, 0.5, 12);
+    double lineY = centreY + radius + 50;
+    text(cr, centreX, lineY, "0\u00B0 = forward, towards the shortest element; total gain", 0.5,
+         0.5, 12);
+    // The figures of that frequency beside its pattern.
+    for (const auto& p : data.performances) {
+        if (std::fabs(p.frequencyMHz - data.patternMHz) > 1e-9) {
+            continue;
+        }
+        const std::string lines[] = {
+            "forward gain " + label(p.gainDbi, 2) + " dBi (" + label(p.gainDbd, 2) + " dBd)",
+            "front-to-back " + label(p.frontToBackDb, 1) + " dB, beam width " +
+                (p.beamwidthDeg > 0 ? label(p.beamwidthDeg, 1) + "\u00B0" : std::string("-")),
+            "feed " + label(p.rOhm, 1) + (p.xOhm < 0 ? " - j" : " + j") +
+                label(std::fabs(p.xOhm), 1) + " \u03A9, SWR " + label(p.swr, 2),
+        };
+        lineY += 14;
+        for (const auto& line : lines) {
+            lineY += 22;
+            text(cr, centreX, lineY, line, 0.5, 0.5, 14);
+        }
+        break;
+    }
 }
 
 }  // namespace
