@@ -1,5 +1,6 @@
 // lpda: the command-line companion of lpdacalc. The cut list of a design, its NEC-2 deck, and
 // its simulation with nec2c, computed by the same model functions as lpdacalc's screens.
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -234,6 +235,16 @@ double cpuSeconds(int who) {
            usage.ru_stime.tv_usec / 1e6;
 }
 
+/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { nec::requestStop(); };
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
                 bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
                 bool timing) {
@@ -255,6 +266,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     settings.parallelRuns =
         jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     settings.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
+    stopOnSignals();
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto results = nec::simulate(necModel, designComments(computed), settings);
