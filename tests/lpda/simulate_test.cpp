@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
@@ -208,6 +210,29 @@ TEST(Simulate, HangingNec2cIsStoppedAtTheTimeLimit) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("did not finish"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+TEST(Simulate, LeavesNoTemporaryFolderWhenStoppedOrFailed) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string hanging = fakeNec2c(folder.path(), "exec sleep 60\n");
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun stopped = runLpda({"simulate", "ini"}, &hanging, [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_THAT(stopped.err, HasSubstr("interrupted"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+    const std::string failing = fakeNec2c(folder.path(), "printf 'BAD DECK' > \"$4\"\nexit 255\n");
+    EXPECT_EQ(runLpda({"simulate", "ini", "--jobs", "3"}, &failing).status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+    unsetenv("TMPDIR");
 }
 
 TEST(Plot, WritesAPngOfTheStatedSize) {
