@@ -245,10 +245,13 @@ double floorRoundTripUs(int runs) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The floor before and after the round trips, so that both see the machine alike.
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const double floorBeforeUs = floorRoundTripUs(300);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (chartRoundTripUs > 0) {
-        const double floorUs = floorRoundTripUs(300);
+        const double floorUs = (floorBeforeUs + floorRoundTripUs(300)) / 2;
         const double ratio = chartRoundTripUs / floorUs;
         std::printf("menu g round trip (lpdashell, then kurvbild without a display)\n");
         std::printf(

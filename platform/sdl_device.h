@@ -57,9 +57,9 @@ class SdlDevice : public Device {
     /// window's position), LPDA_WINDOW_SCALE (the whole-number scale of this window, in
     /// window coordinates) and LPDA_FULLSCREEN (1 or 0), so a child's window opens over this
     /// one (a child started before the window exists finds its place itself, centred as
-    /// this window will be). The focus comes back here when the child ends. The abort key and closing the
-    /// window end the child (SIGTERM, SIGKILL after a grace period); abortRequested() then
-    /// tells the caller.
+    /// this window will be). The focus comes back here when the child ends. The abort key and
+    /// closing the window end the child (SIGTERM, SIGKILL after a grace period); abortRequested()
+    /// then tells the caller.
     ChildResult runChild(const std::vector<std::string>& argv,
                          const ChildOutput& onOutput) override;
 
