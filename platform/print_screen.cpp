@@ -36,8 +36,8 @@ int createTemporary(const std::filesystem::path& folder, std::filesystem::path& 
         std::snprintf(name, sizeof name, ".LPDA-%ld-%08x.tmp", static_cast<long>(::getpid()),
                       static_cast<unsigned>(entropy()));
         temporary = folder / name;
-        const int fd = ::open(temporary.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -77,8 +77,8 @@ int writePng(int fd, const IndexedPicture& picture, std::span<const std::uint32_
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = static_cast<png_uint_32>(colours);
-    const int encoded = png_image_write_to_stdio(&image, out, 0, indexes.data(), picture.width,
-                                                 colourMap.data());
+    const int encoded =
+        png_image_write_to_stdio(&image, out, 0, indexes.data(), picture.width, colourMap.data());
     encoderMessage = image.message;
     png_image_free(&image);
     int error = 0;
@@ -97,8 +97,7 @@ int writePng(int fd, const IndexedPicture& picture, std::span<const std::uint32_
 /// error that stops it. A file system without an atomic no-replace rename takes a hard link.
 int nameWithoutReplacing(const std::filesystem::path& temporary,
                          const std::filesystem::path& target) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -149,9 +148,10 @@ PrintScreenOutcome writePrintScreen(const IndexedPicture& picture,
     std::string encoderMessage;
     if (const int error = writePng(fd, picture, palette, encoderMessage); error != 0) {
         ::unlink(temporary.c_str());
-        return {{}, error == EIO && !encoderMessage.empty()
-                        ? "cannot write " + firstName + ": " + encoderMessage
-                        : withError("cannot write " + firstName, error)};
+        return {{},
+                error == EIO && !encoderMessage.empty()
+                    ? "cannot write " + firstName + ": " + encoderMessage
+                    : withError("cannot write " + firstName, error)};
     }
     // A file of the chosen name may appear meanwhile (another program, another window): it
     // stays, and the picture takes the next free name after it.
@@ -182,12 +182,10 @@ PrintScreenKey::PrintScreenKey(std::string program, int areaWidthPx, int areaHei
       folder_(std::move(folder)) {}
 
 std::string PrintScreenKey::press(const IndexedPicture& picture,
-                                  std::span<const std::uint32_t, 16> palette,
-                                  std::uint64_t nowMs) {
+                                  std::span<const std::uint32_t, 16> palette, std::uint64_t nowMs) {
     PrintScreenOutcome outcome;
-    const std::size_t size =
-        static_cast<std::size_t>(std::max(picture.width, 0)) *
-        static_cast<std::size_t>(std::max(picture.height, 0));
+    const std::size_t size = static_cast<std::size_t>(std::max(picture.width, 0)) *
+                             static_cast<std::size_t>(std::max(picture.height, 0));
     if (picture.pixels.size() < size || size == 0) {
         outcome.message = "no picture to write";
     } else if (picture.width == areaWidthPx_ && picture.height == areaHeightPx_) {

@@ -14,6 +14,8 @@
 
 #include "platform/child_process.h"
 #include "platform/key_translator.h"
+#include "platform/print_screen.h"
+#include "platform/window_icon.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The session bus library SDL talks to keeps a buffer past SDL_Quit.
@@ -117,6 +119,7 @@ struct SdlDevice::Impl {
     Uint64 lastFlagPumpMs = 0;
     bool childRunning = false;
     bool redrawWanted = false;
+    PrintScreenKey printScreen{"lpdacalc", areaWidthPx, areaHeightPx};
 
     // The last picture, for showing it again: the caller's frame (read live while a child
     // prints into it), and a copy of the pixels for redraws when the texture is lost.
@@ -139,6 +142,7 @@ struct SdlDevice::Impl {
         if (!window) {
             failSdl("cannot open the window");
         }
+        setWindowIcon(window.get());
         renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
         if (!renderer) {
             failSdl("cannot draw into the window");
@@ -341,6 +345,16 @@ struct SdlDevice::Impl {
                 redrawWanted = true;
                 break;
             case SDL_KEYDOWN:
+                // Print Screen belongs to the machine, not to the program: the picture shown
+                // is kept, and the key goes no further.
+                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+                    if (event.key.repeat == 0) {
+                        const std::string title = printScreen.press(
+                            {frameCopy, frameWidth, frameHeight}, palette, SDL_GetTicks64());
+                        SDL_SetWindowTitle(window.get(), title.c_str());
+                    }
+                    break;
+                }
                 // While a child runs the keys are its own.
                 if (!childRunning) {
                     const SDL_Keysym& sym = event.key.keysym;
@@ -378,6 +392,9 @@ struct SdlDevice::Impl {
             handle(event);
         }
         keys.settle();
+        if (const auto title = printScreen.titleToRestore(SDL_GetTicks64())) {
+            SDL_SetWindowTitle(window.get(), title->c_str());
+        }
         if (redrawWanted) {
             render();
         }

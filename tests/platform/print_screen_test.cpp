@@ -44,8 +44,7 @@ Decoded readPng(const fs::path& file) {
     decoded.paletted = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
     image.format = PNG_FORMAT_RGB;
     std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-    EXPECT_NE(png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr), 0)
-        << image.message;
+    EXPECT_NE(png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr), 0) << image.message;
     decoded.width = static_cast<int>(image.width);
     decoded.height = static_cast<int>(image.height);
     for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
@@ -182,8 +181,8 @@ TEST(PrintScreenKeyTest, SmallerPictureStandsCentredOnBlack) {
     const struct {
         int y;
         std::uint32_t rgb;
-    } rows[] = {{0, 0x000000}, {39, 0x000000}, {40, palette[0]}, {439, palette[0]},
-                {440, 0x000000}, {479, 0x000000}};
+    } rows[] = {{0, 0x000000},     {39, 0x000000},  {40, palette[0]},
+                {439, palette[0]}, {440, 0x000000}, {479, 0x000000}};
     for (const auto& row : rows) {
         EXPECT_EQ(picture.rgb[static_cast<std::size_t>(row.y) * 640 + 320], row.rgb)
             << "row " << row.y;
