@@ -17,8 +17,7 @@ void setWindowIcon(SDL_Window* window) {
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, lpdaWindowIconPng, lpdaWindowIconPngSize) ==
-        0) {
+    if (png_image_begin_read_from_memory(&image, lpdaWindowIconPng, lpdaWindowIconPngSize) == 0) {
         return;
     }
     image.format = PNG_FORMAT_RGBA;
