@@ -25,8 +25,7 @@ struct Outcome {
 
 std::string capture(const std::vector<std::string>& argv, const char* redirect, int& status) {
     // The shell keeps one of the two streams, the program is run directly.
-    std::vector<std::string> command{"/bin/sh", "-c", std::string("exec \"$@\" ") + redirect,
-                                     "sh"};
+    std::vector<std::string> command{"/bin/sh", "-c", std::string("exec \"$@\" ") + redirect, "sh"};
     command.insert(command.end(), argv.begin(), argv.end());
     std::string text;
     const ChildResult result =
@@ -80,9 +79,11 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndExitZero) {
 }
 
 TEST(ProgramCommandLine, LpdacalcRefusesAnyOtherArgumentWithUsageOnStandardError) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--bogus"}, {"INI"}, {"--help", "--version"},
-          {"--data-folder="}, {"--data-folder", "a", "b"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},
+                                                      {"INI"},
+                                                      {"--help", "--version"},
+                                                      {"--data-folder="},
+                                                      {"--data-folder", "a", "b"}}) {
         std::vector<std::string> argv{program("lpdacalc")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const Outcome result = runProgram(argv);
@@ -97,10 +98,14 @@ TEST(ProgramCommandLine, LpdacalcRefusesAnyOtherArgumentWithUsageOnStandardError
 class DataFolder : public ::testing::Test {
   protected:
     Outcome start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{"/usr/bin/env",          "-u",
-                                      "DISPLAY",               "-u",
-                                      "WAYLAND_DISPLAY",       "SDL_VIDEODRIVER=x11",
-                                      "HOME=" + home_.path().string(), program("lpdacalc")};
+        std::vector<std::string> argv{"/usr/bin/env",
+                                      "-u",
+                                      "DISPLAY",
+                                      "-u",
+                                      "WAYLAND_DISPLAY",
+                                      "SDL_VIDEODRIVER=x11",
+                                      "HOME=" + home_.path().string(),
+                                      program("lpdacalc")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return runProgram(argv);
     }
