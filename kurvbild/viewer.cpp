@@ -14,7 +14,7 @@
 #include "kurvbild/viewer_input.h"
 #include "kurvbild/viewer_settings.h"
 #include "kurvbild/viewport.h"
-#include "platform/print_screen.h"
+#include "platform/sdl_print_screen.h"
 #include "platform/window_icon.h"
 
 namespace kurvbild {
@@ -185,29 +185,19 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
 
     KeyPressWatch watch;
     // Print Screen keeps the whole chart and does not end the viewer.
-    lpda::PrintScreenKey printScreen("kurvbild", picture.width, picture.height);
+    lpda::SdlPrintScreen printScreen(window.get(), "kurvbild", picture.width, picture.height);
     const std::array<std::uint32_t, 16> chartColours{0x000000, 0xFFFFFF};
     for (;;) {
         SDL_Event event;
         // While the ending key is down its key-up is awaited; should that go to another window,
         // the keyboard state shows the release instead. A Print Screen notice in the title is
         // taken back in time.
-        const bool got =
-            watch.heldKey() == SDL_SCANCODE_UNKNOWN && !printScreen.msUntilRestore(SDL_GetTicks64())
-                ? SDL_WaitEvent(&event) != 0
-                : SDL_WaitEventTimeout(&event, 50) != 0;
-        if (const auto title = printScreen.titleToRestore(SDL_GetTicks64())) {
-            SDL_SetWindowTitle(window.get(), title->c_str());
-        }
-        if (got && event.type == SDL_KEYDOWN &&
-            event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
-            if (event.key.repeat == 0) {
-                SDL_SetWindowTitle(window.get(),
-                                   printScreen
-                                       .press({picture.bits, picture.width, picture.height},
-                                              chartColours, SDL_GetTicks64())
-                                       .c_str());
-            }
+        const bool got = watch.heldKey() == SDL_SCANCODE_UNKNOWN && !printScreen.noticeShown()
+                             ? SDL_WaitEvent(&event) != 0
+                             : SDL_WaitEventTimeout(&event, 50) != 0;
+        printScreen.restoreTitleWhenDue();
+        if (got &&
+            printScreen.takes(event, {picture.bits, picture.width, picture.height}, chartColours)) {
             continue;
         }
         if (!got) {

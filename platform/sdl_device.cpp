@@ -14,7 +14,7 @@
 
 #include "platform/child_process.h"
 #include "platform/key_translator.h"
-#include "platform/print_screen.h"
+#include "platform/sdl_print_screen.h"
 #include "platform/window_icon.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -119,7 +119,6 @@ struct SdlDevice::Impl {
     Uint64 lastFlagPumpMs = 0;
     bool childRunning = false;
     bool redrawWanted = false;
-    PrintScreenKey printScreen{"lpdacalc", areaWidthPx, areaHeightPx};
 
     // The last picture, for showing it again: the caller's frame (read live while a child
     // prints into it), and a copy of the pixels for redraws when the texture is lost.
@@ -128,6 +127,7 @@ struct SdlDevice::Impl {
     int frameWidth = 0;
     int frameHeight = 0;
     Palette palette{};
+    std::optional<SdlPrintScreen> printScreen;
 
     Impl() {
         SDL_Rect usable{0, 0, areaWidthPx, areaHeightPx};
@@ -143,6 +143,7 @@ struct SdlDevice::Impl {
             failSdl("cannot open the window");
         }
         setWindowIcon(window.get());
+        printScreen.emplace(window.get(), "lpdacalc", areaWidthPx, areaHeightPx);
         renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
         if (!renderer) {
             failSdl("cannot draw into the window");
@@ -316,6 +317,10 @@ struct SdlDevice::Impl {
     }
 
     void handle(const SDL_Event& event) {
+        // Print Screen belongs to the machine, not to the program: the picture shown is kept.
+        if (printScreen->takes(event, {frameCopy, frameWidth, frameHeight}, palette)) {
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 keys.requestAbort();
@@ -345,16 +350,6 @@ struct SdlDevice::Impl {
                 redrawWanted = true;
                 break;
             case SDL_KEYDOWN:
-                // Print Screen belongs to the machine, not to the program: the picture shown
-                // is kept, and the key goes no further.
-                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
-                    if (event.key.repeat == 0) {
-                        const std::string title = printScreen.press(
-                            {frameCopy, frameWidth, frameHeight}, palette, SDL_GetTicks64());
-                        SDL_SetWindowTitle(window.get(), title.c_str());
-                    }
-                    break;
-                }
                 // While a child runs the keys are its own.
                 if (!childRunning) {
                     const SDL_Keysym& sym = event.key.keysym;
@@ -392,9 +387,7 @@ struct SdlDevice::Impl {
             handle(event);
         }
         keys.settle();
-        if (const auto title = printScreen.titleToRestore(SDL_GetTicks64())) {
-            SDL_SetWindowTitle(window.get(), title->c_str());
-        }
+        printScreen->restoreTitleWhenDue();
         if (redrawWanted) {
             render();
         }
