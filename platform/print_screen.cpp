@@ -22,9 +22,11 @@ std::string withError(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
 
+/// Whether nothing holds the name. A name that cannot even be looked up counts as free:
+/// writing there then fails and says why, and naming never replaces anything in any case.
 bool nameIsFree(const std::filesystem::path& file) {
     struct stat info {};
-    return ::lstat(file.c_str(), &info) != 0 && errno == ENOENT;
+    return ::lstat(file.c_str(), &info) != 0;
 }
 
 /// A temporary file beside the picture, created exclusively (never through a link); its

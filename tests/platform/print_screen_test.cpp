@@ -154,6 +154,12 @@ TEST(PrintScreenWrite, FailuresSayWhyAndLeaveNothing) {
     EXPECT_FALSE(missing.written());
     EXPECT_EQ(missing.message, "cannot write LPDA0001.PNG: No such file or directory");
 
+    writeFile(folder.path() / "file", "not a folder");
+    const PrintScreenOutcome notAFolder =
+        writePrintScreen({pixels, 4, 4}, palette, folder.path() / "file");
+    EXPECT_EQ(notAFolder.message, "cannot write LPDA0001.PNG: Not a directory");
+    fs::remove(folder.path() / "file");
+
     const PrintScreenOutcome torn = writePrintScreen({pixels, 4, 5}, palette, folder.path());
     EXPECT_FALSE(torn.written()) << "a picture with fewer pixels than its size";
 
