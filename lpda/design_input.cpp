@@ -86,9 +86,11 @@ void takeOptions(const DesignInput& input, Design& design) {
         throw DesignError("--factor " + plainText(parameters.shorteningFactor) +
                           " is refused: the shortening factor is at most .989");
     }
-    if (input.spacingFactor && !input.guide && !spacingAccepted(parameters.spacingFactor)) {
+    // A typed spacing factor above the limit is refused; 0 (or less) stands for none, so the
+    // guide value takes its place.
+    if (input.spacingFactor && !input.guide && parameters.spacingFactor > spacingLimit) {
         throw DesignError("--spacing " + plainText(parameters.spacingFactor) +
-                          " is refused: the spacing factor lies above 0 and at most .19");
+                          " is refused: the spacing factor is at most .19");
     }
 }
 
@@ -158,9 +160,12 @@ Design designFor(const DesignInput& input) {
         design.spacingSource = fromDataSet ? SpacingSource::dataSet : SpacingSource::option;
     } else {
         design.spacingSource = SpacingSource::guide;
-        design.spacingNote = fromDataSet ? "the data set's " + plainText(parameters.spacingFactor) +
-                                               " lies outside 0 to .19"
-                                         : "no --spacing";
+        design.spacingNote =
+            fromDataSet
+                ? "the data set's " + plainText(parameters.spacingFactor) + " lies outside 0 to .19"
+            : input.spacingFactor
+                ? "--spacing " + plainText(parameters.spacingFactor) + " is not above 0"
+                : "no --spacing";
     }
     if (design.spacingSource == SpacingSource::guide) {
         if (!spacingAccepted(design.result.spacingGuide)) {

@@ -1,5 +1,6 @@
 // lpda: the command-line companion of lpdacalc. The cut list of a design, its NEC-2 deck, and
 // its simulation with nec2c, computed by the same model functions as lpdacalc's screens.
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ struct DesignArguments {
         spacingOption =
             command
                 ->add_option("--spacing", spacing,
-                             "spacing factor (above 0, at most .19); default: the guide value")
+                             "spacing factor, at most .19; none (or 0 and below): the guide value")
                 ->type_name("SIGMA");
         dualOption = command->add_option("--dual", dual, "dual band: j or n (default n)")
                          ->type_name("j|n")
@@ -186,7 +187,11 @@ class ProgressBar {
         if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
             return;
         }
+        if (shown_ && done == lastDone_) {
+            return;
+        }
         shown_ = true;
+        lastDone_ = done;
         constexpr int width = 40;
         const int filled = total > 0 ? done * width / total : width;
         std::fprintf(stderr, "\r[%s%s] %d/%d frequencies", std::string(filled, '#').c_str(),
@@ -205,6 +210,7 @@ class ProgressBar {
   private:
     bool terminal_;
     bool shown_ = false;
+    int lastDone_ = -1;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -229,6 +235,16 @@ double cpuSeconds(int who) {
            usage.ru_stime.tv_usec / 1e6;
 }
 
+/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { nec::requestStop(); };
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
                 bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
                 bool timing) {
@@ -250,6 +266,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     settings.parallelRuns =
         jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     settings.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
+    stopOnSignals();
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto results = nec::simulate(necModel, designComments(computed), settings);

@@ -1,6 +1,7 @@
 #include "lpda/plot.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <charconv>
@@ -90,7 +91,8 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
     // Grid and ticks.
-    const double xStep = niceStep(xRange.high - xRange.low, 6);
+    const double xStep =
+        niceStep(xRange.high - xRange.low, std::max(3, static_cast<int>(plot.width / 100)));
     const double yStep = niceStep(yRange.high - yRange.low, 5);
     cairo_set_line_width(cr, 1);
     for (double x = std::ceil(xRange.low / xStep - 1e-9) * xStep; x <= xRange.high + 1e-9 * xStep;
@@ -164,8 +166,8 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
 
 void polar(cairo_t* cr, Rect area, const PlotData& data) {
     const double centreX = area.x + area.width / 2;
-    const double centreY = area.y + area.height / 2 + 20;
     const double radius = std::min(area.width, area.height) / 2 - 50;
+    const double centreY = area.y + 100 + radius;  // under the title
     double peak = -999;
     for (const auto& point : data.pattern) {
         peak = std::max(peak, point.gainDbi);
@@ -186,8 +188,10 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
         cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
         cairo_arc(cr, centreX, centreY, r(gain), 0, 2 * M_PI);
         cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        text(cr, centreX + 4, centreY - r(gain) + 2, label(gain, 0) + " dBi", 0, 1, 11);
+        if (ring > 0) {  // the innermost ring is the centre
+            cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+            text(cr, centreX + 4, centreY - r(gain) + 2, label(gain, 0) + " dBi", 0, 1, 11);
+        }
     }
     for (int angle = 0; angle < 360; angle += 30) {
         const double radians = angle * M_PI / 180;
@@ -219,13 +223,53 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
     }
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, area.x + area.width / 2, area.y + area.height - 14,
-         "0\u00B0 = forward, towards the shortest element; total gain", 0.5, 0.5, 12);
+    double lineY = centreY + radius + 50;
+    text(cr, centreX, lineY, "0\u00B0 = forward, towards the shortest element; total gain", 0.5,
+         0.5, 12);
+    // The figures of that frequency beside its pattern.
+    for (const auto& p : data.performances) {
+        if (std::fabs(p.frequencyMHz - data.patternMHz) > 1e-9) {
+            continue;
+        }
+        const std::string lines[] = {
+            "forward gain " + label(p.gainDbi, 2) + " dBi (" + label(p.gainDbd, 2) + " dBd)",
+            "front-to-back " + label(p.frontToBackDb, 1) + " dB, beam width " +
+                (p.beamwidthDeg > 0 ? label(p.beamwidthDeg, 1) + "\u00B0" : std::string("-")),
+            "feed " + label(p.rOhm, 1) + (p.xOhm < 0 ? " - j" : " + j") +
+                label(std::fabs(p.xOhm), 1) + " \u03A9, SWR " + label(p.swr, 2),
+        };
+        lineY += 14;
+        for (const auto& line : lines) {
+            lineY += 22;
+            text(cr, centreX, lineY, line, 0.5, 0.5, 14);
+        }
+        break;
+    }
 }
 
 }  // namespace
 
+namespace {
+
+void drawAndWrite(const std::filesystem::path& file, const PlotData& data);
+
+}  // namespace
+
 void writePlot(const std::filesystem::path& file, const PlotData& data) {
+    // cairo's toy fonts keep fontconfig's caches for the life of the process; a plot is drawn
+    // once, so release them afterwards (and the leak checker sees no leftovers).
+    struct ReleaseFontCaches {
+        ~ReleaseFontCaches() {
+            cairo_debug_reset_static_data();
+            FcFini();
+        }
+    } release;
+    drawAndWrite(file, data);
+}
+
+namespace {
+
+void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth, plotHeight),
         cairo_surface_destroy);
@@ -238,20 +282,27 @@ void writePlot(const std::filesystem::path& file, const PlotData& data) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     text(cr, 20, 22, data.title, 0, 0.5, 18);
 
-    Series gain{{}, {}, {}, 0.1, 0.3, 0.8};
-    Series swr{{}, {}, {}, 0.1, 0.55, 0.2};
-    Range xRange{INFINITY, -INFINITY};
+    // One pair of charts per sweep (a dual-band design has two bands far apart), sharing
+    // the gain and SWR axes so the bands compare at a glance.
+    int sweeps = 1;
+    for (const int sweep : data.sweepOfPoint) {
+        sweeps = std::max(sweeps, sweep + 1);
+    }
+    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8});
+    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2});
+    std::vector<Range> xRanges(sweeps, Range{INFINITY, -INFINITY});
     Range gainRange{data.estimateDbd, data.estimateDbd};
     Range swrRange{1, 2};
     for (std::size_t index = 0; index < data.performances.size(); ++index) {
         const auto& p = data.performances[index];
-        const int part = index < data.sweepOfPoint.size() ? data.sweepOfPoint[index] : 0;
-        gain.x.push_back(p.frequencyMHz);
-        gain.y.push_back(p.gainDbd);
-        gain.part.push_back(part);
-        swr.x.push_back(p.frequencyMHz);
-        swr.y.push_back(std::min(p.swr, 10.0));
-        swr.part.push_back(part);
+        const int sweep = index < data.sweepOfPoint.size() ? data.sweepOfPoint[index] : 0;
+        gains[sweep].x.push_back(p.frequencyMHz);
+        gains[sweep].y.push_back(p.gainDbd);
+        gains[sweep].part.push_back(0);
+        swrs[sweep].x.push_back(p.frequencyMHz);
+        swrs[sweep].y.push_back(std::min(p.swr, 10.0));
+        swrs[sweep].part.push_back(0);
+        Range& xRange = xRanges[sweep];
         xRange = {std::min(xRange.low, p.frequencyMHz), std::max(xRange.high, p.frequencyMHz)};
         if (std::isfinite(p.gainDbd)) {
             gainRange = {std::min(gainRange.low, p.gainDbd), std::max(gainRange.high, p.gainDbd)};
@@ -260,22 +311,29 @@ void writePlot(const std::filesystem::path& file, const PlotData& data) {
             swrRange.high = std::max(swrRange.high, std::min(p.swr, 10.0));
         }
     }
-    if (!(xRange.low <= xRange.high)) {
-        xRange = {0, 1};
-    }
-    if (xRange.high - xRange.low < 1e-9) {
-        xRange = {xRange.low - 0.5, xRange.high + 0.5};
-    }
     const Range gainAxis = padded({gainRange.low - 0.5, gainRange.high + 0.5}, 2);
     const Range swrAxis{1, padded({1, swrRange.high}, 1).high};
     const double leftWidth = 740;
+    const double chartWidth = leftWidth / sweeps;
     const double chartHeight = (plotHeight - 40) / 2.0;
-    chart(cr, {0, 40, leftWidth, chartHeight}, "Forward gain", "frequency / MHz", "gain / dBd",
-          xRange, gainAxis, {gain},
-          {{data.estimateDbd, "table estimate " + label(data.estimateDbd, 2) + " dBd"}});
-    chart(cr, {0, 40 + chartHeight, leftWidth, chartHeight},
-          "SWR against " + label(data.referenceOhm, 0) + " \u03A9", "frequency / MHz", "SWR",
-          xRange, swrAxis, {swr}, {});
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        Range xRange = xRanges[sweep];
+        if (!(xRange.low <= xRange.high)) {
+            xRange = {0, 1};
+        }
+        if (xRange.high - xRange.low < 1e-9) {
+            xRange = {xRange.low - 0.5, xRange.high + 0.5};
+        }
+        const std::string band =
+            sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
+        chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight}, "Forward gain" + band,
+              "frequency / MHz", "gain / dBd", xRange, gainAxis, {gains[sweep]},
+              {{data.estimateDbd, (sweeps > 1 ? "table " : "table estimate ") +
+                                      label(data.estimateDbd, 2) + " dBd"}});
+        chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
+              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band, "frequency / MHz",
+              "SWR", xRange, swrAxis, {swrs[sweep]}, {});
+    }
     polar(cr, {leftWidth, 40, plotWidth - leftWidth, plotHeight - 40}, data);
 
     cairo_surface_flush(surface.get());
@@ -289,5 +347,7 @@ void writePlot(const std::filesystem::path& file, const PlotData& data) {
                         cairo_status_to_string(written) + ")");
     }
 }
+
+}  // namespace
 
 }  // namespace lpda::cli

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,9 @@ struct Run {
 };
 
 constexpr std::string_view finishedMarker = "RADIATION PATTERNS";
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void start(Run& run, const fs::path& nec2c) {
     posix_spawn_file_actions_t actions;
@@ -200,6 +204,10 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
             if (allDone) {
                 break;
             }
+            if (stopRequested.load()) {
+                stop(runs);
+                throw RunError("interrupted; nec2c was stopped");
+            }
             if (now >= deadline) {
                 stop(runs);
                 throw RunError("nec2c did not finish within " +
@@ -236,6 +244,10 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
 }
 
 }  // namespace
+
+void requestStop() {
+    stopRequested.store(true);
+}
 
 std::optional<fs::path> findOnPath(const std::string& name) {
     if (name.find('/') != std::string::npos) {

@@ -44,6 +44,10 @@ struct RunSettings {
     std::function<void(int done, int total)> progress;
 };
 
+/// Asks a running simulate() to stop its nec2c runs and throw RunError("interrupted");
+/// async-signal-safe, so a signal handler may call it.
+void requestStop();
+
 /// Writes the deck of each part of the sweeps, runs nec2c on them side by side and returns
 /// every frequency in the order of the sweeps. Throws RunError with nec2c's last output line
 /// when a run fails, or when it exceeds the time limit (the runs still going are killed).

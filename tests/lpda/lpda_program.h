@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -35,9 +36,11 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
     out << text;
 }
 
-/// Runs lpda with the arguments in the current folder; `path` replaces PATH when given.
+/// Runs lpda with the arguments in the current folder; `path` replaces PATH when given;
+/// `whileRunning` is called with its process id before it is waited for.
 inline ProgramRun runLpda(const std::vector<std::string>& arguments,
-                          const std::string* path = nullptr) {
+                          const std::string* path = nullptr,
+                          const std::function<void(pid_t)>& whileRunning = {}) {
     const std::filesystem::path program = std::filesystem::path(LPDA_BIN_DIR) / "lpda";
     char outName[] = "/tmp/lpda-test-out-XXXXXX";
     char errName[] = "/tmp/lpda-test-err-XXXXXX";
@@ -81,6 +84,9 @@ inline ProgramRun runLpda(const std::vector<std::string>& arguments,
     close(errFd);
     ProgramRun run;
     if (error == 0) {
+        if (whileRunning) {
+            whileRunning(pid);
+        }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
         }

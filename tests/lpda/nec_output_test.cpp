@@ -1,10 +1,10 @@
 // Reading nec2c's output by fields, and the figures derived from it.
+#include "nec/nec_output.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "nec/nec_output.h"
 
 namespace lpda::testing {
 namespace {
@@ -66,8 +66,8 @@ TEST(NecOutput, ABlockWithoutItsFiguresIsAnError) {
     // The second block's pattern lost: the run stopped part-way.
     const std::string cut = text.substr(0, text.rfind("RADIATION PATTERNS"));
     EXPECT_THROW(nec::parseNecOutput(cut), nec::OutputError);
-    const std::string noImpedance = text.substr(0, text.find("ANTENNA INPUT")) +
-                                    text.substr(text.find("RADIATION PATTERNS"));
+    const std::string noImpedance =
+        text.substr(0, text.find("ANTENNA INPUT")) + text.substr(text.find("RADIATION PATTERNS"));
     EXPECT_THROW(nec::parseNecOutput(noImpedance), nec::OutputError);
     EXPECT_TRUE(nec::parseNecOutput("").empty());
 }
@@ -82,8 +82,9 @@ TEST(NecFigures, StandingWaveRatio) {
     struct Case {
         double r, x, z0, swr;
     };
-    for (const Case& c : {Case{50, 0, 50, 1}, Case{100, 0, 50, 2}, Case{25, 0, 50, 2},
-                          Case{50, 50, 50, 2.618034}, Case{75, 0, 75, 1}, Case{0, 10, 50, INFINITY}}) {
+    for (const Case& c :
+         {Case{50, 0, 50, 1}, Case{100, 0, 50, 2}, Case{25, 0, 50, 2}, Case{50, 50, 50, 2.618034},
+          Case{75, 0, 75, 1}, Case{0, 10, 50, INFINITY}}) {
         const double swr = nec::swrFor(c.r, c.x, c.z0);
         if (std::isinf(c.swr)) {
             EXPECT_TRUE(std::isinf(swr)) << c.r << " " << c.x << " " << c.z0;

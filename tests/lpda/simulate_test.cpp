@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
@@ -28,8 +30,8 @@ double numberIn(const std::string& field) {
     return value;
 }
 
-#define REQUIRE_NEC2C()                                                    \
-    if (!nec::findOnPath("nec2c")) {                                       \
+#define REQUIRE_NEC2C()                                                  \
+    if (!nec::findOnPath("nec2c")) {                                     \
         GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \
     }
 
@@ -127,8 +129,9 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
 
     nec::PrivateFolder folder;
     const auto nec2c = *nec::findOnPath("nec2c");
-    const auto whole = nec::parseNecOutput(nec::runDeck(
-        nec2c, folder.path(), nec::deckText(model, comments, model.sweeps), std::chrono::minutes(5)));
+    const auto whole = nec::parseNecOutput(
+        nec::runDeck(nec2c, folder.path(), nec::deckText(model, comments, model.sweeps),
+                     std::chrono::minutes(5)));
     ASSERT_EQ(whole.size(), 14u);
     for (const int parts : {1, 3, 5, 14}) {
         nec::RunSettings settings;
@@ -151,7 +154,8 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
             EXPECT_EQ(merged[index].xOhm, whole[index].xOhm) << parts << " parts, point " << index;
             ASSERT_EQ(merged[index].pattern.size(), whole[index].pattern.size());
             for (std::size_t point = 0; point < whole[index].pattern.size(); ++point) {
-                EXPECT_EQ(merged[index].pattern[point].gainDbi, whole[index].pattern[point].gainDbi);
+                EXPECT_EQ(merged[index].pattern[point].gainDbi,
+                          whole[index].pattern[point].gainDbi);
             }
         }
     }
@@ -175,15 +179,17 @@ TEST(Simulate, FailingNec2cGivesItsLastOutputLine) {
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
     // Like nec2c on a bad deck: the message is the output file's last line, no newline.
-    const std::string path = fakeNec2c(
-        folder.path(), "printf 'DATA CARD ERROR\\nNO SEGMENT HAS AN ITAG OF 9' > \"$4\"\nexit 255\n");
+    const std::string path =
+        fakeNec2c(folder.path(),
+                  "printf 'DATA CARD ERROR\\nNO SEGMENT HAS AN ITAG OF 9' > \"$4\"\nexit 255\n");
     const ProgramRun run = runLpda({"simulate", "ini"}, &path);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, HasSubstr("nec2c ended with status 255: NO SEGMENT HAS AN ITAG OF 9"));
 
     // Nothing in the output file: its own message on standard error stands in.
-    const std::string quiet = fakeNec2c(folder.path(), "echo 'nec2c: cannot open input' >&2\nexit 1\n");
+    const std::string quiet =
+        fakeNec2c(folder.path(), "echo 'nec2c: cannot open input' >&2\nexit 1\n");
     const ProgramRun silent = runLpda({"simulate", "ini"}, &quiet);
     EXPECT_EQ(silent.status, 1);
     EXPECT_THAT(silent.err, HasSubstr("status 1: nec2c: cannot open input"));
@@ -204,6 +210,29 @@ TEST(Simulate, HangingNec2cIsStoppedAtTheTimeLimit) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("did not finish"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+TEST(Simulate, LeavesNoTemporaryFolderWhenStoppedOrFailed) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string hanging = fakeNec2c(folder.path(), "exec sleep 60\n");
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun stopped = runLpda({"simulate", "ini"}, &hanging, [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_THAT(stopped.err, HasSubstr("interrupted"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+    const std::string failing = fakeNec2c(folder.path(), "printf 'BAD DECK' > \"$4\"\nexit 255\n");
+    EXPECT_EQ(runLpda({"simulate", "ini", "--jobs", "3"}, &failing).status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+    unsetenv("TMPDIR");
 }
 
 TEST(Plot, WritesAPngOfTheStatedSize) {

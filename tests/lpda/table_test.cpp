@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "lpda/design_input.h"
 #include "tests/lpda/lpda_program.h"
@@ -197,6 +198,35 @@ TEST(DesignFor, TakesTheDataSetsSpacingOnlyWhenTheFormWouldAcceptIt) {
         EXPECT_EQ(design.spacingSource, c.source) << c.spacing << " guide " << c.guide;
         EXPECT_EQ(design.parameters.effectiveSpacingFactor, c.inForce) << c.spacing;
         EXPECT_EQ(design.result.spacingGuide, 0.1805f);
+    }
+}
+
+TEST(DesignFor, TakesSpacingOptionAboveZeroAndGuideOtherwise) {
+    struct Case {
+        std::optional<double> spacing;
+        bool guide;
+        cli::SpacingSource source;
+        float inForce;
+    };
+    const Case cases[] = {
+        {0.1, false, cli::SpacingSource::option, 0.1f},
+        {0.19, false, cli::SpacingSource::option, 0.19f},
+        {0.1, true, cli::SpacingSource::guide, 0.1805f},
+        {0.25, true, cli::SpacingSource::guide, 0.1805f},
+        {0, false, cli::SpacingSource::guide, 0.1805f},
+        {-0.1, false, cli::SpacingSource::guide, 0.1805f},
+        {std::nullopt, false, cli::SpacingSource::guide, 0.1805f},
+    };
+    for (const auto& c : cases) {
+        cli::DesignInput input;
+        input.lowerMHz = 144;
+        input.upperMHz = 146;
+        input.shorteningFactor = 0.95;
+        input.spacingFactor = c.spacing;
+        input.guide = c.guide;
+        const cli::Design design = cli::designFor(input);
+        EXPECT_EQ(design.spacingSource, c.source) << c.spacing.value_or(-1) << " " << c.guide;
+        EXPECT_EQ(design.parameters.effectiveSpacingFactor, c.inForce) << c.spacing.value_or(-1);
     }
 }
 
