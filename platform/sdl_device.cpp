@@ -18,6 +18,8 @@
 #include "platform/child_process.h"
 #include "platform/frame_scaler.h"
 #include "platform/key_translator.h"
+#include "platform/sdl_print_screen.h"
+#include "platform/window_icon.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The session bus library SDL talks to keeps a buffer past SDL_Quit.
@@ -161,6 +163,7 @@ struct SdlDevice::Impl {
     FrameView liveFrame;
     Palette palette{};
     std::function<void()> onShown;
+    std::optional<SdlPrintScreen> printScreen;
 
     explicit Impl(Presentation wanted) : presentation(wanted) {
         palette.fill(0);
@@ -196,6 +199,8 @@ struct SdlDevice::Impl {
         if (!window) {
             failSdl("cannot open the window");
         }
+        setWindowIcon(window.get());
+        printScreen.emplace(window.get(), "lpdacalc", areaWidthPx, areaHeightPx);
         if (presentation == Presentation::windowSurface && !usableSurface()) {
             // A video driver without window surfaces of 32-bit pixels: the renderer it is.
             presentation = Presentation::renderer;
@@ -437,6 +442,11 @@ struct SdlDevice::Impl {
     }
 
     void handle(const SDL_Event& event) {
+        // Print Screen belongs to the machine, not to the program: the picture shown is kept.
+        if (printScreen->takes(event, {liveFrame.pixels, liveFrame.width, liveFrame.height},
+                               palette)) {
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 keys.requestAbort();
@@ -499,6 +509,7 @@ struct SdlDevice::Impl {
         }
         handleWaitingEvents();
         keys.settle();
+        printScreen->restoreTitleWhenDue();
         if (redrawWanted && shown) {
             draw(true);
         }
