@@ -307,7 +307,10 @@ TEST_F(Window, AChildLearnsWhereTheWindowIsAndItsKeysAreNotOurs) {
     const bool canType = xdotoolAvailable();
     std::string script = "echo \"$SDL_VIDEO_WINDOW_POS|$LPDA_WINDOW_SCALE|$LPDA_FULLSCREEN\"";
     if (canType) {
-        // Typed while the child runs: the child's keys, not the program's.
+        // Typed while the child runs: the child's keys, not the program's. The window is
+        // shown first (it appears with its first picture or wait), so that it has the
+        // keyboard before and after.
+        device_->takeFocus();
         script += "; xdotool key --clearmodifiers a b c; sleep 0.2";
     }
     std::string output;
