@@ -667,18 +667,18 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
             outputArrived = true;
         },
         [&] {
-            if (firstIdle) {
-                // Right after the start: a video driver not started yet starts now, while
-                // the child runs. The picture waits for the next idle, so that a short child
-                // costs no drawing.
-                firstIdle = false;
-                impl.start();
-                return ChildWait::carryOn;
-            }
-            // The child still runs after a while: the picture handed over before it is shown.
+            // Right after the start a video driver not started yet starts, while the child
+            // runs; the picture waits for the next idle, so that a short child costs no
+            // drawing. Later the child still runs: the picture handed over before is shown.
+            const bool first = firstIdle;
+            firstIdle = false;
+            impl.start();
             impl.pump();
             if (impl.keys.abortRequested()) {
                 return ChildWait::endChild;
+            }
+            if (first) {
+                return ChildWait::carryOn;
             }
             impl.flush();
             const Uint64 now = SDL_GetTicks64();
