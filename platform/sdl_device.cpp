@@ -199,7 +199,6 @@ struct SdlDevice::Impl {
         if (!window) {
             failSdl("cannot open the window");
         }
-        setWindowIcon(window.get());
         printScreen.emplace(window.get(), "lpdacalc", areaWidthPx, areaHeightPx);
         if (presentation == Presentation::windowSurface && !usableSurface()) {
             // A video driver without window surfaces of 32-bit pixels: the renderer it is.
@@ -401,8 +400,10 @@ struct SdlDevice::Impl {
             // The window's first expose is usually here by now: this first drawing covers it.
             handleWaitingEvents();
             draw(true);
-            // Then the keyboard, which a bare X server gives to no window by itself.
+            // Then the keyboard, which a bare X server gives to no window by itself, and the
+            // icon (decoding it need not hold up the first picture).
             takeFocus();
+            setWindowIcon(window.get());
         } else if (presentPending || redrawWanted) {
             draw(redrawWanted);
         }
