@@ -7,10 +7,27 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace kurvbild {
+
+namespace {
+
+/// A glyph as rendered at one size: its set pixels relative to the pen on the baseline.
+struct RenderedGlyph {
+    std::vector<std::pair<int, int>> pixels;
+    /// The column of the leftmost ink relative to the pen; unused without ink.
+    int inkLeft = 0;
+    bool hasInk = false;
+    long advancePx64 = 0;
+};
+
+}  // namespace
 
 struct ChartFont::Faces {
     struct LibraryDone {
@@ -22,6 +39,14 @@ struct ChartFont::Faces {
     // Declared in this order so the face goes before the library that made it.
     std::unique_ptr<FT_LibraryRec_, LibraryDone> library;
     std::unique_ptr<FT_FaceRec_, FaceDone> face;
+
+    // Hinting runs the font's own programs for every size and glyph; the chart sets the same
+    // few characters at a few sizes many times, so each is rendered once.
+    using GlyphKey = std::tuple<int, int, FT_UInt>;
+    std::map<GlyphKey, std::optional<RenderedGlyph>> glyphs;
+    std::pair<int, int> activeSize{0, 0};
+
+    const std::optional<RenderedGlyph>& glyphAt(int widthPx, int heightPx, FT_UInt glyph);
 };
 
 ChartFont::ChartFont(std::unique_ptr<Faces> faces) : faces_(std::move(faces)) {}
@@ -64,14 +89,54 @@ int firstInkColumn(const FT_Bitmap& bitmap) {
 
 }  // namespace
 
+const std::optional<RenderedGlyph>& ChartFont::Faces::glyphAt(int widthPx, int heightPx,
+                                                              FT_UInt glyph) {
+    const GlyphKey key{widthPx, heightPx, glyph};
+    if (const auto found = glyphs.find(key); found != glyphs.end()) {
+        return found->second;
+    }
+    std::optional<RenderedGlyph>& entry = glyphs[key];
+    FT_Face ftFace = face.get();
+    if (activeSize != std::pair{widthPx, heightPx}) {
+        if (FT_Set_Pixel_Sizes(ftFace, static_cast<FT_UInt>(widthPx),
+                               static_cast<FT_UInt>(heightPx)) != 0) {
+            return entry;
+        }
+        activeSize = {widthPx, heightPx};
+    }
+    if (FT_Load_Glyph(ftFace, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        return entry;
+    }
+    const FT_GlyphSlot slot = ftFace->glyph;
+    if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO &&
+        FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+        return entry;
+    }
+    const FT_Bitmap& bitmap = slot->bitmap;
+    RenderedGlyph rendered;
+    rendered.advancePx64 = slot->advance.x;
+    const int inkColumn = firstInkColumn(bitmap);
+    rendered.hasInk = inkColumn >= 0;
+    rendered.inkLeft = slot->bitmap_left + inkColumn;
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            if ((line[column / 8] & (0x80u >> (column % 8))) != 0) {
+                rendered.pixels.emplace_back(slot->bitmap_left + static_cast<int>(column),
+                                             static_cast<int>(row) - slot->bitmap_top);
+            }
+        }
+    }
+    entry = std::move(rendered);
+    return entry;
+}
+
 TextPixels ChartFont::render(std::string_view utf8, int widthPx, int heightPx, int trackingPx64,
                              int widestGapPx) const {
     TextPixels text;
     FT_Face face = faces_->face.get();
-    if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(std::max(widthPx, 1)),
-                           static_cast<FT_UInt>(std::max(heightPx, 1))) != 0) {
-        return text;
-    }
+    widthPx = std::max(widthPx, 1);
+    heightPx = std::max(heightPx, 1);
     PixelBox ink{0, 0, -1, -1};
     long penPx64 = 0;
     bool first = true;
@@ -83,52 +148,39 @@ TextPixels ChartFont::render(std::string_view utf8, int widthPx, int heightPx, i
             penPx64 += trackingPx64;
         }
         first = false;
-        const FT_UInt glyph = FT_Get_Char_Index(face, character);
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        const std::optional<RenderedGlyph>& glyph =
+            faces_->glyphAt(widthPx, heightPx, FT_Get_Char_Index(face, character));
+        if (!glyph) {
             continue;
         }
-        const FT_GlyphSlot slot = face->glyph;
-        if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO &&
-            FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
-            continue;
-        }
-        const FT_Bitmap& bitmap = slot->bitmap;
         int originX = static_cast<int>(std::lround(static_cast<double>(penPx64) / 64.0));
-        const int inkColumn = firstInkColumn(bitmap);
-        if (inkColumn < 0) {
+        if (!glyph->hasInk) {
             afterLetter = false;
-            penPx64 += slot->advance.x;
+            penPx64 += glyph->advancePx64;
             continue;
         }
         if (afterLetter && widestGapPx >= 0) {
-            const int gap = originX + slot->bitmap_left + inkColumn - previousInkRight - 1;
+            const int gap = originX + glyph->inkLeft - previousInkRight - 1;
             if (gap > widestGapPx) {
                 originX -= gap - widestGapPx;
                 penPx64 -= 64L * (gap - widestGapPx);
             }
         }
         int inkRight = originX;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-            for (unsigned column = 0; column < bitmap.width; ++column) {
-                if ((line[column / 8] & (0x80u >> (column % 8))) == 0) {
-                    continue;
-                }
-                const int x = originX + slot->bitmap_left + static_cast<int>(column);
-                const int y = static_cast<int>(row) - slot->bitmap_top;
-                text.pixels.emplace_back(x, y);
-                inkRight = std::max(inkRight, x);
-                if (ink.empty()) {
-                    ink = {x, y, x, y};
-                } else {
-                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
-                           std::max(ink.bottom, y)};
-                }
+        for (const auto& [glyphX, y] : glyph->pixels) {
+            const int x = originX + glyphX;
+            text.pixels.emplace_back(x, y);
+            inkRight = std::max(inkRight, x);
+            if (ink.empty()) {
+                ink = {x, y, x, y};
+            } else {
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                       std::max(ink.bottom, y)};
             }
         }
         previousInkRight = inkRight;
         afterLetter = true;
-        penPx64 += slot->advance.x;
+        penPx64 += glyph->advancePx64;
     }
     text.ink = ink.empty() ? PixelBox{} : ink;
     return text;
