@@ -47,6 +47,7 @@ void drawScreen(const ChartPicture& picture, const ScreenRect& place, std::uint3
         sourceX[static_cast<std::size_t>(x - left)] =
             static_cast<int>(static_cast<long long>(x - place.x) * kScreenWidthPx / place.width);
     }
+    const bool covers = picture.width >= kScreenWidthPx && picture.height >= kScreenHeightPx;
     for (int y = 0; y < output.height; ++y) {
         std::uint32_t* row = rowAt(y);
         if (y < top || y >= bottom || left >= right) {
@@ -61,6 +62,15 @@ void drawScreen(const ChartPicture& picture, const ScreenRect& place, std::uint3
                                                     kScreenHeightPx / place.height)) {
             // The same picture row as the output row above: copy it.
             std::copy(rowAt(y - 1) + left, rowAt(y - 1) + right, row + left);
+            continue;
+        }
+        if (covers) {
+            // Every shown column lies inside the picture: no check per pixel.
+            const std::uint8_t* bits =
+                picture.bits.data() + static_cast<std::ptrdiff_t>(pictureY) * picture.width;
+            for (int x = left; x < right; ++x) {
+                row[x] = bits[sourceX[static_cast<std::size_t>(x - left)]] != 0 ? ink : paper;
+            }
             continue;
         }
         for (int x = left; x < right; ++x) {
