@@ -100,7 +100,11 @@ TEST_F(ProgramTest, SecondFailureEndsWithTheFatalMessage) {
     EXPECT_EQ(parameters_.dataSetName, "nodir/x.dat");
     // The store step fails: its place is 40.
     EXPECT_TRUE(screen().shows(24, 1, "Error 76  at pgm-ctr: 40 ", 15));
-    EXPECT_EQ(errorOutput, "Error 76  at pgm-ctr: 40 \n");
+    // Standard error says in words what the screen gives as numbers.
+    EXPECT_EQ(errorOutput,
+              "Error 76  at pgm-ctr: 40 \n"
+              "lpdacalc: error 76 at 40 (storing the data set): the folder of nodir/X.DAT does "
+              "not exist\n");
 }
 
 TEST_F(ProgramTest, DesignThatIsNotCalculableLeadsBackToTheForm) {
