@@ -1,6 +1,7 @@
 // lpdashell run as a child, as lpdacalc runs it, in a temporary folder of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,17 @@ TEST_F(LpdashellDir, NoMatchSaysFileNotFound) {
 TEST(Lpdashell, AnEmptyFolderHasNoFiles) {
     testing::TempDir folder;
     EXPECT_EQ(shell("DIR/b/O:N *.dat").output, "File Not Found\r\n");
+}
+
+TEST(Lpdashell, ARemovedCurrentFolderHasNoFiles) {
+    testing::TempDir folder;
+    fs::create_directory("gone");
+    ASSERT_EQ(::chdir("gone"), 0);
+    fs::remove(folder.path() / "gone");
+    const Outcome listed = shell("DIR/b/O:N *.dat");
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    EXPECT_EQ(listed.output, "File Not Found\r\n");
+    EXPECT_EQ(listed.status, 1);
 }
 
 TEST(Lpdashell, UnknownSwitchesAndExtraPatternsAreRefused) {
