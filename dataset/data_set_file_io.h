@@ -24,10 +24,10 @@ class ByteSource {
 
 /// Reads the five items from `bytes` (then from `more`, when given) by the reading rules,
 /// setting each field as soon as it is read. The data ends at the end of the bytes or at a
-/// 0x1A outside a quoted text. Throws Failure 62 when it runs short. readDataSet reads a file
-/// through it.
-void readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
-                      ByteSource* more = nullptr);
+/// 0x1A outside a quoted text. False when it ran short (readDataSet makes that failure 62);
+/// only a failing source throws. readDataSet reads a file through it.
+[[nodiscard]] bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
+                                    ByteSource* more = nullptr);
 
 /// The file name of a data set: the entered name, or "INI" when it is empty, plus ".dat".
 std::string dataSetNameFor(std::string_view enteredName);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -76,25 +77,48 @@ class FileDescriptor {
     int descriptor_;
 };
 
+/// Collects an item's characters up to maxItemBytes; the rest is read but not kept.
+class ItemText {
+  public:
+    void add(std::string_view run) {
+        text_.append(run.substr(0, maxItemBytes - std::min(maxItemBytes, text_.size())));
+    }
+    std::string& text() { return text_; }
+    std::size_t size() const { return text_.size(); }
+    void cutTo(std::size_t size) { text_.resize(std::min(size, text_.size())); }
+
+  private:
+    std::string text_;
+};
+
+/// A set of bytes, tested by one look-up.
+class ByteSet {
+  public:
+    constexpr explicit ByteSet(std::string_view bytes) {
+        for (const char c : bytes) {
+            in_[static_cast<unsigned char>(c)] = true;
+        }
+    }
+    constexpr bool holds(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+  private:
+    std::array<bool, 256> in_{};
+};
+
 /// The bytes of a data set: the chunk at hand, then what the source gives. The data ends at
-/// the end of the bytes or at the first 0x1A outside a quoted text.
+/// the end of the bytes or at the first 0x1A outside a quoted text. Items are taken in runs
+/// of a chunk, not byte by byte.
 class DataReader {
   public:
     DataReader(std::string_view bytes, ByteSource* more) : chunk_(bytes), more_(more) {}
 
     /// The next byte, not consumed; nothing at the end of the data.
     std::optional<char> peek() {
-        const auto c = peekAny();
-        if (c == endOfData) {
-            ended_ = true;
+        if (!available()) {
             return std::nullopt;
         }
-        return c;
-    }
-
-    /// The next byte, a 0x1A included (inside quotes it is a character); nothing at the end.
-    std::optional<char> peekAny() {
-        if (ended_ || (position_ == chunk_.size() && !refill())) {
+        if (chunk_[position_] == endOfData) {
+            ended_ = true;
             return std::nullopt;
         }
         return chunk_[position_];
@@ -102,17 +126,72 @@ class DataReader {
 
     void consume() { ++position_; }
 
-    /// Ends the data here, whatever follows.
-    void end() { ended_ = true; }
-
-    void skipWhile(std::string_view characters) {
-        for (auto c = peek(); c && characters.find(*c) != std::string_view::npos; c = peek()) {
-            consume();
+    /// Skips the bytes of `skipped` (never 0x1A).
+    void skip(const ByteSet& skipped) {
+        while (available()) {
+            while (position_ < chunk_.size() && skipped.holds(chunk_[position_])) {
+                ++position_;
+            }
+            if (position_ < chunk_.size()) {
+                return;
+            }
         }
     }
 
+    /// Adds the bytes up to the first of `stops` (not consumed; 0x1A among them) or the end to
+    /// `item`, leaving out those of `dropped`.
+    void take(const ByteSet& stops, const ByteSet& dropped, ItemText& item) {
+        while (available()) {
+            std::size_t runStart = position_;
+            while (position_ < chunk_.size() && !stops.holds(chunk_[position_])) {
+                if (dropped.holds(chunk_[position_])) {
+                    item.add(chunk_.substr(runStart, position_ - runStart));
+                    runStart = position_ + 1;
+                }
+                ++position_;
+            }
+            item.add(chunk_.substr(runStart, position_ - runStart));
+            if (position_ < chunk_.size()) {
+                return;
+            }
+        }
+    }
+
+    /// Adds the bytes up to the next double quote (consumed, not added) to `item`, a 0x1A
+    /// included. True when the quote came; otherwise the data is used up.
+    /// `firstEndMark` receives where in the item the first 0x1A stands.
+    bool takeQuoted(ItemText& item, std::optional<std::size_t>& firstEndMark) {
+        while (available()) {
+            const std::string_view rest = chunk_.substr(position_);
+            const std::size_t quote = rest.find('"');
+            const std::string_view run = rest.substr(0, quote);
+            if (!firstEndMark) {
+                if (const std::size_t mark = run.find(endOfData); mark != std::string_view::npos) {
+                    firstEndMark = item.size() + mark;
+                }
+            }
+            item.add(run);
+            position_ += run.size();
+            if (quote != std::string_view::npos) {
+                ++position_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Ends the data here, whatever follows.
+    void end() { ended_ = true; }
+
   private:
-    bool refill() {
+    /// Whether a byte is at hand (0x1A included), refilling the chunk when it is used up.
+    bool available() {
+        if (ended_) {
+            return false;
+        }
+        if (position_ < chunk_.size()) {
+            return true;
+        }
         while (more_ != nullptr) {
             chunk_ = more_->more();
             position_ = 0;
@@ -136,7 +215,7 @@ class DataReader {
 class FileSource : public ByteSource {
   public:
     FileSource(int descriptor, std::filesystem::path path)
-        : descriptor_(descriptor), path_(std::move(path)), buffer_(64 * 1024) {}
+        : descriptor_(descriptor), path_(std::move(path)) {}
 
     std::string_view more() override {
         for (;;) {
@@ -153,36 +232,24 @@ class FileSource : public ByteSource {
   private:
     int descriptor_;
     std::filesystem::path path_;
-    std::vector<char> buffer_;
+    std::array<char, 64 * 1024> buffer_;  // filled by read before it is looked at
 };
 
-/// Collects an item's characters up to maxItemBytes; the rest is read but not kept.
-class ItemText {
-  public:
-    void add(char c) {
-        if (text_.size() < maxItemBytes) {
-            text_.push_back(c);
-        }
-    }
-    std::string& text() { return text_; }
-    std::size_t size() const { return text_.size(); }
-    void cutTo(std::size_t size) { text_.resize(std::min(size, text_.size())); }
+constexpr ByteSet blanks(" ");
+constexpr ByteSet blanksTabsLineFeeds(" \t\n");
+constexpr ByteSet tabsLineFeeds("\t\n");
+constexpr ByteSet endOfText(",\r\x1A");
+constexpr ByteSet endOfNumber(" ,\r\x1A");
 
-  private:
-    std::string text_;
-};
-
-/// Blanks before an item are skipped; an item that finds only the end is input past end.
-void startItem(DataReader& reader) {
-    reader.skipWhile(" ");
-    if (!reader.peek()) {
-        fail(failure_code::inputPastEnd, "the data set holds fewer than five items");
-    }
+/// Blanks before an item are skipped; false when only the end is left (input past end).
+bool startItem(DataReader& reader) {
+    reader.skip(blanks);
+    return reader.peek().has_value();
 }
 
 /// After an item: blanks, TABs and LFs, then one comma or one CR (with its LF).
 void finishItem(DataReader& reader) {
-    reader.skipWhile(" \t\n");
+    reader.skip(blanksTabsLineFeeds);
     const auto c = reader.peek();
     if (c == ',') {
         reader.consume();
@@ -194,11 +261,13 @@ void finishItem(DataReader& reader) {
     }
 }
 
-std::string readTextItem(DataReader& reader) {
-    startItem(reader);
+std::optional<std::string> readTextItem(DataReader& reader) {
+    if (!startItem(reader)) {
+        return std::nullopt;
+    }
     // TAB and LF are dropped wherever they stand, so blanks after them still stand before the
     // text: kept, they would make a text that no written line gives back.
-    reader.skipWhile(" \t\n");
+    reader.skip(blanksTabsLineFeeds);
     ItemText item;
     if (reader.peek() == '"') {
         reader.consume();
@@ -206,43 +275,22 @@ std::string readTextItem(DataReader& reader) {
         // that holds one. Without a closing quote the text takes the rest of the data, which
         // then ends at its first 0x1A as anywhere else.
         std::optional<std::size_t> firstEndMark;
-        bool closed = false;
-        for (auto c = reader.peekAny(); c; c = reader.peekAny()) {
-            reader.consume();
-            if (*c == '"') {
-                closed = true;
-                break;
-            }
-            if (*c == endOfData && !firstEndMark) {
-                firstEndMark = item.size();
-            }
-            item.add(*c);
-        }
-        if (!closed && firstEndMark) {
+        if (!reader.takeQuoted(item, firstEndMark) && firstEndMark) {
             item.cutTo(*firstEndMark);
-            reader.end();
         }
     } else {
-        for (auto c = reader.peek(); c && *c != ',' && *c != '\r'; c = reader.peek()) {
-            reader.consume();
-            if (*c != '\t' && *c != '\n') {
-                item.add(*c);
-            }
-        }
+        reader.take(endOfText, tabsLineFeeds, item);
     }
     finishItem(reader);
     return std::move(item.text());
 }
 
-float readNumberItem(DataReader& reader) {
-    startItem(reader);
-    ItemText item;
-    for (auto c = reader.peek(); c && *c != ' ' && *c != ',' && *c != '\r'; c = reader.peek()) {
-        reader.consume();
-        if (*c != '\t' && *c != '\n') {
-            item.add(*c);
-        }
+std::optional<float> readNumberItem(DataReader& reader) {
+    if (!startItem(reader)) {
+        return std::nullopt;
     }
+    ItemText item;
+    reader.take(endOfNumber, tabsLineFeeds, item);
     finishItem(reader);
     return numberFromLine(item.text());
 }
@@ -568,27 +616,28 @@ std::string existingDiskName(const std::string& diskName) {
     if (::lstat(diskName.c_str(), &info) == 0 || errno != ENOENT) {
         return diskName;
     }
-    const std::filesystem::path path(diskName);
-    const std::string fileName = path.filename().string();
+    // The folder exactly as typed, so the file found can only lie in it.
+    const std::size_t slash = diskName.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : diskName.substr(0, slash + 1);
+    const std::string_view fileName = std::string_view(diskName).substr(folder.size());
     if (fileName.empty() || fileName == "." || fileName == "..") {
         return diskName;
     }
-    const std::unique_ptr<DIR, FolderClose> folder(::opendir(folderOf(path).c_str()));
-    if (!folder) {
+    const std::unique_ptr<DIR, FolderClose> entries(
+        ::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!entries) {
         return diskName;
     }
     // Of several spellings the first in byte order, so the choice never changes by itself.
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(folder.get())) {
+    while (const dirent* entry = ::readdir(entries.get())) {
         const std::string_view name(entry->d_name);
         if (sameIgnoringCase(name, fileName) && (!found || name < *found)) {
             found = std::string(name);
         }
     }
-    if (!found) {
-        return diskName;
-    }
-    return path.has_parent_path() ? (path.parent_path() / *found).string() : *found;
+    return found ? folder + *found : diskName;
 }
 
 std::string dataSetBytes(const DesignParameters& parameters) {
@@ -603,14 +652,23 @@ std::string dataSetBytes(const DesignParameters& parameters) {
     return bytes;
 }
 
-void readDataSetBytes(std::string_view bytes, DesignParameters& parameters, ByteSource* more) {
+bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters, ByteSource* more) {
     DataReader reader(bytes, more);
     // Each field is set as soon as it is read: a short file leaves the rest as they were.
-    parameters.dualBand = readTextItem(reader);
-    parameters.lowerMHz = readNumberItem(reader);
-    parameters.upperMHz = readNumberItem(reader);
-    parameters.shorteningFactor = readNumberItem(reader);
-    parameters.spacingFactor = readNumberItem(reader);
+    std::optional<std::string> text = readTextItem(reader);
+    if (!text) {
+        return false;
+    }
+    parameters.dualBand = std::move(*text);
+    for (float* field : {&parameters.lowerMHz, &parameters.upperMHz, &parameters.shorteningFactor,
+                         &parameters.spacingFactor}) {
+        const std::optional<float> number = readNumberItem(reader);
+        if (!number) {
+            return false;
+        }
+        *field = *number;
+    }
+    return true;
 }
 
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output) {
@@ -704,13 +762,9 @@ void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
                           diskPath.string() + " is not a plain file");
     }
     data_set_io::FileSource source(file.get(), diskPath);
-    try {
-        data_set_io::readDataSetBytes({}, parameters, &source);
-    } catch (Failure& failure) {
-        if (failure.code == failure_code::inputPastEnd) {
-            failure.cause = diskPath.string() + " holds fewer than five items";
-        }
-        throw;
+    if (!data_set_io::readDataSetBytes({}, parameters, &source)) {
+        data_set_io::fail(failure_code::inputPastEnd,
+                          diskPath.string() + " holds fewer than five items");
     }
     data_set_io::noteContentKnown(info);
 }
