@@ -26,6 +26,13 @@ bool isExecutableFile(const fs::path& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
+/// Whether the folder is the current one, under whatever name.
+bool isCurrentFolder(const fs::path& folder, const struct stat& current) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && info.st_dev == current.st_dev &&
+           info.st_ino == current.st_ino;
+}
+
 ParsedLine refused(std::string message) {
     ParsedLine parsed;
     parsed.kind = ParsedLine::Kind::refused;
@@ -175,12 +182,16 @@ std::optional<fs::path> findProgram(const std::string& name, const fs::path& own
     if (!ownFolder.empty()) {
         folders.push_back(ownFolder);
     }
+    // The current folder stays out under its absolute name too (a removed one has none).
+    struct stat current {};
+    const bool currentKnown = ::stat(".", &current) == 0;
     if (pathVariable != nullptr) {
         std::string_view rest(pathVariable);
         while (true) {
             const std::size_t colon = rest.find(':');
             const std::string_view entry = rest.substr(0, colon);
-            if (!entry.empty() && entry.front() == '/') {
+            if (!entry.empty() && entry.front() == '/' &&
+                !(currentKnown && isCurrentFolder(fs::path(entry), current))) {
                 folders.emplace_back(entry);
             }
             if (colon == std::string_view::npos) {

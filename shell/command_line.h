@@ -39,8 +39,8 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder, std::st
 
 /// Where the program of this name is: beside lpdashell (`ownFolder`, when not empty) first,
 /// then in the absolute folders of `pathVariable` (PATH; relative entries would mean the
-/// current folder and are skipped). The exact name first, then in lower case. A name with
-/// a path, "." or ".." is never looked up.
+/// current folder and are skipped, and so is the current folder under its absolute name). The exact
+/// name first, then in lower case. A name with a path, "." or ".." is never looked up.
 std::optional<std::filesystem::path> findProgram(const std::string& name,
                                                  const std::filesystem::path& ownFolder,
                                                  const char* pathVariable);

@@ -36,7 +36,8 @@ class DataFolder {
         }
         path_ = pattern;
         fs::create_directory(path_ / "sub");
-        for (const char* name : {"ini.dat", "Test.Dat", "TEST.dat", "sub/x.dat", "M\xC3\xBCLL.dat"}) {
+        for (const char* name :
+             {"ini.dat", "Test.Dat", "TEST.dat", "sub/x.dat", "M\xC3\xBCLL.dat"}) {
             std::ofstream(path_ / name) << "j\r\n";
         }
         if (::chdir(path_.c_str()) != 0) {
@@ -77,7 +78,8 @@ std::string_view folderPart(std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const DataFolder folder;
     // An entered name is at most a typed line.
-    const std::string_view input(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 255));
+    const std::string_view input(reinterpret_cast<const char*>(data),
+                                 std::min<std::size_t>(size, 255));
     const std::string dataSetName = lpda::data_set_io::dataSetNameFor(input);
     require(dataSetName.size() == (input.empty() ? 3 : input.size()) + 4 &&
                 dataSetName.ends_with(".dat"),
@@ -92,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string back = lpda::cp437FromUtf8(diskName);
-    require(back.size() == dataSetName.size(), "the disk name has the file name's length",
-            input);
+    require(back.size() == dataSetName.size(), "the disk name has the file name's length", input);
     require(folderPart(back) == folderPart(dataSetName), "the folders stay as typed", input);
     require(back.substr(folderPart(back).size()) ==
                 upperCased(std::string_view(dataSetName).substr(folderPart(dataSetName).size())),

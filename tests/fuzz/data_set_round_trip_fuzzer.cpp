@@ -108,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lpda::writeDataSet(name, written);
         lpda::readDataSet(name, read);
     } catch (const lpda::Failure& failure) {
-        require(false, ("a written data set reads back whole: failure " +
-                        std::to_string(failure.code) + ", " + failure.cause)
-                           .c_str(),
+        require(false,
+                ("a written data set reads back whole: failure " + std::to_string(failure.code) +
+                 ", " + failure.cause)
+                    .c_str(),
                 input);
     }
 
@@ -122,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(read.dualBand == keptOfQuoted(written.dualBand),
                 "an answer with a quote keeps what the format can hold", input);
     }
-    if (typed && std::string_view(written.dualBand).find_first_of("\t\n\r\x1A") == std::string::npos) {
+    if (typed &&
+        std::string_view(written.dualBand).find_first_of("\t\n\r\x1A") == std::string::npos) {
         require(read.dualBand == written.dualBand, "a typed answer reads back as typed", input);
     }
     // The last four lines of the file (the answer may hold line ends between its quotes),

@@ -26,7 +26,8 @@ using lpda::fuzz::require;
 class CheckingDevice : public lpda::HeadlessDevice {
   public:
     void present(const lpda::FrameView& frame, const lpda::Palette&) override {
-        sizeRight_ = sizeRight_ && frame.width == 640 && (frame.height == 480 || frame.height == 400) &&
+        sizeRight_ = sizeRight_ && frame.width == 640 &&
+                     (frame.height == 480 || frame.height == 400) &&
                      frame.pixels.size() == static_cast<std::size_t>(frame.width * frame.height);
     }
     bool sizeRight() const { return sizeRight_; }
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        provider.ConsumeIntegralInRange<int>(1, 80));
     const std::string prompt =
         provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 100));
-    const lpda::LineEnd lineEnd = provider.ConsumeBool() ? lpda::LineEnd::after : lpda::LineEnd::none;
+    const lpda::LineEnd lineEnd =
+        provider.ConsumeBool() ? lpda::LineEnd::after : lpda::LineEnd::none;
 
     // The events, translated as the SDL device translates them.
     lpda::KeyTranslator translator;
@@ -132,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 2: {
                 // SDL's text is a C string: it ends at the first NUL.
-                const std::string text =
-                    provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 6));
+                const std::string text = provider.ConsumeBytesAsString(
+                    provider.ConsumeIntegralInRange<std::size_t>(0, 6));
                 translator.textInput(std::string_view(text.c_str()));
                 break;
             }

@@ -50,8 +50,8 @@ void checkCommandLine(std::string_view input) {
             require(!arguments.empty(), "a request of its own needs an argument", input);
             break;
     }
-    require(command.action == Action::SaveChart || command.file.empty(),
-            "only saving names a file", input);
+    require(command.action == Action::SaveChart || command.file.empty(), "only saving names a file",
+            input);
 }
 
 void checkSettings(std::string_view input) {

@@ -49,8 +49,8 @@ class Folders {
                                  "x y.dat", "[.dat", "_.DAT"}) {
             std::ofstream(work / name) << "n\r\n";
         }
-        files = {"INI.DAT", "ini.dat", "Test.Dat", "a.txt", "noext", "x y.dat", "[.dat", "_.DAT",
-                 "kurvbild", "evil"};
+        files = {"INI.DAT", "ini.dat", "Test.Dat", "a.txt",    "noext",
+                 "x y.dat", "[.dat",   "_.DAT",    "kurvbild", "evil"};
         program(work / "kurvbild");
         program(work / "evil");
         program(own / "kurvbild");
@@ -98,7 +98,8 @@ bool matches(std::string_view pattern, std::string_view name) {
         }
         return false;
     }
-    return !name.empty() && (pattern.front() == '?' || upper(pattern.front()) == upper(name.front())) &&
+    return !name.empty() &&
+           (pattern.front() == '?' || upper(pattern.front()) == upper(name.front())) &&
            matches(pattern.substr(1), name.substr(1));
 }
 
@@ -111,7 +112,8 @@ void checkDir(const Folders& folders, const lpdashell::ParsedLine& parsed, std::
             wanted.insert(file);
         }
     }
-    require(std::set<std::string>(names.begin(), names.end()) == wanted && names.size() == wanted.size(),
+    require(std::set<std::string>(names.begin(), names.end()) == wanted &&
+                names.size() == wanted.size(),
             "DIR lists each matching plain visible file once", input);
     require(std::is_sorted(names.begin(), names.end(),
                            [](const std::string& a, const std::string& b) {
@@ -120,8 +122,8 @@ void checkDir(const Folders& folders, const lpdashell::ParsedLine& parsed, std::
             "DIR lists by upper-cased name", input);
 }
 
-void checkProgram(const Folders& folders, const lpdashell::ParsedLine& parsed, const std::string& path,
-                  std::string_view input) {
+void checkProgram(const Folders& folders, const lpdashell::ParsedLine& parsed,
+                  const std::string& path, std::string_view input) {
     require(!parsed.words.empty(), "a program line has a command word", input);
     const std::string& name = parsed.words.front();
     const std::optional<fs::path> found = lpdashell::findProgram(name, folders.own, path.c_str());

@@ -220,7 +220,8 @@ TEST_F(LpdashellPrograms, SaysBadCommandForWhatItCannotRun) {
         {"evil", "."},
         {"evil", ":/usr/bin"},
         {"evil", "/usr/bin::/bin"},
-        {"evil", "sub"},  // a relative PATH entry is the current folder's too
+        {"evil", "sub"},                  // a relative PATH entry is the current folder's too
+        {"evil", work_.path().string()},  // and so is its absolute name
         // A name with a folder in it is refused, even one that exists.
         {"./evil", usualPath},
         {(work_.path() / "evil").string(), usualPath},
