@@ -1,0 +1,198 @@
+#include "lpda/design_input.h"
+
+#include <cmath>
+
+#include "console/cp437.h"
+#include "console/failure.h"
+#include "console/number_text.h"
+#include "dataset/data_set_file.h"
+#include "dataset/data_set_file_io.h"
+#include "design/binary32.h"
+#include "design/design.h"
+
+namespace lpda::cli {
+
+namespace {
+
+constexpr float shorteningLimit = 0.989f;
+constexpr float spacingLimit = 0.19f;
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string readFailureText(int code) {
+    switch (code) {
+        case failure_code::fileNotFound:
+        case failure_code::pathNotFound:
+            return "no such data set";
+        case failure_code::inputPastEnd:
+            return "too few values (a data set holds five: the dual-band answer, the lower and "
+                   "upper limit frequency, the shortening factor and the spacing factor)";
+        case failure_code::badFileName:
+            return "bad data set name";
+        case failure_code::permissionDenied:
+            return "permission denied";
+        case failure_code::pathFileAccessError:
+            return "cannot be read";
+        default:
+            return "cannot be read (failure " + std::to_string(code) + ")";
+    }
+}
+
+float single(double value, const char* what) {
+    const Binary32 stored = toBinary32(value);
+    if (stored.overflow || !std::isfinite(stored.value)) {
+        throw DesignError(std::string(what) + " is out of range");
+    }
+    return stored.value;
+}
+
+void readFromDataSet(const std::string& argument, Design& design) {
+    // The name as the load dialog takes it: a text item, "INI" when empty, ".dat" appended.
+    const std::string entered = textFromLine(cp437FromUtf8(argument));
+    const std::string dataSetName = data_set_io::dataSetNameFor(entered);
+    try {
+        design.diskName = data_set_io::diskNameFor(dataSetName);
+    } catch (const Failure&) {
+        throw DesignError(utf8FromCp437(dataSetName) +
+                          ": bad data set name (not empty, no \"*\" or \"?\", no control codes)");
+    }
+    design.parameters.enteredName = entered;
+    design.parameters.dataSetName = dataSetName;
+    try {
+        readDataSet(dataSetName, design.parameters);
+    } catch (const Failure& failure) {
+        throw DesignError(design.diskName + ": " + readFailureText(failure.code));
+    }
+}
+
+void takeOptions(const DesignInput& input, Design& design) {
+    DesignParameters& parameters = design.parameters;
+    parameters.lowerMHz = single(*input.lowerMHz, "--lower");
+    parameters.upperMHz = single(*input.upperMHz, "--upper");
+    parameters.shorteningFactor = single(*input.shorteningFactor, "--factor");
+    parameters.dualBand = input.dualBand.value_or("n");
+    if (input.spacingFactor) {
+        parameters.spacingFactor = single(*input.spacingFactor, "--spacing");
+    }
+    // The form refuses a typed factor above its limit; a data set may hold one.
+    if (parameters.shorteningFactor > shorteningLimit) {
+        throw DesignError("--factor " + plainText(parameters.shorteningFactor) +
+                          " is refused: the shortening factor is at most .989");
+    }
+    // A typed spacing factor above the limit is refused; 0 (or less) stands for none, so the
+    // guide value takes its place.
+    if (input.spacingFactor && !input.guide && parameters.spacingFactor > spacingLimit) {
+        throw DesignError("--spacing " + plainText(parameters.spacingFactor) +
+                          " is refused: the spacing factor is at most .19");
+    }
+}
+
+}  // namespace
+
+std::string spacingSourceName(SpacingSource source) {
+    switch (source) {
+        case SpacingSource::dataSet:
+            return "data set";
+        case SpacingSource::option:
+            return "option";
+        case SpacingSource::guide:
+            return "guide";
+    }
+    return "?";
+}
+
+bool spacingAccepted(float spacingFactor) {
+    return spacingFactor > 0 && spacingFactor <= spacingLimit;
+}
+
+std::string plainText(float value) {
+    return trimmed(plainNumberText(value));
+}
+
+std::string maskedText(const char* mask, float value) {
+    std::string text = trimmed(formatNumber(mask, value));
+    if (!text.empty() && text.front() == '.') {
+        text.insert(0, "0");
+    } else if (text.rfind("-.", 0) == 0) {
+        text.insert(1, "0");
+    }
+    return text;
+}
+
+Design designFor(const DesignInput& input) {
+    Design design;
+    DesignParameters& parameters = design.parameters;
+    const bool fromDataSet = input.dataSet.has_value();
+    if (fromDataSet) {
+        readFromDataSet(*input.dataSet, design);
+    } else {
+        takeOptions(input, design);
+    }
+    const std::string origin = fromDataSet ? design.diskName + ": " : std::string();
+
+    // What the form would refuse to go on with.
+    if (parameters.dualBand.empty()) {
+        throw DesignError(origin + "no dual-band answer (j or n)");
+    }
+    if (parameters.lowerMHz == 0 || !std::isfinite(parameters.lowerMHz)) {
+        throw DesignError(origin + "the lower limit frequency must not be 0");
+    }
+    if (parameters.upperMHz == 0 || !std::isfinite(parameters.upperMHz)) {
+        throw DesignError(origin + "the upper limit frequency must not be 0");
+    }
+    if (parameters.shorteningFactor == 0 || !std::isfinite(parameters.shorteningFactor)) {
+        throw DesignError(origin + "the shortening factor must not be 0");
+    }
+
+    design.result.spacingGuide = spacingGuideFor(parameters.shorteningFactor, parameters.dualBand);
+    const bool givenSpacing = fromDataSet || input.spacingFactor.has_value();
+    if (input.guide) {
+        design.spacingSource = SpacingSource::guide;
+        design.spacingNote = "--guide";
+    } else if (givenSpacing && spacingAccepted(parameters.spacingFactor)) {
+        design.spacingSource = fromDataSet ? SpacingSource::dataSet : SpacingSource::option;
+    } else {
+        design.spacingSource = SpacingSource::guide;
+        design.spacingNote =
+            fromDataSet
+                ? "the data set's " + plainText(parameters.spacingFactor) + " lies outside 0 to .19"
+            : input.spacingFactor
+                ? "--spacing " + plainText(parameters.spacingFactor) + " is not above 0"
+                : "no --spacing";
+    }
+    if (design.spacingSource == SpacingSource::guide) {
+        if (!spacingAccepted(design.result.spacingGuide)) {
+            throw DesignError(origin + "the spacing guide value " +
+                              maskedText(".#####", design.result.spacingGuide) +
+                              " lies outside 0 to .19, so the form refuses it; give --spacing");
+        }
+        parameters.effectiveSpacingFactor = design.result.spacingGuide;
+    } else {
+        parameters.effectiveSpacingFactor = parameters.spacingFactor;
+    }
+    if (const ArithmeticFault fault = computeDesign(parameters, design.result);
+        fault != ArithmeticFault::none) {
+        throw DesignError(origin + "the calculation fails (" +
+                          (fault == ArithmeticFault::overflow ? std::string("overflow")
+                           : fault == ArithmeticFault::divisionByZero
+                               ? std::string("division by zero")
+                               : std::string("invalid operation")) +
+                          ")");
+    }
+    if (!design.result.calculable) {
+        throw DesignError(origin +
+                          "not calculable: the design needs more than 23 elements; reduce the "
+                          "shortening factor (Nicht berechenbare Werte --- Verkürzungsfaktor "
+                          "verringern)");
+    }
+    return design;
+}
+
+}  // namespace lpda::cli

@@ -1,0 +1,55 @@
+// The design a subcommand works on: read from a data set as the load dialog reads it, or
+// given by options, checked as the input form checks it, computed as lpdacalc computes it.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "design/design_records.h"
+
+namespace lpda::cli {
+
+/// What the command line says about the design.
+struct DesignInput {
+    std::optional<std::string> dataSet;  // the name as the load dialog takes it
+    std::optional<double> lowerMHz;
+    std::optional<double> upperMHz;
+    std::optional<double> shorteningFactor;
+    std::optional<double> spacingFactor;
+    std::optional<std::string> dualBand;  // "j" or "n"
+    bool guide = false;                   // use the guide value whatever else is given
+};
+
+/// Where the spacing factor in force came from.
+enum class SpacingSource { dataSet, option, guide };
+
+std::string spacingSourceName(SpacingSource source);
+
+struct Design {
+    DesignParameters parameters;
+    DesignResult result;
+    SpacingSource spacingSource = SpacingSource::guide;
+    std::string spacingNote;  // why the guide stands in, when it does
+    std::string diskName;     // the data set's file on disk (UTF-8), empty for options
+};
+
+/// A design that cannot be read, refused values, or a design that is not calculable.
+struct DesignError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// The spacing factor the input form accepts: above 0 and at most 0.19.
+bool spacingAccepted(float spacingFactor);
+
+/// Reads or takes the inputs, checks them, and computes the design with computeDesign,
+/// gainEstimate and spacingGuideFor. Throws DesignError with a message for the user.
+Design designFor(const DesignInput& input);
+
+/// The number as the result screen writes it (plain number text), without its blanks.
+std::string plainText(float value);
+
+/// The number in the mask, without leading blanks; a leading point gets its 0 ("0.5").
+std::string maskedText(const char* mask, float value);
+
+}  // namespace lpda::cli

@@ -1,0 +1,440 @@
+// lpda: the command-line companion of lpdacalc. The cut list of a design, its NEC-2 deck, and
+// its simulation with nec2c, computed by the same model functions as lpdacalc's screens.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "lpda/design_input.h"
+#include "lpda/plot.h"
+#include "lpda/simulation.h"
+#include "lpda/table.h"
+#include "nec/nec_runner.h"
+
+#ifndef LPDA_VERSION
+#define LPDA_VERSION "0"
+#endif
+
+namespace {
+
+using namespace lpda;
+using namespace lpda::cli;
+
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+
+/// The design options of every subcommand.
+struct DesignArguments {
+    std::string name;
+    double lowerMHz = 0;
+    double upperMHz = 0;
+    double factor = 0;
+    double spacing = 0;
+    std::string dual;
+    bool guide = false;
+    CLI::Option* nameOption = nullptr;
+    CLI::Option* lowerOption = nullptr;
+    CLI::Option* upperOption = nullptr;
+    CLI::Option* factorOption = nullptr;
+    CLI::Option* spacingOption = nullptr;
+    CLI::Option* dualOption = nullptr;
+
+    void add(CLI::App* command) {
+        nameOption = command->add_option(
+            "NAME", name,
+            "data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
+            "sets/INI.DAT");
+        lowerOption =
+            command->add_option("--lower", lowerMHz, "lower limit frequency")->type_name("MHZ");
+        upperOption =
+            command->add_option("--upper", upperMHz, "upper limit frequency")->type_name("MHZ");
+        factorOption = command->add_option("--factor", factor, "shortening factor (at most .989)")
+                           ->type_name("TAU");
+        spacingOption =
+            command
+                ->add_option("--spacing", spacing,
+                             "spacing factor, at most .19; none (or 0 and below): the guide value")
+                ->type_name("SIGMA");
+        dualOption = command->add_option("--dual", dual, "dual band: j or n (default n)")
+                         ->type_name("j|n")
+                         ->check(CLI::IsMember({"j", "n"}));
+        command->add_flag("--guide", guide,
+                          "use the spacing guide value whatever the data set or --spacing says");
+        for (auto* option : {lowerOption, upperOption, factorOption, spacingOption, dualOption}) {
+            nameOption->excludes(option);
+        }
+        lowerOption->needs(upperOption)->needs(factorOption);
+        upperOption->needs(lowerOption);
+        factorOption->needs(lowerOption);
+        spacingOption->needs(lowerOption);
+        dualOption->needs(lowerOption);
+    }
+
+    DesignInput input() const {
+        DesignInput result;
+        if (nameOption->count() > 0) {
+            result.dataSet = name;
+        }
+        if (lowerOption->count() > 0) {
+            result.lowerMHz = lowerMHz;
+            result.upperMHz = upperMHz;
+            result.shorteningFactor = factor;
+        }
+        if (spacingOption->count() > 0) {
+            result.spacingFactor = spacing;
+        }
+        if (dualOption->count() > 0) {
+            result.dualBand = dual;
+        }
+        result.guide = guide;
+        return result;
+    }
+
+    bool given() const { return nameOption->count() > 0 || lowerOption->count() > 0; }
+};
+
+/// The modelling options of `nec` and `simulate`.
+struct ModelArguments {
+    double diameterMm = 0;
+    double feederOhm = 0;
+    std::string termination = "short";
+    int points = 0;
+    CLI::Option* diameterOption = nullptr;
+    CLI::Option* feederOption = nullptr;
+    CLI::Option* pointsOption = nullptr;
+
+    void add(CLI::App* command) {
+        diameterOption =
+            command
+                ->add_option("--diameter", diameterMm,
+                             "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
+                ->type_name("MM");
+        feederOption = command
+                           ->add_option("--feeder-ohm", feederOhm,
+                                        "impedance of the boom line; default: the value that "
+                                        "gives 50 ohm at the feed point")
+                           ->type_name("Z");
+        command
+            ->add_option("--termination", termination,
+                         "behind the longest element: short (a shorted stub of an eighth of the "
+                         "longest wavelength, the default), resistor (a matched load) or open")
+            ->type_name("short|resistor|open")
+            ->check(CLI::IsMember({"short", "resistor", "open"}));
+        pointsOption = command
+                           ->add_option("--points", points,
+                                        "frequency points per band; default: at most 1 % of the "
+                                        "centre frequency apart, at least 11")
+                           ->type_name("N")
+                           ->check(CLI::Range(1, 10000));
+    }
+
+    nec::ModelOptions options() const {
+        nec::ModelOptions result;
+        if (diameterOption->count() > 0) {
+            result.diameterMm = diameterMm;
+        }
+        if (feederOption->count() > 0) {
+            result.feederOhm = feederOhm;
+        }
+        if (pointsOption->count() > 0) {
+            result.pointsPerBand = points;
+        }
+        result.termination = termination == "resistor" ? nec::Termination::resistor
+                             : termination == "open"   ? nec::Termination::open
+                                                       : nec::Termination::shortedStub;
+        return result;
+    }
+};
+
+void fail(const std::string& message) {
+    std::cerr << "lpda: " << message << '\n';
+}
+
+/// Writes to the file, or to standard output for "-" or none.
+void writeResult(const std::string& file, const std::string& text) {
+    if (file.empty() || file == "-") {
+        std::cout << text << std::flush;
+        if (!std::cout) {
+            throw std::runtime_error("cannot write to standard output");
+        }
+        return;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        throw std::runtime_error(file + ": cannot be written");
+    }
+}
+
+/// A progress bar on standard error, shown when it is a terminal and the sweep takes longer
+/// than a second.
+class ProgressBar {
+  public:
+    ProgressBar() : terminal_(isatty(STDERR_FILENO) == 1) {}
+    ~ProgressBar() { finish(); }
+
+    void update(int done, int total) {
+        if (!terminal_) {
+            return;
+        }
+        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+            return;
+        }
+        if (shown_ && done == lastDone_) {
+            return;
+        }
+        shown_ = true;
+        lastDone_ = done;
+        constexpr int width = 40;
+        const int filled = total > 0 ? done * width / total : width;
+        std::fprintf(stderr, "\r[%s%s] %d/%d frequencies", std::string(filled, '#').c_str(),
+                     std::string(width - filled, ' ').c_str(), done, total);
+        std::fflush(stderr);
+    }
+
+    void finish() {
+        if (shown_) {
+            std::fprintf(stderr, "\r%*s\r", 70, "");
+            std::fflush(stderr);
+            shown_ = false;
+        }
+    }
+
+  private:
+    bool terminal_;
+    bool shown_ = false;
+    int lastDone_ = -1;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+int runTable(const DesignArguments& design, bool csv, bool json) {
+    const Design computed = designFor(design.input());
+    writeResult("", csv ? tableCsv(computed) : json ? tableJson(computed) : tableText(computed));
+    return 0;
+}
+
+int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
+    const Design computed = designFor(design.input());
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, model.options());
+    writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
+    return 0;
+}
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { nec::requestStop(); };
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
+                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
+                bool timing) {
+    const auto started = std::chrono::steady_clock::now();
+    const Design computed = designFor(design.input());
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, model.options());
+    if (!(referenceOhm > 0)) {
+        throw std::runtime_error("--z0 must be positive");
+    }
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        throw std::runtime_error(
+            "nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
+            "(apt install nec2c)");
+    }
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    settings.parallelRuns =
+        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
+    stopOnSignals();
+    ProgressBar bar;
+    settings.progress = [&bar](int done, int total) { bar.update(done, total); };
+    const auto results = nec::simulate(necModel, designComments(computed), settings);
+    bar.finish();
+    const auto performances = performancesOf(results, referenceOhm);
+    if (csv) {
+        for (const auto& line : nec::choiceLines(necModel)) {
+            std::cerr << "lpda: model: " << line << '\n';
+        }
+        writeResult("", simulationCsv(performances));
+    } else {
+        writeResult("", simulationText(computed, necModel, performances, referenceOhm));
+    }
+    if (!plotFile.empty()) {
+        PlotData data;
+        data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
+                     " elements: NEC-2 (nec2c)";
+        data.performances = performances;
+        for (std::size_t sweep = 0; sweep < necModel.sweeps.size(); ++sweep) {
+            data.sweepOfPoint.insert(data.sweepOfPoint.end(), necModel.sweeps[sweep].points,
+                                     static_cast<int>(sweep));
+        }
+        data.estimateDbd = computed.result.gainDbd;
+        data.referenceOhm = referenceOhm;
+        const std::size_t centre = centreIndex(computed, performances);
+        data.patternMHz = performances.at(centre).frequencyMHz;
+        data.pattern = results.at(centre).pattern;
+        writePlot(plotFile, data);
+    }
+    if (timing) {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr,
+                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
+                     wall, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
+                     nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
+        "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
+        "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
+        "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
+        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error.",
+        "lpda"};
+    app.set_version_flag("--version", std::string("lpda ") + LPDA_VERSION,
+                         "print the version and exit");
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    auto* table = app.add_subcommand("table", "the design as a table (or a CSV cut list, or JSON)");
+    DesignArguments tableDesign;
+    tableDesign.add(table);
+    bool tableCsvFlag = false;
+    bool tableJsonFlag = false;
+    auto* csvOption =
+        table->add_flag("--csv", tableCsvFlag,
+                        "a cut list: element,half_length_cm,full_length_cm,spacing_cm,position_cm");
+    table
+        ->add_flag("--json", tableJsonFlag,
+                   "inputs, spacing factor and its source, header values, elements")
+        ->excludes(csvOption);
+
+    auto* necCommand = app.add_subcommand("nec", "the NEC-2 card deck of the design");
+    DesignArguments necDesign;
+    necDesign.add(necCommand);
+    ModelArguments necModel;
+    necModel.add(necCommand);
+    std::string deckFile;
+    necCommand
+        ->add_option("-o,--output", deckFile,
+                     "write the deck to FILE (default: standard "
+                     "output)")
+        ->type_name("FILE");
+
+    auto* simulate = app.add_subcommand(
+        "simulate", "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width");
+    DesignArguments simulateDesign;
+    simulateDesign.add(simulate);
+    ModelArguments simulateModel;
+    simulateModel.add(simulate);
+    double referenceOhm = 50;
+    bool simulateCsvFlag = false;
+    std::string plotFile;
+    int jobs = 0;
+    double timeLimitSeconds = 600;
+    bool timing = false;
+    simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
+        ->type_name("OHM");
+    simulate->add_flag("--csv", simulateCsvFlag,
+                       "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
+                       "beamwidth_deg");
+    simulate
+        ->add_option("--plot", plotFile,
+                     "write a PNG: gain and SWR over frequency, the pattern at the centre")
+        ->type_name("FILE.png");
+    simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    simulate
+        ->add_option("--time-limit", timeLimitSeconds,
+                     "stop nec2c after this many seconds (default 600)")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
+    simulate->add_flag("--timing", timing,
+                       "report wall time and the CPU time of lpda and of nec2c on standard error");
+
+    auto* help = app.add_subcommand("help", "the help of a subcommand");
+    std::string helpTopic;
+    help->add_option("SUBCOMMAND", helpTopic, "table, nec or simulate");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        fail(e.what());
+        std::cerr << "Try 'lpda --help'.\n";
+        return exitUsage;
+    }
+
+    try {
+        if (help->parsed()) {
+            if (helpTopic.empty()) {
+                std::cout << app.help();
+                return 0;
+            }
+            for (auto* command : {table, necCommand, simulate}) {
+                if (command->get_name() == helpTopic) {
+                    std::cout << command->help("lpda");
+                    return 0;
+                }
+            }
+            fail("no subcommand " + helpTopic + " (table, nec, simulate)");
+            return exitUsage;
+        }
+        for (const auto& [command, design] :
+             {std::pair{table, &tableDesign}, std::pair{necCommand, &necDesign},
+              std::pair{simulate, &simulateDesign}}) {
+            if (command->parsed() && !design->given()) {
+                fail(command->get_name() +
+                     ": give a data set NAME or --lower, --upper and --factor");
+                std::cerr << "Try 'lpda help " << command->get_name() << "'.\n";
+                return exitUsage;
+            }
+        }
+        if (table->parsed()) {
+            return runTable(tableDesign, tableCsvFlag, tableJsonFlag);
+        }
+        if (necCommand->parsed()) {
+            return runNec(necDesign, necModel, deckFile);
+        }
+        if (simulate->parsed()) {
+            return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
+                               plotFile, jobs, timeLimitSeconds, timing);
+        }
+    } catch (const std::exception& error) {
+        fail(error.what());
+        return exitFailed;
+    }
+    return exitUsage;
+}

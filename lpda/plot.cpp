@@ -1,0 +1,353 @@
+#include "lpda/plot.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+namespace lpda::cli {
+
+namespace {
+
+struct Rect {
+    double x, y, width, height;
+};
+
+struct Range {
+    double low, high;
+};
+
+std::string label(double value, int decimals) {
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text = error == std::errc{} ? std::string(buffer, end) : std::string("?");
+    if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+/// A tick step of 1, 2 or 5 times a power of ten giving about `ticks` intervals.
+double niceStep(double span, int ticks) {
+    const double raw = span / ticks;
+    const double power = std::pow(10, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (factor * power >= raw) {
+            return factor * power;
+        }
+    }
+    return 10 * power;
+}
+
+int decimalsFor(double step) {
+    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+}
+
+Range padded(Range range, double least) {
+    if (range.high - range.low < least) {
+        const double middle = (range.high + range.low) / 2;
+        range = {middle - least / 2, middle + least / 2};
+    }
+    const double step = niceStep(range.high - range.low, 5);
+    return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step};
+}
+
+void text(cairo_t* cr, double x, double y, const std::string& words, double alignX, double alignY,
+          double size) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, words.c_str(), &extents);
+    cairo_move_to(cr, x - extents.x_advance * alignX,
+                  y - extents.y_bearing - extents.height * alignY);
+    cairo_show_text(cr, words.c_str());
+    cairo_new_path(cr);  // show_text leaves a current point that the next arc would join
+}
+
+struct Series {
+    std::vector<double> x, y;
+    std::vector<int> part;  // a new part starts a new line
+    double red, green, blue;
+};
+
+/// Axes with ticks and grid in `area`, the series as lines with dots, and optional
+/// horizontal lines (value, label).
+void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& xLabel,
+           const std::string& yLabel, Range xRange, Range yRange, const std::vector<Series>& series,
+           const std::vector<std::pair<double, std::string>>& levels) {
+    const Rect plot{area.x + 70, area.y + 40, area.width - 100, area.height - 100};
+    const auto px = [&](double x) {
+        return plot.x + (x - xRange.low) / (xRange.high - xRange.low) * plot.width;
+    };
+    const auto py = [&](double y) {
+        return plot.y + plot.height - (y - yRange.low) / (yRange.high - yRange.low) * plot.height;
+    };
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    text(cr, plot.x, area.y + 24, title, 0, 0.5, 16);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+
+    // Grid and ticks.
+    const double xStep =
+        niceStep(xRange.high - xRange.low, std::max(3, static_cast<int>(plot.width / 100)));
+    const double yStep = niceStep(yRange.high - yRange.low, 5);
+    cairo_set_line_width(cr, 1);
+    for (double x = std::ceil(xRange.low / xStep - 1e-9) * xStep; x <= xRange.high + 1e-9 * xStep;
+         x += xStep) {
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_move_to(cr, std::round(px(x)) + 0.5, plot.y);
+        cairo_line_to(cr, std::round(px(x)) + 0.5, plot.y + plot.height);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        text(cr, px(x), plot.y + plot.height + 18, label(x, decimalsFor(xStep)), 0.5, 0.5, 12);
+    }
+    for (double y = std::ceil(yRange.low / yStep - 1e-9) * yStep; y <= yRange.high + 1e-9 * yStep;
+         y += yStep) {
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_move_to(cr, plot.x, std::round(py(y)) + 0.5);
+        cairo_line_to(cr, plot.x + plot.width, std::round(py(y)) + 0.5);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        text(cr, plot.x - 8, py(y), label(y, decimalsFor(yStep)), 1, 0.5, 12);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, plot.x + 0.5, plot.y + 0.5, plot.width, plot.height);
+    cairo_stroke(cr);
+    text(cr, plot.x + plot.width / 2, plot.y + plot.height + 42, xLabel, 0.5, 0.5, 13);
+    cairo_save(cr);
+    cairo_translate(cr, area.x + 16, plot.y + plot.height / 2);
+    cairo_rotate(cr, -M_PI / 2);
+    text(cr, 0, 0, yLabel, 0.5, 0.5, 13);
+    cairo_restore(cr);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, plot.x, plot.y, plot.width, plot.height);
+    cairo_clip(cr);
+    for (const auto& [value, words] : levels) {
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        cairo_set_line_width(cr, 2);
+        const double dashes[] = {8, 5};
+        cairo_set_dash(cr, dashes, 2, 0);
+        cairo_move_to(cr, plot.x, py(value));
+        cairo_line_to(cr, plot.x + plot.width, py(value));
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        text(cr, plot.x + plot.width - 6, py(value) - 10, words, 1, 0.5, 12);
+    }
+    for (const auto& line : series) {
+        cairo_set_source_rgb(cr, line.red, line.green, line.blue);
+        cairo_set_line_width(cr, 2);
+        for (std::size_t index = 0; index < line.x.size(); ++index) {
+            if (!std::isfinite(line.y[index])) {
+                continue;
+            }
+            if (index == 0 || line.part[index] != line.part[index - 1] ||
+                !std::isfinite(line.y[index - 1])) {
+                cairo_move_to(cr, px(line.x[index]), py(line.y[index]));
+            } else {
+                cairo_line_to(cr, px(line.x[index]), py(line.y[index]));
+            }
+        }
+        cairo_stroke(cr);
+        if (line.x.size() <= 101) {
+            for (std::size_t index = 0; index < line.x.size(); ++index) {
+                if (std::isfinite(line.y[index])) {
+                    cairo_arc(cr, px(line.x[index]), py(line.y[index]), 3, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                }
+            }
+        }
+    }
+    cairo_restore(cr);
+}
+
+void polar(cairo_t* cr, Rect area, const PlotData& data) {
+    const double centreX = area.x + area.width / 2;
+    const double radius = std::min(area.width, area.height) / 2 - 50;
+    const double centreY = area.y + 100 + radius;  // under the title
+    double peak = -999;
+    for (const auto& point : data.pattern) {
+        peak = std::max(peak, point.gainDbi);
+    }
+    const double top = std::ceil(peak / 5) * 5;
+    const double floorDb = top - 40;
+    const auto r = [&](double gain) {
+        return std::clamp((gain - floorDb) / (top - floorDb), 0.0, 1.0) * radius;
+    };
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    text(cr, area.x + 20, area.y + 24,
+         "Pattern at " + label(data.patternMHz, 3) + " MHz, plane of the elements", 0, 0.5, 16);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_line_width(cr, 1);
+    for (int ring = 0; ring <= 4; ++ring) {
+        const double gain = floorDb + ring * 10;
+        cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+        cairo_arc(cr, centreX, centreY, r(gain), 0, 2 * M_PI);
+        cairo_stroke(cr);
+        if (ring > 0) {  // the innermost ring is the centre
+            cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+            text(cr, centreX + 4, centreY - r(gain) + 2, label(gain, 0) + " dBi", 0, 1, 11);
+        }
+    }
+    for (int angle = 0; angle < 360; angle += 30) {
+        const double radians = angle * M_PI / 180;
+        // Forward (phi 0, towards the shortest element) points up.
+        const double dx = std::sin(radians);
+        const double dy = -std::cos(radians);
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_move_to(cr, centreX, centreY);
+        cairo_line_to(cr, centreX + dx * radius, centreY + dy * radius);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        text(cr, centreX + dx * (radius + 20), centreY + dy * (radius + 20),
+             std::to_string(angle) + "\u00B0", 0.5, 0.5, 12);
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+    cairo_set_line_width(cr, 2);
+    bool first = true;
+    for (const auto& point : data.pattern) {
+        const double radians = point.phiDeg * M_PI / 180;
+        const double distance = r(point.gainDbi);
+        const double x = centreX + std::sin(radians) * distance;
+        const double y = centreY - std::cos(radians) * distance;
+        if (first) {
+            cairo_move_to(cr, x, y);
+            first = false;
+        } else {
+            cairo_line_to(cr, x, y);
+        }
+    }
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    double lineY = centreY + radius + 50;
+    text(cr, centreX, lineY, "0\u00B0 = forward, towards the shortest element; total gain", 0.5,
+         0.5, 12);
+    // The figures of that frequency beside its pattern.
+    for (const auto& p : data.performances) {
+        if (std::fabs(p.frequencyMHz - data.patternMHz) > 1e-9) {
+            continue;
+        }
+        const std::string lines[] = {
+            "forward gain " + label(p.gainDbi, 2) + " dBi (" + label(p.gainDbd, 2) + " dBd)",
+            "front-to-back " + label(p.frontToBackDb, 1) + " dB, beam width " +
+                (p.beamwidthDeg > 0 ? label(p.beamwidthDeg, 1) + "\u00B0" : std::string("-")),
+            "feed " + label(p.rOhm, 1) + (p.xOhm < 0 ? " - j" : " + j") +
+                label(std::fabs(p.xOhm), 1) + " \u03A9, SWR " + label(p.swr, 2),
+        };
+        lineY += 14;
+        for (const auto& line : lines) {
+            lineY += 22;
+            text(cr, centreX, lineY, line, 0.5, 0.5, 14);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void drawAndWrite(const std::filesystem::path& file, const PlotData& data);
+
+}  // namespace
+
+void writePlot(const std::filesystem::path& file, const PlotData& data) {
+    // cairo's toy fonts keep fontconfig's caches for the life of the process; a plot is drawn
+    // once, so release them afterwards (and the leak checker sees no leftovers).
+    struct ReleaseFontCaches {
+        ~ReleaseFontCaches() {
+            cairo_debug_reset_static_data();
+            FcFini();
+        }
+    } release;
+    drawAndWrite(file, data);
+}
+
+namespace {
+
+void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth, plotHeight),
+        cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
+                                                               cairo_destroy);
+    cairo_t* cr = context.get();
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    text(cr, 20, 22, data.title, 0, 0.5, 18);
+
+    // One pair of charts per sweep (a dual-band design has two bands far apart), sharing
+    // the gain and SWR axes so the bands compare at a glance.
+    int sweeps = 1;
+    for (const int sweep : data.sweepOfPoint) {
+        sweeps = std::max(sweeps, sweep + 1);
+    }
+    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8});
+    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2});
+    std::vector<Range> xRanges(sweeps, Range{INFINITY, -INFINITY});
+    Range gainRange{data.estimateDbd, data.estimateDbd};
+    Range swrRange{1, 2};
+    for (std::size_t index = 0; index < data.performances.size(); ++index) {
+        const auto& p = data.performances[index];
+        const int sweep = index < data.sweepOfPoint.size() ? data.sweepOfPoint[index] : 0;
+        gains[sweep].x.push_back(p.frequencyMHz);
+        gains[sweep].y.push_back(p.gainDbd);
+        gains[sweep].part.push_back(0);
+        swrs[sweep].x.push_back(p.frequencyMHz);
+        swrs[sweep].y.push_back(std::min(p.swr, 10.0));
+        swrs[sweep].part.push_back(0);
+        Range& xRange = xRanges[sweep];
+        xRange = {std::min(xRange.low, p.frequencyMHz), std::max(xRange.high, p.frequencyMHz)};
+        if (std::isfinite(p.gainDbd)) {
+            gainRange = {std::min(gainRange.low, p.gainDbd), std::max(gainRange.high, p.gainDbd)};
+        }
+        if (std::isfinite(p.swr)) {
+            swrRange.high = std::max(swrRange.high, std::min(p.swr, 10.0));
+        }
+    }
+    const Range gainAxis = padded({gainRange.low - 0.5, gainRange.high + 0.5}, 2);
+    const Range swrAxis{1, padded({1, swrRange.high}, 1).high};
+    const double leftWidth = 740;
+    const double chartWidth = leftWidth / sweeps;
+    const double chartHeight = (plotHeight - 40) / 2.0;
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        Range xRange = xRanges[sweep];
+        if (!(xRange.low <= xRange.high)) {
+            xRange = {0, 1};
+        }
+        if (xRange.high - xRange.low < 1e-9) {
+            xRange = {xRange.low - 0.5, xRange.high + 0.5};
+        }
+        const std::string band =
+            sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
+        chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight}, "Forward gain" + band,
+              "frequency / MHz", "gain / dBd", xRange, gainAxis, {gains[sweep]},
+              {{data.estimateDbd, (sweeps > 1 ? "table " : "table estimate ") +
+                                      label(data.estimateDbd, 2) + " dBd"}});
+        chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
+              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band, "frequency / MHz",
+              "SWR", xRange, swrAxis, {swrs[sweep]}, {});
+    }
+    polar(cr, {leftWidth, 40, plotWidth - leftWidth, plotHeight - 40}, data);
+
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        throw PlotError(std::string("cannot draw the plot: ") +
+                        cairo_status_to_string(cairo_status(cr)));
+    }
+    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
+    if (written != CAIRO_STATUS_SUCCESS) {
+        throw PlotError(file.string() + ": cannot write the plot (" +
+                        cairo_status_to_string(written) + ")");
+    }
+}
+
+}  // namespace
+
+}  // namespace lpda::cli

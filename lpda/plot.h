@@ -1,0 +1,33 @@
+// The picture of a simulation: gain and SWR over frequency, and the pattern at the centre.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "nec/nec_output.h"
+
+namespace lpda::cli {
+
+inline constexpr int plotWidth = 1200;
+inline constexpr int plotHeight = 800;
+
+struct PlotData {
+    std::string title;
+    std::vector<nec::Performance> performances;  // in sweep order
+    std::vector<int> sweepOfPoint;               // which sweep each point belongs to
+    double estimateDbd = 0;                      // the table's gain estimate
+    double referenceOhm = 50;
+    double patternMHz = 0;
+    std::vector<nec::PatternPoint> pattern;  // the cut at patternMHz
+};
+
+struct PlotError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Draws the picture with cairo and writes it as a PNG of plotWidth x plotHeight.
+void writePlot(const std::filesystem::path& file, const PlotData& data);
+
+}  // namespace lpda::cli

@@ -1,0 +1,28 @@
+// `lpda nec` and `lpda simulate`: the design's model, the deck's comments, the report of a
+// simulation as a table or CSV, and its summary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lpda/design_input.h"
+#include "nec/nec_model.h"
+#include "nec/nec_output.h"
+
+namespace lpda::cli {
+
+/// The design lines that open the deck's comments.
+std::vector<std::string> designComments(const Design& design);
+
+/// The figures of every frequency against the reference impedance.
+std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
+                                             double referenceOhm);
+
+std::string simulationText(const Design& design, const nec::Model& model,
+                           const std::vector<nec::Performance>& performances, double referenceOhm);
+std::string simulationCsv(const std::vector<nec::Performance>& performances);
+
+/// The index of the frequency nearest to the centre of the (first) band.
+std::size_t centreIndex(const Design& design, const std::vector<nec::Performance>& performances);
+
+}  // namespace lpda::cli

@@ -1,0 +1,198 @@
+#include "lpda/table.h"
+
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "console/cp437.h"
+
+namespace lpda::cli {
+
+namespace {
+
+constexpr const char* cmMask = "######.#";
+constexpr const char* cmHeaderMask = "####.##";
+
+/// The value as JSON holds it: the shortest decimal that reads back as the same binary32.
+double jsonNumber(float value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double parsed = value;
+    if (error == std::errc{}) {
+        std::from_chars(buffer, end, parsed);
+    }
+    return parsed;
+}
+
+/// A length in mm from its one-decimal cm text: the same rounding, so both always agree.
+std::string mmText(const std::string& cmText) {
+    std::string digits;
+    for (const char c : cmText) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    const bool negative = !digits.empty() && digits.front() == '-';
+    std::size_t first = negative ? 1 : 0;
+    while (first + 1 < digits.size() && digits[first] == '0') {
+        digits.erase(first, 1);
+    }
+    return digits;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string nameOf(const Design& design) {
+    return design.parameters.dataSetName.empty() ? std::string("options")
+                                                 : utf8FromCp437(design.parameters.dataSetName);
+}
+
+bool isDual(const Design& design) {
+    return design.parameters.dualBand == "j";
+}
+
+std::string spacingLine(const Design& design) {
+    std::string line = maskedText(".####", design.parameters.effectiveSpacingFactor) + " (" +
+                       spacingSourceName(design.spacingSource);
+    if (!design.spacingNote.empty()) {
+        line += ": " + design.spacingNote;
+    }
+    return line + ")";
+}
+
+float boomLengthCm(const Design& design) {
+    const int count = design.result.elementCount;
+    return count > 1 ? design.result.boomLengthsCm[count - 2] : 0.0f;
+}
+
+}  // namespace
+
+std::vector<CutListRow> cutList(const Design& design) {
+    std::vector<CutListRow> rows;
+    const DesignResult& result = design.result;
+    for (int index = 0; index < result.elementCount; ++index) {
+        CutListRow row;
+        row.element = index + 1;
+        row.halfLengthCm = result.elementLengthsCm[index];
+        row.fullLengthCm = 2 * result.elementLengthsCm[index];  // exact in binary32
+        row.hasSpacing = index + 1 < result.elementCount;
+        row.spacingCm = row.hasSpacing ? result.spacingsCm[index] : 0.0f;
+        row.positionCm = index == 0 ? 0.0f : result.boomLengthsCm[index - 1];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string designTitle(const Design& design) {
+    const DesignParameters& parameters = design.parameters;
+    const std::string kind = isDual(design)               ? "Dual-band LPDA"
+                             : parameters.dualBand == "n" ? "Single-band LPDA"
+                                                          : "LPDA";
+    return kind + " (" + nameOf(design) + ") " + plainText(parameters.lowerMHz) + " - " +
+           plainText(parameters.upperMHz) + " MHz";
+}
+
+std::string tableText(const Design& design) {
+    const DesignParameters& parameters = design.parameters;
+    const DesignResult& result = design.result;
+    std::string out = designTitle(design) + "\n";
+    const auto item = [&out](const std::string& label, const std::string& value) {
+        out += "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value +
+               "\n";
+    };
+    item("elements", std::to_string(result.elementCount));
+    if (isDual(design)) {
+        item("gain estimate",
+             plainText(result.gainDbd) + " dBd at " + plainText(result.tripleCentreMHz) + " MHz");
+        item("centre frequencies", plainText(result.centreMHz) + " MHz (gain chart), " +
+                                       plainText(result.tripleCentreMHz) + " MHz (gain)");
+        item("three times the band", plainText(3 * parameters.lowerMHz) + " - " +
+                                         plainText(3 * parameters.upperMHz) + " MHz");
+    } else {
+        item("gain estimate", plainText(result.gainDbd) + " dBd");
+    }
+    item("shortening factor", plainText(parameters.shorteningFactor));
+    item("spacing factor", spacingLine(design));
+    item("spacing guide value", maskedText(".####", result.spacingGuide));
+    item("shortest element", maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
+    item("boom length", maskedText(cmMask, boomLengthCm(design)) + " cm");
+    out += "\n";
+    out += "element      half length       full length   spacing to next  position on boom\n";
+    out += "              cm      mm        cm      mm        cm      mm        cm      mm\n";
+    for (const auto& row : cutList(design)) {
+        const auto pair = [](float cm) {
+            const std::string text = maskedText(cmMask, cm);
+            return padLeft(text, 10) + padLeft(mmText(text), 8);
+        };
+        std::string line = padLeft(std::to_string(row.element), 7);
+        line += pair(row.halfLengthCm) + pair(row.fullLengthCm);
+        line += row.hasSpacing ? pair(row.spacingCm) : std::string(18, ' ');
+        line += pair(row.positionCm);
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string tableCsv(const Design& design) {
+    std::string out = "element,half_length_cm,full_length_cm,spacing_cm,position_cm\n";
+    for (const auto& row : cutList(design)) {
+        out += std::to_string(row.element) + "," + maskedText(cmMask, row.halfLengthCm) + "," +
+               maskedText(cmMask, row.fullLengthCm) + "," +
+               (row.hasSpacing ? maskedText(cmMask, row.spacingCm) : std::string()) + "," +
+               maskedText(cmMask, row.positionCm) + "\n";
+    }
+    return out;
+}
+
+std::string tableJson(const Design& design) {
+    using nlohmann::json;
+    const DesignParameters& parameters = design.parameters;
+    const DesignResult& result = design.result;
+    json inputs = {
+        {"data_set", design.diskName.empty() ? json(nullptr) : json(design.diskName)},
+        {"dual_band", utf8FromCp437(parameters.dualBand)},
+        {"lower_mhz", jsonNumber(parameters.lowerMHz)},
+        {"upper_mhz", jsonNumber(parameters.upperMHz)},
+        {"shortening_factor", jsonNumber(parameters.shorteningFactor)},
+    };
+    if (!design.diskName.empty()) {
+        inputs["spacing_factor"] = jsonNumber(parameters.spacingFactor);
+    }
+    json spacing = {
+        {"value", jsonNumber(parameters.effectiveSpacingFactor)},
+        {"source", spacingSourceName(design.spacingSource)},
+    };
+    if (!design.spacingNote.empty()) {
+        spacing["note"] = design.spacingNote;
+    }
+    json header = {
+        {"elements", result.elementCount},
+        {"gain_dbd", jsonNumber(result.gainDbd)},
+        {"spacing_guide", jsonNumber(result.spacingGuide)},
+        {"shortest_element_cm", jsonNumber(result.shortestElementCm)},
+        {"boom_length_cm", jsonNumber(boomLengthCm(design))},
+    };
+    if (isDual(design)) {
+        header["centre_mhz"] = jsonNumber(result.centreMHz);
+        header["triple_centre_mhz"] = jsonNumber(result.tripleCentreMHz);
+    }
+    json elements = json::array();
+    for (const auto& row : cutList(design)) {
+        elements.push_back({
+            {"element", row.element},
+            {"half_length_cm", jsonNumber(row.halfLengthCm)},
+            {"full_length_cm", jsonNumber(row.fullLengthCm)},
+            {"spacing_cm", row.hasSpacing ? json(jsonNumber(row.spacingCm)) : json(nullptr)},
+            {"position_cm", jsonNumber(row.positionCm)},
+        });
+    }
+    json document = {{"inputs", inputs},
+                     {"spacing_factor", spacing},
+                     {"header", header},
+                     {"elements", elements}};
+    return document.dump(2) + "\n";
+}
+
+}  // namespace lpda::cli

@@ -1,0 +1,389 @@
+#include "nec/nec_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <sstream>
+
+namespace lpda::nec {
+
+namespace {
+
+double wavelengthM(double frequencyMHz) {
+    return speedOfLightMps / (frequencyMHz * 1e6);
+}
+
+/// The NEC cards want a plain text on one line; keep comments to printable ASCII.
+std::string commentText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (byte >= 0x20 && byte < 0x7F) ? c : '?';
+    }
+    return out;
+}
+
+std::string fixedText(double value, int decimals) {
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc{} ? std::string(buffer, end) : std::string("?");
+}
+
+void append(std::string& deck, std::initializer_list<std::string> fields) {
+    bool first = true;
+    for (const auto& field : fields) {
+        if (!first) {
+            deck += ' ';
+        }
+        deck += field;
+        first = false;
+    }
+    deck += '\n';
+}
+
+std::string n(double value) {
+    return numberText(value);
+}
+
+/// A length in metres to the micrometre, trailing zeros dropped.
+std::string metres(double value) {
+    std::string text = fixedText(value, 6);
+    while (!text.empty() && text.back() == '0') {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text == "-0" || text.empty() ? "0" : text;
+}
+std::string n(int value) {
+    return std::to_string(value);
+}
+
+int centreSegment(int segments) {
+    return segments / 2 + 1;
+}
+
+}  // namespace
+
+std::string numberText(double value) {
+    if (value == 0) {
+        return "0";  // no "-0"
+    }
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc{} ? std::string(buffer, end) : std::string("0");
+}
+
+std::string terminationName(Termination termination) {
+    switch (termination) {
+        case Termination::shortedStub:
+            return "short";
+        case Termination::resistor:
+            return "resistor";
+        case Termination::open:
+            return "open";
+    }
+    return "?";
+}
+
+int Model::frequencyCount() const {
+    return std::accumulate(sweeps.begin(), sweeps.end(), 0,
+                           [](int sum, const Sweep& sweep) { return sum + sweep.points; });
+}
+
+int Model::segmentCount() const {
+    int count = terminationWire ? 1 : 0;
+    for (const auto& element : elements) {
+        count += element.segments;
+    }
+    return count;
+}
+
+double defaultDiameterMm(double lowerMHz, double upperMHz) {
+    const double centreMHz = (std::fabs(lowerMHz) + std::fabs(upperMHz)) / 2;
+    const double diameterMm = 5.0 * std::sqrt(wavelengthM(centreMHz));
+    return std::round(diameterMm * 10) / 10;
+}
+
+double feederOhmFor(double feedOhm, double meanElementOhm, double relativeSpacing) {
+    const double half = feedOhm * feedOhm / (8 * relativeSpacing * meanElementOhm);
+    return half + std::sqrt(half * half + feedOhm * feedOhm);
+}
+
+double boomSpacingRatioFor(double feederOhm) {
+    return std::cosh(feederOhm / 120.0);
+}
+
+Model buildModel(const DesignParameters& parameters, const DesignResult& result,
+                 const ModelOptions& options) {
+    if (!result.calculable || result.elementCount < 1) {
+        throw ModelError("the design is not calculable, so it has no model");
+    }
+    Model model;
+    const double lowerMHz = parameters.lowerMHz;
+    const double upperMHz = parameters.upperMHz;
+    if (!(lowerMHz > 0) || !(upperMHz > 0) || !std::isfinite(lowerMHz) ||
+        !std::isfinite(upperMHz)) {
+        throw ModelError("the band needs positive frequencies for a sweep");
+    }
+    const double bandLowMHz = std::min(lowerMHz, upperMHz);
+    const double bandHighMHz = std::max(lowerMHz, upperMHz);
+    const bool dual = parameters.dualBand == "j";
+
+    // Frequencies: at most 1 % of the centre frequency apart, at least 11 per band.
+    const double centreMHz = (bandLowMHz + bandHighMHz) / 2;
+    int points = std::max(
+        11,
+        static_cast<int>(std::ceil((bandHighMHz - bandLowMHz) / (0.01 * centreMHz) - 1e-9)) + 1);
+    if (options.pointsPerBand) {
+        points = *options.pointsPerBand;
+        model.pointsAreDefault = false;
+        if (points < 1 || points > 10000) {
+            throw ModelError("--points must lie between 1 and 10000, not " +
+                             std::to_string(points));
+        }
+    }
+    if (bandHighMHz == bandLowMHz) {
+        points = 1;
+    }
+    const auto sweepOver = [points](double lowMHz, double highMHz) {
+        return Sweep{lowMHz, points > 1 ? (highMHz - lowMHz) / (points - 1) : 0, points};
+    };
+    model.sweeps.push_back(sweepOver(bandLowMHz, bandHighMHz));
+    if (dual) {
+        model.sweeps.push_back(sweepOver(3 * bandLowMHz, 3 * bandHighMHz));
+    }
+    model.highestMHz = (dual ? 3 : 1) * bandHighMHz;
+    model.longestSegmentAllowedM = wavelengthM(model.highestMHz) / segmentsPerWavelength;
+
+    model.diameterMm = options.diameterMm.value_or(defaultDiameterMm(lowerMHz, upperMHz));
+    model.diameterIsDefault = !options.diameterMm;
+    if (!(model.diameterMm > 0) || !std::isfinite(model.diameterMm)) {
+        throw ModelError("the element diameter must be positive, not " +
+                         numberText(model.diameterMm) + " mm");
+    }
+    const double diameterM = model.diameterMm / 1000;
+
+    // The elements, element 1 at the origin, the shorter ones forward (+x).
+    const int count = result.elementCount;
+    for (int index = 0; index < count; ++index) {
+        ElementWire wire;
+        wire.halfLengthM = static_cast<double>(result.elementLengthsCm[index]) / 100;
+        wire.positionM =
+            index == 0 ? 0 : static_cast<double>(result.boomLengthsCm[index - 1]) / 100;
+        if (!(wire.halfLengthM > 0) || !std::isfinite(wire.halfLengthM)) {
+            throw ModelError("element " + std::to_string(index + 1) + " has no positive length (" +
+                             fixedText(wire.halfLengthM * 100, 2) + " cm)");
+        }
+        if (!std::isfinite(wire.positionM)) {
+            throw ModelError("element " + std::to_string(index + 1) + " has no position");
+        }
+        const double fullM = 2 * wire.halfLengthM;
+        int segments = static_cast<int>(std::ceil(fullM / model.longestSegmentAllowedM - 1e-9));
+        segments = std::max(segments, fewestSegments);
+        if (segments % 2 == 0) {
+            ++segments;
+        }
+        if (segments > 2001) {
+            throw ModelError("element " + std::to_string(index + 1) + " would need " +
+                             std::to_string(segments) + " segments");
+        }
+        wire.segments = segments;
+        if (fullM / segments > model.longestSegmentAllowedM * (1 + 1e-12)) {
+            throw ModelError("element " + std::to_string(index + 1) +
+                             ": segments longer than a twentieth of the shortest wavelength");
+        }
+        if (fullM / segments <= diameterM / 2) {
+            throw ModelError("element " + std::to_string(index + 1) + ": its " +
+                             std::to_string(segments) +
+                             " segments are not longer than the wire's " +
+                             "radius; choose a smaller --diameter");
+        }
+        model.elements.push_back(wire);
+    }
+    for (int index = 1; index < count; ++index) {
+        const double gapM = model.elements[index].positionM - model.elements[index - 1].positionM;
+        if (!(gapM > diameterM)) {
+            throw ModelError("elements " + std::to_string(index) + " and " +
+                             std::to_string(index + 1) + " stand " + fixedText(gapM * 1000, 3) +
+                             " mm apart, not more than the element diameter (" +
+                             numberText(model.diameterMm) +
+                             " mm): the spacing factor is too small for a model");
+        }
+    }
+
+    // The feeder impedance of a 50 ohm feed point (Carrel's relations).
+    double sumOhm = 0;
+    for (const auto& element : model.elements) {
+        sumOhm += 120 * (std::log(2 * element.halfLengthM / diameterM) - 2.25);
+    }
+    model.meanElementOhm = sumOhm / count;
+    const double tau = parameters.shorteningFactor;
+    const double sigma = parameters.effectiveSpacingFactor;
+    model.relativeSpacing = tau > 0 ? sigma / std::sqrt(tau) : 0;
+    if (options.feederOhm) {
+        model.feederOhm = *options.feederOhm;
+        model.feederIsDefault = false;
+        if (!(model.feederOhm > 0) || !std::isfinite(model.feederOhm)) {
+            throw ModelError("the feeder impedance must be positive, not " +
+                             numberText(model.feederOhm) + " ohm");
+        }
+    } else {
+        if (!(model.meanElementOhm > 0) || !(model.relativeSpacing > 0)) {
+            throw ModelError(
+                "no default feeder impedance for elements this thick or this spacing; give "
+                "--feeder-ohm");
+        }
+        // To 0.1 ohm, the figure printed for the builder is the one in the deck.
+        model.feederOhm = std::round(feederOhmFor(model.targetFeedOhm, model.meanElementOhm,
+                                                  model.relativeSpacing) *
+                                     10) /
+                          10;
+    }
+
+    // Behind element 1: a line of an eighth of the longest wavelength to a one-segment wire.
+    model.termination = options.termination;
+    if (model.termination != Termination::open) {
+        model.terminationLineM = std::round(wavelengthM(bandLowMHz) / 8 * 1000) / 1000;
+        const double halfM = std::max(2 * diameterM, 0.005);
+        model.terminationWire = TerminationWire{-model.terminationLineM, halfM};
+    }
+    return model;
+}
+
+std::vector<std::string> choiceLines(const Model& model) {
+    std::vector<std::string> lines;
+    const auto source = [](bool isDefault) { return isDefault ? " (default)" : " (given)"; };
+    lines.push_back("element diameter " + numberText(model.diameterMm) + " mm" +
+                    source(model.diameterIsDefault) +
+                    (model.diameterIsDefault ? ": 5 mm x sqrt(centre wavelength / 1 m)" : ""));
+    std::string feeder =
+        "feeder " + fixedText(model.feederOhm, 1) + " ohm" + source(model.feederIsDefault);
+    if (model.feederIsDefault) {
+        feeder += ": 50 ohm feed from mean element impedance " +
+                  fixedText(model.meanElementOhm, 1) + " ohm and sigma/sqrt(tau) " +
+                  fixedText(model.relativeSpacing, 4);
+    }
+    lines.push_back(feeder);
+    lines.push_back("round booms for this line: centre spacing " +
+                    fixedText(boomSpacingRatioFor(model.feederOhm), 3) +
+                    " x boom diameter; crossed between neighbouring elements");
+    switch (model.termination) {
+        case Termination::shortedStub:
+            lines.push_back("termination short: shorted stub of " +
+                            fixedText(model.terminationLineM * 100, 1) +
+                            " cm (longest wavelength / 8) behind element 1");
+            break;
+        case Termination::resistor:
+            lines.push_back("termination resistor: " + fixedText(model.feederOhm, 1) +
+                            " ohm load matched to the feeder behind element 1");
+            break;
+        case Termination::open:
+            lines.push_back("termination open: the feeder ends at element 1");
+            break;
+    }
+    std::string sweeps = "frequencies " + std::to_string(model.sweeps.front().points) +
+                         " per band" + source(model.pointsAreDefault);
+    if (model.pointsAreDefault) {
+        sweeps += ": at most 1 % of the centre frequency apart, at least 11";
+    }
+    lines.push_back(sweeps);
+    lines.push_back("segments " + std::to_string(model.segmentCount()) + ": at least " +
+                    std::to_string(segmentsPerWavelength) + " per wavelength at " +
+                    fixedText(model.highestMHz, 3) + " MHz, odd, at least " +
+                    std::to_string(fewestSegments) + " per element");
+    lines.push_back("free space, source 1 V on the centre of the shortest element");
+    return lines;
+}
+
+std::string deckText(const Model& model, const std::vector<std::string>& comments,
+                     const std::vector<Sweep>& sweeps) {
+    std::string deck;
+    for (const auto& line : comments) {
+        deck += "CM " + commentText(line) + '\n';
+    }
+    for (const auto& line : choiceLines(model)) {
+        deck += "CM " + commentText(line) + '\n';
+    }
+    deck +=
+        "CM elements along y in the plane z = 0, element 1 at x = 0, the shortest forward (+x)\n";
+    deck += "CE\n";
+    const double radiusM = model.diameterMm / 2000;
+    const int count = static_cast<int>(model.elements.size());
+    for (int index = 0; index < count; ++index) {
+        const auto& element = model.elements[index];
+        append(deck, {"GW", n(index + 1), n(element.segments), metres(element.positionM),
+                      metres(-element.halfLengthM), "0", metres(element.positionM),
+                      metres(element.halfLengthM), "0", metres(radiusM)});
+    }
+    const int terminationTag = count + 1;
+    if (model.terminationWire) {
+        const auto& wire = *model.terminationWire;
+        append(deck,
+               {"GW", n(terminationTag), "1", metres(wire.positionM), metres(-wire.halfLengthM),
+                "0", metres(wire.positionM), metres(wire.halfLengthM), "0", metres(radiusM)});
+    }
+    deck += "GE 0\n";
+    // The crossed feeder: a negative impedance crosses the line; length 0 is the straight
+    // distance between the two segments.
+    for (int index = 0; index + 1 < count; ++index) {
+        append(deck, {"TL", n(index + 1), n(centreSegment(model.elements[index].segments)),
+                      n(index + 2), n(centreSegment(model.elements[index + 1].segments)),
+                      n(-model.feederOhm), "0", "0", "0", "0", "0"});
+    }
+    if (model.terminationWire) {
+        // Shunt admittances do not change with frequency: a large one shorts the stub's far
+        // end, the line's own 1/Z0 matches it.
+        const double farEndSiemens =
+            model.termination == Termination::shortedStub ? 1e6 : 1 / model.feederOhm;
+        append(deck, {"TL", "1", n(centreSegment(model.elements[0].segments)), n(terminationTag),
+                      "1", n(model.feederOhm), metres(model.terminationLineM), "0", "0",
+                      n(farEndSiemens), "0"});
+    }
+    append(deck,
+           {"EX", "0", n(count), n(centreSegment(model.elements.back().segments)), "0", "1", "0"});
+    deck += "PT -1 0 0 0\n";
+    for (const auto& sweep : sweeps) {
+        append(deck, {"FR", "0", n(sweep.points), "0", "0", n(sweep.startMHz), n(sweep.stepMHz)});
+        deck += "RP 0 1 361 1000 90 0 0 1\n";
+    }
+    deck += "EN\n";
+    return deck;
+}
+
+std::vector<std::vector<Sweep>> splitSweeps(const std::vector<Sweep>& sweeps, int parts) {
+    int total = 0;
+    for (const auto& sweep : sweeps) {
+        total += sweep.points;
+    }
+    parts = std::clamp(parts, 1, std::max(total, 1));
+    std::vector<std::vector<Sweep>> pieces;
+    int sweepIndex = 0;
+    int pointIndex = 0;  // within sweeps[sweepIndex]
+    for (int part = 0; part < parts; ++part) {
+        int want = total / parts + (part < total % parts ? 1 : 0);
+        std::vector<Sweep> piece;
+        while (want > 0 && sweepIndex < static_cast<int>(sweeps.size())) {
+            const Sweep& sweep = sweeps[sweepIndex];
+            const int take = std::min(want, sweep.points - pointIndex);
+            if (take > 0) {
+                piece.push_back({sweep.frequencyMHz(pointIndex), sweep.stepMHz, take});
+                want -= take;
+                pointIndex += take;
+            }
+            if (pointIndex >= sweep.points) {
+                ++sweepIndex;
+                pointIndex = 0;
+            }
+        }
+        if (!piece.empty()) {
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return pieces;
+}
+
+}  // namespace lpda::nec

@@ -1,0 +1,114 @@
+// The NEC-2 model of a design: every modelling choice resolved, the geometry checked, and
+// the card deck written as text. Knows no console and no screen.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "design/design_records.h"
+
+namespace lpda::nec {
+
+/// What is behind the longest element.
+enum class Termination {
+    shortedStub,  // a shorted stub of an eighth of the longest wavelength
+    resistor,     // a load matched to the feeder
+    open,         // the feeder ends at element 1
+};
+
+std::string terminationName(Termination termination);
+
+/// The choices a user may make; an empty one takes its documented default.
+struct ModelOptions {
+    std::optional<double> diameterMm;
+    std::optional<double> feederOhm;
+    Termination termination = Termination::shortedStub;
+    std::optional<int> pointsPerBand;
+};
+
+/// A model that cannot be built or would not be a sound deck.
+struct ModelError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// One FR card: `points` frequencies from `startMHz` in steps of `stepMHz`.
+struct Sweep {
+    double startMHz = 0;
+    double stepMHz = 0;
+    int points = 0;
+
+    double frequencyMHz(int index) const { return startMHz + index * stepMHz; }
+};
+
+struct ElementWire {
+    double halfLengthM = 0;  // boom centre to tip
+    double positionM = 0;    // along the boom from element 1
+    int segments = 0;        // odd, so a centre segment takes the feeder
+};
+
+/// The dummy wire that carries the termination at the far end of its line.
+struct TerminationWire {
+    double positionM = 0;
+    double halfLengthM = 0;
+};
+
+struct Model {
+    std::vector<ElementWire> elements;  // element 1 (longest) first
+    double diameterMm = 0;
+    bool diameterIsDefault = true;
+    double feederOhm = 0;
+    bool feederIsDefault = true;
+    double meanElementOhm = 0;   // 120 (ln(L/d) - 2.25), averaged over the elements
+    double relativeSpacing = 0;  // sigma / sqrt(tau)
+    double targetFeedOhm = 50;   // what the default feeder impedance aims at
+    Termination termination = Termination::shortedStub;
+    double terminationLineM = 0;  // the stub (or the load's line): longest wavelength / 8
+    std::optional<TerminationWire> terminationWire;
+    std::vector<Sweep> sweeps;  // the band, and three times the band for a dual-band design
+    bool pointsAreDefault = true;
+    double highestMHz = 0;
+    double longestSegmentAllowedM = 0;  // a twentieth of the wavelength at highestMHz
+
+    int frequencyCount() const;
+    int segmentCount() const;
+};
+
+/// Segments of the rule: at least 20 per wavelength at the highest frequency, odd, at least 9.
+inline constexpr int segmentsPerWavelength = 20;
+inline constexpr int fewestSegments = 9;
+inline constexpr double speedOfLightMps = 299'792'458.0;
+
+/// The default element diameter: 5 mm x sqrt(wavelength at the band's centre / 1 m), rounded
+/// to 0.1 mm (about 7 mm on 2 m, 4 mm on 70 cm, 16-23 mm on 10-20 m).
+double defaultDiameterMm(double lowerMHz, double upperMHz);
+
+/// The feeder impedance that gives `feedOhm` at the feed point by the classic relation
+/// R0 = Z0 / sqrt(1 + Z0 / (4 sigma' Za)), solved for Z0.
+double feederOhmFor(double feedOhm, double meanElementOhm, double relativeSpacing);
+
+/// Centre spacing over tube diameter of two round booms that form a line of this impedance.
+double boomSpacingRatioFor(double feederOhm);
+
+/// Builds the model of a calculable design; throws ModelError for a design or a choice that
+/// gives no sound deck (non-positive lengths, elements on top of each other, ...).
+Model buildModel(const DesignParameters& parameters, const DesignResult& result,
+                 const ModelOptions& options);
+
+/// The deck: comment cards (`comments`, then the modelling choices), the geometry, the
+/// feeder, the termination, the source, the given sweeps each followed by the pattern cut.
+std::string deckText(const Model& model, const std::vector<std::string>& comments,
+                     const std::vector<Sweep>& sweeps);
+
+/// The modelling choices, one line each, as the deck's comments and `simulate` print them.
+std::vector<std::string> choiceLines(const Model& model);
+
+/// The sweeps split into at most `parts` contiguous pieces of nearly equal point counts, in
+/// order; together they hold every frequency of `sweeps` once.
+std::vector<std::vector<Sweep>> splitSweeps(const std::vector<Sweep>& sweeps, int parts);
+
+/// A number as NEC reads it: the shortest text that reads back as the same double.
+std::string numberText(double value);
+
+}  // namespace lpda::nec

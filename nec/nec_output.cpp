@@ -1,0 +1,250 @@
+#include "nec/nec_output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <optional>
+
+namespace lpda::nec {
+
+namespace {
+
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        while (position < line.size() &&
+               (line[position] == ' ' || line[position] == '\t' || line[position] == '\r')) {
+            ++position;
+        }
+        const std::size_t start = position;
+        while (position < line.size() && line[position] != ' ' && line[position] != '\t' &&
+               line[position] != '\r') {
+            ++position;
+        }
+        if (position > start) {
+            fields.push_back(line.substr(start, position - start));
+        }
+    }
+    return fields;
+}
+
+std::optional<double> numberOf(std::string_view field) {
+    if (!field.empty() && field.front() == '+') {
+        field.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc{} || end != field.data() + field.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// Splits the text into lines, keeping their order; the last line may lack its newline.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string describe(const FrequencyResult& result) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, result.frequencyMHz);
+    return std::string(buffer, error == std::errc{} ? end : buffer) + " MHz";
+}
+
+}  // namespace
+
+std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
+    std::vector<FrequencyResult> results;
+    std::vector<bool> haveImpedance;
+    const auto lines = linesOf(text);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto fields = fieldsOf(lines[index]);
+        if (fields.empty()) {
+            continue;
+        }
+        // "FREQUENCY : 1.4500E+02 MHz" opens a block.
+        if (fields.size() >= 4 && fields[0] == "FREQUENCY" && fields[1] == ":" &&
+            fields[3] == "MHz") {
+            const auto mhz = numberOf(fields[2]);
+            if (!mhz) {
+                throw OutputError("unreadable frequency: " + std::string(lines[index]));
+            }
+            results.push_back({});
+            results.back().frequencyMHz = *mhz;
+            haveImpedance.push_back(false);
+            continue;
+        }
+        if (results.empty()) {
+            continue;
+        }
+        FrequencyResult& current = results.back();
+        if (lines[index].find("ANTENNA INPUT PARAMETERS") != std::string_view::npos) {
+            // The source's row: the first row of numbers after the heading; R and X are its
+            // seventh and eighth fields.
+            for (std::size_t row = index + 1; row < lines.size() && row <= index + 6; ++row) {
+                const auto rowFields = fieldsOf(lines[row]);
+                if (rowFields.size() < 8 || !numberOf(rowFields[0]) || !numberOf(rowFields[6]) ||
+                    !numberOf(rowFields[7])) {
+                    continue;
+                }
+                current.rOhm = *numberOf(rowFields[6]);
+                current.xOhm = *numberOf(rowFields[7]);
+                haveImpedance.back() = true;
+                index = row;
+                break;
+            }
+            continue;
+        }
+        if (fields.size() >= 4 && fields[0] == "EFFICIENCY" && fields[1] == "=") {
+            if (const auto percent = numberOf(fields[2])) {
+                current.efficiencyPercent = *percent;
+            }
+            continue;
+        }
+        if (fields.size() >= 2 && fields[0] == "DEGREES" && fields[1] == "DEGREES") {
+            // Rows of theta, phi, two partial gains and the total gain, up to an empty line
+            // or the next text (the last pattern of a run is followed by the EN card's echo).
+            std::size_t row = index + 1;
+            for (; row < lines.size(); ++row) {
+                const auto rowFields = fieldsOf(lines[row]);
+                if (rowFields.empty() || !numberOf(rowFields[0])) {
+                    break;
+                }
+                const auto phi = rowFields.size() >= 5 ? numberOf(rowFields[1]) : std::nullopt;
+                const auto gain = rowFields.size() >= 5 ? numberOf(rowFields[4]) : std::nullopt;
+                if (!phi || !gain) {
+                    throw OutputError("unreadable pattern row at " + describe(current) + ": " +
+                                      std::string(lines[row]));
+                }
+                current.pattern.push_back({*phi, *gain});
+            }
+            index = row - 1;
+        }
+    }
+    for (std::size_t index = 0; index < results.size(); ++index) {
+        if (!haveImpedance[index]) {
+            throw OutputError("no input impedance at " + describe(results[index]));
+        }
+        if (results[index].pattern.empty()) {
+            throw OutputError("no radiation pattern at " + describe(results[index]));
+        }
+    }
+    return results;
+}
+
+std::string lastLineOf(std::string_view text) {
+    const auto lines = linesOf(text);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const auto fields = fieldsOf(*line);
+        if (fields.empty()) {
+            continue;
+        }
+        std::string joined;
+        for (const auto field : fields) {
+            joined += (joined.empty() ? "" : " ") + std::string(field);
+        }
+        return joined;
+    }
+    return {};
+}
+
+double swrFor(double rOhm, double xOhm, double referenceOhm) {
+    const std::complex<double> z(rOhm, xOhm);
+    const double reflection = std::abs((z - referenceOhm) / (z + referenceOhm));
+    if (!(reflection < 1)) {
+        return INFINITY;
+    }
+    return (1 + reflection) / (1 - reflection);
+}
+
+namespace {
+
+/// The gain at phi (degrees, any turn), from the point with that angle.
+const PatternPoint* pointAt(const std::vector<PatternPoint>& pattern, double phiDeg) {
+    for (const auto& point : pattern) {
+        const double difference = std::remainder(point.phiDeg - phiDeg, 360.0);
+        if (std::fabs(difference) < 1e-6) {
+            return &point;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+double beamwidthDeg(const std::vector<PatternPoint>& pattern) {
+    const PatternPoint* forward = pointAt(pattern, 0);
+    if (forward == nullptr || pattern.size() < 3) {
+        return 0;
+    }
+    const double threshold = forward->gainDbi - 3;
+    // The pattern as a function of phi in [0, 360); walk away from 0 on each side.
+    std::vector<PatternPoint> turn;
+    for (const auto& point : pattern) {
+        double phi = std::fmod(point.phiDeg, 360.0);
+        if (phi < 0) {
+            phi += 360;
+        }
+        if (phi < 360 - 1e-9) {
+            turn.push_back({phi, point.gainDbi});
+        }
+    }
+    std::sort(turn.begin(), turn.end(),
+              [](const PatternPoint& a, const PatternPoint& b) { return a.phiDeg < b.phiDeg; });
+    const auto side = [&](int direction) -> double {
+        const int count = static_cast<int>(turn.size());
+        double previousAngle = 0;
+        double previousGain = forward->gainDbi;
+        for (int step = 1; step < count; ++step) {
+            const int index = direction > 0 ? step : count - step;
+            const double angle = direction > 0 ? turn[index].phiDeg : 360 - turn[index].phiDeg;
+            const double gain = turn[index].gainDbi;
+            if (angle > 180 + 1e-9) {
+                break;
+            }
+            if (gain < threshold) {
+                const double fraction = (previousGain - threshold) / (previousGain - gain);
+                return previousAngle + fraction * (angle - previousAngle);
+            }
+            previousAngle = angle;
+            previousGain = gain;
+        }
+        return -1;
+    };
+    const double left = side(+1);
+    const double right = side(-1);
+    if (left < 0 || right < 0) {
+        return 0;
+    }
+    return left + right;
+}
+
+Performance performanceOf(const FrequencyResult& result, double referenceOhm) {
+    Performance performance;
+    performance.frequencyMHz = result.frequencyMHz;
+    performance.rOhm = result.rOhm;
+    performance.xOhm = result.xOhm;
+    performance.swr = swrFor(result.rOhm, result.xOhm, referenceOhm);
+    const PatternPoint* forward = pointAt(result.pattern, 0);
+    const PatternPoint* backward = pointAt(result.pattern, 180);
+    performance.gainDbi = forward ? forward->gainDbi : NAN;
+    performance.gainDbd = performance.gainDbi - dipoleGainDbi;
+    performance.frontToBackDb = forward && backward ? forward->gainDbi - backward->gainDbi : NAN;
+    performance.beamwidthDeg = beamwidthDeg(result.pattern);
+    return performance;
+}
+
+}  // namespace lpda::nec

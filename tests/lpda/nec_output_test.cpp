@@ -1,0 +1,119 @@
+// Reading nec2c's output by fields, and the figures derived from it.
+#include "nec/nec_output.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lpda::testing {
+namespace {
+
+// Two frequency blocks as nec2c writes them (cut to what the reader looks at); the second
+// pattern ends at the EN card's echo, without an empty line.
+constexpr const char* twoBlocks = R"(
+                               --------- FREQUENCY --------
+                                FREQUENCY : 1.4400E+02 MHz
+                        --------- ANTENNA INPUT PARAMETERS ---------
+  TAG   SEG       VOLTAGE (VOLTS)         CURRENT (AMPS)         IMPEDANCE (OHMS)        ADMITTANCE (MHOS)     POWER
+  No:   No:     REAL      IMAGINARY     REAL      IMAGINARY     REAL      IMAGINARY    REAL       IMAGINARY   (WATTS)
+    7    66  1.0000E+00  0.0000E+00  1.5297E-02  6.1120E-03  5.6209E+01 -2.2458E+01  1.5297E-02  6.1120E-03  7.6485E-03
+                               EFFICIENCY    =  100.00 Percent
+                             ---------- RADIATION PATTERNS -----------
+ ---- ANGLES -----     ----- POWER GAINS -----       ---- POLARIZATION ----   ---- E(THETA) ----    ----- E(PHI) ------
+  THETA      PHI       VERTC    HORIZ    TOTAL       AXIAL      TILT  SENSE   MAGNITUDE    PHASE    MAGNITUDE     PHASE
+ DEGREES   DEGREES        DB       DB       DB       RATIO   DEGREES            VOLTS/M   DEGREES     VOLTS/M   DEGREES
+   90.00      0.00   -999.99    10.50    10.50      0.0000     90.00 LINEAR  0.0000E+00     -0.00  2.1110E+00     39.90
+   90.00     90.00   -999.99     0.50     0.50      0.0000     90.00 LINEAR  0.0000E+00     -0.00  2.1110E+00     39.90
+   90.00    180.00   -999.99   -13.10   -13.10      0.0000     90.00 LINEAR  0.0000E+00     -0.00  2.1110E+00     39.90
+   90.00    270.00   -999.99     0.50     0.50      0.0000     90.00 LINEAR  0.0000E+00     -0.00  2.1110E+00     39.90
+
+                               --------- FREQUENCY --------
+                                FREQUENCY : 1.4600E+02 MHz
+                        --------- ANTENNA INPUT PARAMETERS ---------
+  TAG   SEG       VOLTAGE (VOLTS)         CURRENT (AMPS)         IMPEDANCE (OHMS)        ADMITTANCE (MHOS)     POWER
+  No:   No:     REAL      IMAGINARY     REAL      IMAGINARY     REAL      IMAGINARY    REAL       IMAGINARY   (WATTS)
+    7    66  1.0000E+00  0.0000E+00  1.5297E-02  6.1120E-03  4.9300E+01 -2.4900E+01  1.5297E-02  6.1120E-03  7.6485E-03
+                               EFFICIENCY    =   93.25 Percent
+                             ---------- RADIATION PATTERNS -----------
+ DEGREES   DEGREES        DB       DB       DB       RATIO   DEGREES            VOLTS/M   DEGREES     VOLTS/M   DEGREES
+   90.00      0.00   -999.99    10.25    10.25      0.0000     90.00 LINEAR  0.0000E+00     -0.00  2.1110E+00     39.90
+   90.00    180.00   -999.99   -11.95   -11.95      0.0000     90.00 LINEAR  0.0000E+00     -0.00  2.1110E+00     39.90
+  DATA CARD No:  12 EN   0     0     0     0  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00
+
+  TOTAL RUN TIME: 90 msec)";
+
+TEST(NecOutput, ReadsEveryBlockByFields) {
+    const auto results = nec::parseNecOutput(twoBlocks);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].frequencyMHz, 144);
+    EXPECT_EQ(results[0].rOhm, 56.209);
+    EXPECT_EQ(results[0].xOhm, -22.458);
+    ASSERT_EQ(results[0].pattern.size(), 4u);
+    EXPECT_EQ(results[0].pattern[2].phiDeg, 180);
+    EXPECT_EQ(results[0].pattern[2].gainDbi, -13.10);
+    EXPECT_EQ(results[1].frequencyMHz, 146);
+    EXPECT_EQ(results[1].efficiencyPercent, 93.25);
+    ASSERT_EQ(results[1].pattern.size(), 2u);
+
+    const nec::Performance first = nec::performanceOf(results[0], 50);
+    EXPECT_NEAR(first.gainDbd, 8.35, 1e-12);
+    EXPECT_NEAR(first.frontToBackDb, 23.6, 1e-12);
+}
+
+TEST(NecOutput, ABlockWithoutItsFiguresIsAnError) {
+    const std::string text = twoBlocks;
+    // The second block's pattern lost: the run stopped part-way.
+    const std::string cut = text.substr(0, text.rfind("RADIATION PATTERNS"));
+    EXPECT_THROW(nec::parseNecOutput(cut), nec::OutputError);
+    const std::string noImpedance =
+        text.substr(0, text.find("ANTENNA INPUT")) + text.substr(text.find("RADIATION PATTERNS"));
+    EXPECT_THROW(nec::parseNecOutput(noImpedance), nec::OutputError);
+    EXPECT_TRUE(nec::parseNecOutput("").empty());
+}
+
+TEST(NecOutput, LastLineIsTheLastOneWithText) {
+    EXPECT_EQ(nec::lastLineOf("a\nNO SEGMENT HAS AN ITAG OF 1"), "NO SEGMENT HAS AN ITAG OF 1");
+    EXPECT_EQ(nec::lastLineOf("a\n  last   words \n\n  \n"), "last words");
+    EXPECT_EQ(nec::lastLineOf(""), "");
+}
+
+TEST(NecFigures, StandingWaveRatio) {
+    struct Case {
+        double r, x, z0, swr;
+    };
+    for (const Case& c :
+         {Case{50, 0, 50, 1}, Case{100, 0, 50, 2}, Case{25, 0, 50, 2}, Case{50, 50, 50, 2.618034},
+          Case{75, 0, 75, 1}, Case{0, 10, 50, INFINITY}}) {
+        const double swr = nec::swrFor(c.r, c.x, c.z0);
+        if (std::isinf(c.swr)) {
+            EXPECT_TRUE(std::isinf(swr)) << c.r << " " << c.x << " " << c.z0;
+        } else {
+            EXPECT_NEAR(swr, c.swr, 1e-6) << c.r << " " << c.x << " " << c.z0;
+        }
+    }
+}
+
+TEST(NecFigures, BeamwidthAtThreeDecibelsInterpolated) {
+    // Forward 10 dBi, falling 1 dB per 10 degrees on both sides: -3 dB at +-30 degrees.
+    std::vector<nec::PatternPoint> pattern;
+    for (int phi = 0; phi <= 360; ++phi) {
+        const double off = std::min(phi, 360 - phi);
+        pattern.push_back({double(phi), 10 - off / 10});
+    }
+    EXPECT_NEAR(nec::beamwidthDeg(pattern), 60, 1e-9);
+    // A lopsided pattern: 20 degrees to one side, 40 to the other.
+    for (auto& point : pattern) {
+        const double phi = point.phiDeg;
+        point.gainDbi = phi <= 180 ? 10 - phi * 3 / 20 : 10 - (360 - phi) * 3 / 40;
+    }
+    EXPECT_NEAR(nec::beamwidthDeg(pattern), 60, 1e-9);
+    // A round pattern has no beam width.
+    for (auto& point : pattern) {
+        point.gainDbi = 2.15;
+    }
+    EXPECT_EQ(nec::beamwidthDeg(pattern), 0);
+}
+
+}  // namespace
+}  // namespace lpda::testing

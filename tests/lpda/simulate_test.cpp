@@ -1,0 +1,264 @@
+// lpda simulate with the real nec2c: the sample design's figures, the parallel runs against
+// one whole run, a missing, a failing and a hanging nec2c, and the plot.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "lpda/design_input.h"
+#include "lpda/plot.h"
+#include "lpda/simulation.h"
+#include "nec/nec_runner.h"
+#include "tests/lpda/lpda_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace lpda::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+double numberIn(const std::string& field) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    EXPECT_TRUE(error == std::errc{} && end == field.data() + field.size()) << field;
+    return value;
+}
+
+#define REQUIRE_NEC2C()                                                  \
+    if (!nec::findOnPath("nec2c")) {                                     \
+        GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \
+    }
+
+struct PngSize {
+    bool read = false;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+PngSize pngSize(const std::filesystem::path& file) {
+    PngSize size;
+    std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(file.c_str(), "rb"), std::fclose);
+    if (!in) {
+        return size;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngSize{};
+    }
+    png_init_io(png, in.get());
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);  // every row, so it is whole
+    size = {true, png_get_image_width(png, info), png_get_image_height(png, info)};
+    png_destroy_read_struct(&png, &info, nullptr);
+    return size;
+}
+
+/// A program named nec2c in a folder of its own, to stand first on PATH.
+std::string fakeNec2c(const std::filesystem::path& folder, const std::string& script) {
+    const auto bin = folder / "fakebin";
+    std::filesystem::create_directories(bin);
+    writeText(bin / "nec2c", "#!/bin/sh\n" + script);
+    chmod((bin / "nec2c").c_str(), 0755);
+    return bin.string() + ":/usr/bin:/bin";
+}
+
+TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const ProgramRun run = runLpda({"simulate", "ini", "--csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_THAT(rows[0],
+                ::testing::ElementsAre("frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi",
+                                       "gain_dbd", "front_to_back_db", "beamwidth_deg"));
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), 8u);
+        EXPECT_NEAR(numberIn(rows[row][0]), 144 + 0.2 * (row - 1), 1e-9);
+        const double gainDbd = numberIn(rows[row][5]);
+        EXPECT_LT(gainDbd, 9.52) << rows[row][0] << " MHz";
+        EXPECT_GT(gainDbd, 6) << rows[row][0] << " MHz";
+        EXPECT_NEAR(numberIn(rows[row][4]) - gainDbd, 2.15, 0.006);
+        EXPECT_GT(numberIn(rows[row][6]), 15) << rows[row][0] << " MHz";
+        EXPECT_LT(numberIn(rows[row][3]), 2) << rows[row][0] << " MHz";
+        EXPECT_GT(numberIn(rows[row][7]), 30);
+        EXPECT_LT(numberIn(rows[row][7]), 120);
+    }
+    // The modelling choices go to standard error beside the CSV.
+    EXPECT_THAT(run.err, HasSubstr("lpda: model: feeder"));
+}
+
+TEST(Simulate, TablePlotAndSummary) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const ProgramRun run = runLpda({"simulate", "ini", "--plot", "ini.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("f/MHz"));
+    EXPECT_THAT(run.out, HasSubstr("the table estimates 9.52 dBd"));
+    EXPECT_THAT(run.out, HasSubstr("worst F/B"));
+    EXPECT_THAT(run.out, HasSubstr("element diameter 7.2 mm (default)"));
+    EXPECT_THAT(run.out, HasSubstr("SWR reference 50.0 ohm"));
+    const PngSize size = pngSize(folder.path() / "ini.png");
+    EXPECT_TRUE(size.read);
+    EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
+    EXPECT_EQ(size.height, static_cast<unsigned>(cli::plotHeight));
+}
+
+TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
+    REQUIRE_NEC2C();
+    // Dual band, so the parts cross from one sweep into the other.
+    cli::DesignInput input;
+    input.lowerMHz = 144;
+    input.upperMHz = 146;
+    input.shorteningFactor = 0.95;
+    input.dualBand = "j";
+    const cli::Design design = cli::designFor(input);
+    nec::ModelOptions options;
+    options.pointsPerBand = 7;
+    const nec::Model model = nec::buildModel(design.parameters, design.result, options);
+    const auto comments = cli::designComments(design);
+
+    nec::PrivateFolder folder;
+    const auto nec2c = *nec::findOnPath("nec2c");
+    const auto whole = nec::parseNecOutput(
+        nec::runDeck(nec2c, folder.path(), nec::deckText(model, comments, model.sweeps),
+                     std::chrono::minutes(5)));
+    ASSERT_EQ(whole.size(), 14u);
+    for (const int parts : {1, 3, 5, 14}) {
+        nec::RunSettings settings;
+        settings.nec2c = nec2c;
+        settings.parallelRuns = parts;
+        int lastDone = 0;
+        settings.progress = [&lastDone](int done, int total) {
+            EXPECT_GE(done, lastDone);
+            EXPECT_LE(done, total);
+            lastDone = done;
+        };
+        const auto merged = nec::simulate(model, comments, settings);
+        ASSERT_EQ(merged.size(), whole.size()) << parts;
+        EXPECT_EQ(lastDone, 14) << parts;
+        for (std::size_t index = 0; index < whole.size(); ++index) {
+            EXPECT_NEAR(merged[index].frequencyMHz, whole[index].frequencyMHz,
+                        whole[index].frequencyMHz * 1e-4)
+                << parts << " parts, point " << index;
+            EXPECT_EQ(merged[index].rOhm, whole[index].rOhm) << parts << " parts, point " << index;
+            EXPECT_EQ(merged[index].xOhm, whole[index].xOhm) << parts << " parts, point " << index;
+            ASSERT_EQ(merged[index].pattern.size(), whole[index].pattern.size());
+            for (std::size_t point = 0; point < whole[index].pattern.size(); ++point) {
+                EXPECT_EQ(merged[index].pattern[point].gainDbi,
+                          whole[index].pattern[point].gainDbi);
+            }
+        }
+    }
+}
+
+TEST(Simulate, MissingNec2cNamesTheDebianPackage) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const std::string path = (folder.path() / "nothing-here").string();
+    const ProgramRun run = runLpda({"simulate", "ini"}, &path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("nec2c not found"));
+    EXPECT_THAT(run.err, HasSubstr("Debian package nec2c"));
+    // Everything else works without it.
+    EXPECT_EQ(runLpda({"table", "ini"}, &path).status, 0);
+    EXPECT_EQ(runLpda({"nec", "ini"}, &path).status, 0);
+}
+
+TEST(Simulate, FailingNec2cGivesItsLastOutputLine) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    // Like nec2c on a bad deck: the message is the output file's last line, no newline.
+    const std::string path =
+        fakeNec2c(folder.path(),
+                  "printf 'DATA CARD ERROR\\nNO SEGMENT HAS AN ITAG OF 9' > \"$4\"\nexit 255\n");
+    const ProgramRun run = runLpda({"simulate", "ini"}, &path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("nec2c ended with status 255: NO SEGMENT HAS AN ITAG OF 9"));
+
+    // Nothing in the output file: its own message on standard error stands in.
+    const std::string quiet =
+        fakeNec2c(folder.path(), "echo 'nec2c: cannot open input' >&2\nexit 1\n");
+    const ProgramRun silent = runLpda({"simulate", "ini"}, &quiet);
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_THAT(silent.err, HasSubstr("status 1: nec2c: cannot open input"));
+
+    // Status 0 but no results is a failure too, not an empty table.
+    const std::string empty = fakeNec2c(folder.path(), "printf 'RUN ABORTED' > \"$4\"\nexit 0\n");
+    const ProgramRun nothing = runLpda({"simulate", "ini", "--jobs", "2"}, &empty);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_THAT(nothing.err, HasSubstr("RUN ABORTED"));
+}
+
+TEST(Simulate, HangingNec2cIsStoppedAtTheTimeLimit) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const std::string path = fakeNec2c(folder.path(), "exec sleep 60\n");
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun run = runLpda({"simulate", "ini", "--time-limit", "0.5"}, &path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("did not finish"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+TEST(Simulate, LeavesNoTemporaryFolderWhenStoppedOrFailed) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string hanging = fakeNec2c(folder.path(), "exec sleep 60\n");
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun stopped = runLpda({"simulate", "ini"}, &hanging, [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_THAT(stopped.err, HasSubstr("interrupted"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+    const std::string failing = fakeNec2c(folder.path(), "printf 'BAD DECK' > \"$4\"\nexit 255\n");
+    EXPECT_EQ(runLpda({"simulate", "ini", "--jobs", "3"}, &failing).status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+    unsetenv("TMPDIR");
+}
+
+TEST(Plot, WritesAPngOfTheStatedSize) {
+    TempDir folder;
+    cli::PlotData data;
+    data.title = "test";
+    data.estimateDbd = 9.52;
+    for (int point = 0; point < 5; ++point) {
+        nec::Performance performance;
+        performance.frequencyMHz = 144 + 0.5 * point;
+        performance.gainDbd = 8 + 0.1 * point;
+        performance.swr = 1.5;
+        data.performances.push_back(performance);
+        data.sweepOfPoint.push_back(0);
+    }
+    data.patternMHz = 145;
+    for (int phi = 0; phi <= 360; ++phi) {
+        data.pattern.push_back({double(phi), 10 * std::cos(phi * M_PI / 360)});
+    }
+    cli::writePlot(folder.path() / "plot.png", data);
+    const PngSize size = pngSize(folder.path() / "plot.png");
+    EXPECT_TRUE(size.read);
+    EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
+    EXPECT_EQ(size.height, static_cast<unsigned>(cli::plotHeight));
+    EXPECT_THROW(cli::writePlot(folder.path() / "missing" / "plot.png", data), cli::PlotError);
+}
+
+}  // namespace
+}  // namespace lpda::testing
