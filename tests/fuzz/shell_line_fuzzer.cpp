@@ -85,22 +85,24 @@ char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-/// The DOS wildcard rule written out directly, as a check of the matcher.
+/// The DOS wildcard rule written out directly, as a check of the matcher: whether the first
+/// p characters of the pattern match the first n of the name, for every p and n.
 bool matches(std::string_view pattern, std::string_view name) {
-    if (pattern.empty()) {
-        return name.empty();
-    }
-    if (pattern.front() == '*') {
-        for (std::size_t skip = 0; skip <= name.size(); ++skip) {
-            if (matches(pattern.substr(1), name.substr(skip))) {
-                return true;
+    std::vector<std::vector<bool>> match(pattern.size() + 1,
+                                         std::vector<bool>(name.size() + 1, false));
+    match[0][0] = true;
+    for (std::size_t p = 1; p <= pattern.size(); ++p) {
+        const char c = pattern[p - 1];
+        for (std::size_t n = 0; n <= name.size(); ++n) {
+            if (c == '*') {
+                match[p][n] = match[p - 1][n] || (n > 0 && match[p][n - 1]);
+            } else {
+                match[p][n] =
+                    n > 0 && match[p - 1][n - 1] && (c == '?' || upper(c) == upper(name[n - 1]));
             }
         }
-        return false;
     }
-    return !name.empty() &&
-           (pattern.front() == '?' || upper(pattern.front()) == upper(name.front())) &&
-           matches(pattern.substr(1), name.substr(1));
+    return match[pattern.size()][name.size()];
 }
 
 void checkDir(const Folders& folders, const lpdashell::ParsedLine& parsed, std::string_view input) {
