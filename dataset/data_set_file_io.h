@@ -43,8 +43,14 @@ std::string diskNameFor(std::string_view dataSetName);
 /// without case would find it. Nothing found: the name itself, so a new file gets capitals.
 std::string existingDiskName(const std::string& diskName);
 
-/// The five lines of the data set file, each ending in CR LF. An answer that holds a
-/// separator, a TAB, LF or 0x1A, or a blank in front is quoted, so it reads back as held.
+/// Line 1 of the file for this answer, without its CR LF, as the reader gives it back: as
+/// it is, or quoted where it holds a separator, a TAB, LF or 0x1A, or starts with a blank
+/// or a quote. An answer that holds a quote itself cannot be quoted: the characters the
+/// unquoted form cannot hold are left out of it, and so are blanks and quotes in front, so
+/// that the four numbers keep their places.
+std::string firstLineFor(std::string_view answer);
+
+/// The five lines of the data set file, each ending in CR LF; line 1 is firstLineFor.
 std::string dataSetBytes(const DesignParameters& parameters);
 
 /// The failure code for a system error of a file operation.

@@ -316,29 +316,6 @@ bool isControlCode(unsigned char code) {
 /// stops at.
 constexpr std::string_view notUnquoted = ",\r\n\t\x1A";
 
-/// Line 1 as the reader gives it back. An answer that holds none of those characters and
-/// starts with neither a blank nor a quote stands as it is; any other is quoted. An answer
-/// that holds a quote itself cannot be quoted: the characters the unquoted form cannot hold
-/// are left out of it (a typed answer has both only when a TAB, LF or Ctrl+Z was typed after
-/// a quote), so that the four numbers after it keep their places.
-std::string firstLine(std::string_view text) {
-    if (text.find_first_of(notUnquoted) == std::string_view::npos &&
-        (text.empty() || (text.front() != ' ' && text.front() != '"'))) {
-        return std::string(text);
-    }
-    if (text.find('"') == std::string_view::npos) {
-        return '"' + std::string(text) + '"';
-    }
-    std::string kept;
-    for (const char c : text) {
-        if (notUnquoted.find(c) == std::string_view::npos) {
-            kept += c;
-        }
-    }
-    const std::size_t start = kept.find_first_not_of(" \"");
-    return start == std::string::npos ? std::string() : kept.substr(start);
-}
-
 /// A name part that no other program can guess or have taken already.
 std::string randomSuffix() {
     static std::random_device randomSource;
@@ -640,9 +617,27 @@ std::string existingDiskName(const std::string& diskName) {
     return found ? folder + *found : diskName;
 }
 
+std::string firstLineFor(std::string_view text) {
+    if (text.find_first_of(notUnquoted) == std::string_view::npos &&
+        (text.empty() || (text.front() != ' ' && text.front() != '"'))) {
+        return std::string(text);
+    }
+    if (text.find('"') == std::string_view::npos) {
+        return '"' + std::string(text) + '"';
+    }
+    std::string kept;
+    for (const char c : text) {
+        if (notUnquoted.find(c) == std::string_view::npos) {
+            kept += c;
+        }
+    }
+    const std::size_t start = kept.find_first_not_of(" \"");
+    return start == std::string::npos ? std::string() : kept.substr(start);
+}
+
 std::string dataSetBytes(const DesignParameters& parameters) {
     std::string bytes;
-    bytes += firstLine(parameters.dualBand);
+    bytes += firstLineFor(parameters.dualBand);
     bytes += "\r\n";
     for (const float value : {parameters.lowerMHz, parameters.upperMHz, parameters.shorteningFactor,
                               parameters.spacingFactor}) {

@@ -73,10 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The answer as the program stores it after a pass, read as the next start-up reads it.
     // (The numbers' way through their texts is the round-trip target's part.)
-    lpda::DesignParameters stored;
-    stored.dualBand = first->dualBand;
+    static const std::string numberLines = [] {
+        const std::string zeros = lpda::data_set_io::dataSetBytes(lpda::DesignParameters{});
+        return zeros.substr(zeros.find("\r\n"));
+    }();
     const std::optional<lpda::DesignParameters> second =
-        readBack(lpda::data_set_io::dataSetBytes(stored));
+        readBack(lpda::data_set_io::firstLineFor(first->dualBand) + numberLines);
     require(second.has_value() && second->dualBand == first->dualBand,
             "the dual-band answer reads back unchanged from the file written", input);
     return 0;
