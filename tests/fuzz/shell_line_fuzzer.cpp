@@ -85,24 +85,23 @@ char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-/// The DOS wildcard rule written out directly, as a check of the matcher: whether the first
-/// p characters of the pattern match the first n of the name, for every p and n.
+/// The DOS wildcard rule written out directly, as a check of the matcher: row p holds, for
+/// every n, whether the first p characters of the pattern match the first n of the name.
 bool matches(std::string_view pattern, std::string_view name) {
-    std::vector<std::vector<bool>> match(pattern.size() + 1,
-                                         std::vector<bool>(name.size() + 1, false));
-    match[0][0] = true;
-    for (std::size_t p = 1; p <= pattern.size(); ++p) {
-        const char c = pattern[p - 1];
+    std::vector<char> row(name.size() + 1, 0);
+    row[0] = 1;
+    for (const char c : pattern) {
+        std::vector<char> next(name.size() + 1, 0);
         for (std::size_t n = 0; n <= name.size(); ++n) {
             if (c == '*') {
-                match[p][n] = match[p - 1][n] || (n > 0 && match[p][n - 1]);
+                next[n] = row[n] || (n > 0 && next[n - 1]);
             } else {
-                match[p][n] =
-                    n > 0 && match[p - 1][n - 1] && (c == '?' || upper(c) == upper(name[n - 1]));
+                next[n] = n > 0 && row[n - 1] && (c == '?' || upper(c) == upper(name[n - 1]));
             }
         }
+        row.swap(next);
     }
-    return match[pattern.size()][name.size()];
+    return row[name.size()] != 0;
 }
 
 void checkDir(const Folders& folders, const lpdashell::ParsedLine& parsed, std::string_view input) {
