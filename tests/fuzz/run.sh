@@ -22,6 +22,9 @@ all_targets=(read_data_set typed_line number_text utf8_stream
              data_set_round_trip data_set_name key_line shell_line kurvbild_command_line)
 # The targets added later share the CI time more sparingly.
 new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_command_line "
+# Options of single targets: a data set is some 30 bytes, and inputs of a few lines are all
+# its reader needs (items longer than that are the unit tests' part), at twice the speed.
+declare -A target_options=([read_data_set]="-max_len=256")
 
 long=false
 if [ "${1:-}" = "--long" ]; then
@@ -62,8 +65,9 @@ fuzz_one() {
     mkdir -p "$corpus" "$artifacts" "$scratch/$target"
     local log=$build/$target.log
     local status=0
+    # shellcheck disable=SC2086 # the options are words
     TMPDIR=$scratch/$target "$build/${target}_fuzzer" "$corpus" "$seeds" "$limit" \
-        -rss_limit_mb=2048 -timeout=10 \
+        ${target_options[$target]:-} -rss_limit_mb=2048 -timeout=10 \
         -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1 || status=$?
     # A report that did not stop the run (should the options above be lost) still counts.
     local reports
