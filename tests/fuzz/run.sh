@@ -23,8 +23,9 @@ all_targets=(read_data_set typed_line number_text utf8_stream
 # The targets added later share the CI time more sparingly.
 new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_command_line "
 # Options of single targets: a data set is some 30 bytes, and inputs of a few lines are all
-# its reader needs (items longer than that are the unit tests' part), at twice the speed.
-declare -A target_options=([read_data_set]="-max_len=256")
+# its reader needs (items longer than that are the unit tests' part), at twice the speed;
+# 2 KiB of key events type some 400 keys, past the line's 255 characters.
+declare -A target_options=([read_data_set]="-max_len=256" [key_line]="-max_len=2048")
 
 long=false
 if [ "${1:-}" = "--long" ]; then
