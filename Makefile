@@ -2,7 +2,7 @@
 BUILD := build/default
 RUN_DATA := run-data
 
-.PHONY: deps build run test asan format format-check clean
+.PHONY: deps build run test asan format format-check clean package
 
 deps:
 	@tools/install-deps
@@ -32,3 +32,9 @@ format-check:
 
 clean:
 	@rm -rf build
+
+# The Debian package lpdacalc_VERSION_ARCH.deb, built in the build folder and copied here.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@cp $(BUILD)/lpdacalc_*.deb .
+	@ls lpdacalc_*.deb

@@ -1,6 +1,18 @@
 // lpdacalc: a design calculator for log-periodic dipole antennas.
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "app/main_cycle.h"
 #include "console/console.h"
@@ -8,7 +20,100 @@
 #include "design/design_records.h"
 #include "platform/sdl_device.h"
 
-int main() {
+#ifndef LPDA_VERSION
+#error "LPDA_VERSION comes from the project's version in CMake"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int statusUsage = 2;
+constexpr int statusNoDataFolder = 1;
+
+constexpr std::string_view usageText =
+    "Usage: lpdacalc [--data-folder[=FOLDER]]\n"
+    "Design log-periodic dipole antennas (LPDA) on a full-screen German screen.\n"
+    "\n"
+    "Without arguments lpdacalc works in the current folder: it lists the data sets\n"
+    "(*.DAT) there, loads one, and rewrites it after every completed input form.\n"
+    "\n"
+    "Options:\n"
+    "  --data-folder[=FOLDER]  work in FOLDER instead, created when missing (a new one\n"
+    "                          gets the sample data set INI.DAT); without FOLDER, in\n"
+    "                          the folder lpdacalc in your home folder (as started from\n"
+    "                          the desktop menu)\n"
+    "  --help                  print this text and exit\n"
+    "  --version               print the version and exit\n"
+    "\n"
+    "Print Screen keeps the screen as LPDA0001.PNG, LPDA0002.PNG, ... in the current\n"
+    "folder; Ctrl+Pause or closing the window ends the program.\n";
+
+constexpr std::string_view versionText =
+    "lpdacalc " LPDA_VERSION
+    "\n"
+    "Copyright (C) 2026 the lpdacalc developers.\n"
+    "License GPLv2+: GNU GPL version 2 or later\n"
+    "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+    "The built-in VGA font comes from Debian's console-data (GNU GPL version 2).\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+/// The sample data set of a new data folder: single band, 144 to 146 MHz, shortening factor
+/// 0.95, spacing factor 0.1805.
+constexpr std::string_view sampleDataSet = "n\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n";
+
+void print(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+/// The data folder of a desktop start: "lpdacalc" in the home folder, never the home folder
+/// itself.
+std::optional<fs::path> defaultDataFolder() {
+    std::string home;
+    if (const char* variable = ::getenv("HOME"); variable != nullptr) {
+        home = variable;
+    }
+    if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
+            home = user->pw_dir;
+        }
+    }
+    if (home.empty() || !fs::path(home).is_absolute()) {
+        return std::nullopt;
+    }
+    return fs::path(home) / "lpdacalc";
+}
+
+/// Makes `folder` the current folder, creating it (with the sample data set) when missing.
+/// Says what failed on standard error.
+bool enterDataFolder(const fs::path& folder) {
+    std::error_code error;
+    const bool created = fs::create_directories(folder, error);
+    if (!error) {
+        fs::current_path(folder, error);
+    }
+    if (error) {
+        std::cerr << "lpdacalc: cannot work in the data folder " << folder.string() << ": "
+                  << error.message() << '\n';
+        return false;
+    }
+    if (created) {
+        // Exclusively: a file that is there already is the user's.
+        const int fd =
+            ::open("INI.DAT", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const bool written = ::write(fd, sampleDataSet.data(), sampleDataSet.size()) ==
+                                 static_cast<ssize_t>(sampleDataSet.size());
+            if (::close(fd) != 0 || !written) {
+                ::unlink("INI.DAT");
+            }
+        }
+    }
+    return true;
+}
+
+int runProgram() {
     try {
         lpda::SdlDevice device;
         lpda::Console console(device);
@@ -31,4 +136,43 @@ int main() {
         return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (arguments.empty()) {
+        return runProgram();
+    }
+    const std::string_view first = arguments[0];
+    if (arguments.size() == 1 && (first == "--help" || first == "-h")) {
+        print(stdout, usageText);
+        return 0;
+    }
+    if (arguments.size() == 1 && first == "--version") {
+        print(stdout, versionText);
+        return 0;
+    }
+    constexpr std::string_view dataFolderOption = "--data-folder";
+    std::optional<fs::path> folder;
+    if (first == dataFolderOption && arguments.size() <= 2) {
+        folder =
+            arguments.size() == 2 ? std::optional<fs::path>(arguments[1]) : defaultDataFolder();
+        if (!folder) {
+            std::cerr << "lpdacalc: no home folder known for the data folder (HOME is not set)\n";
+            return statusNoDataFolder;
+        }
+    } else if (arguments.size() == 1 && first.starts_with("--data-folder=")) {
+        folder = fs::path(first.substr(dataFolderOption.size() + 1));
+    }
+    if (!folder || folder->empty()) {
+        std::cerr << "lpdacalc: unknown argument: " << std::string(first) << '\n';
+        print(stderr, usageText);
+        return statusUsage;
+    }
+    if (!enterDataFolder(*folder)) {
+        return statusNoDataFolder;
+    }
+    return runProgram();
 }

@@ -11,6 +11,9 @@ Command parseCommandLine(std::span<const std::string_view> arguments) {
     if (first == "--help" || first == "-h") {
         return {Action::ShowHelp, {}, {}};
     }
+    if (first == "--version") {
+        return {Action::ShowVersion, {}, {}};
+    }
     if (first == "--save") {
         if (arguments.size() < 2 || arguments[1].empty()) {
             return {Action::Refuse, {}, "--save needs the name of the PNG file to write"};
@@ -24,8 +27,31 @@ Command parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string_view usageText() {
-    return "usage: kurvbild              show the LPDA gain chart until a key is pressed\n"
-           "       kurvbild --save FILE  write the chart (669 x 497) as a PNG picture\n";
+    return "Usage: kurvbild [--save FILE]\n"
+           "Show the LPDA gain chart of lpdacalc: gain over the element shortening factor\n"
+           "and the spacing factor.\n"
+           "\n"
+           "Without arguments kurvbild shows the chart in a window until a key is pressed\n"
+           "(Print Screen keeps it as LPDA0001.PNG, ... in the current folder and does not\n"
+           "end it); without a display it ends at once.\n"
+           "\n"
+           "Options:\n"
+           "  --save FILE  write the whole chart (669 x 497) as a PNG picture and exit\n"
+           "  --help       print this text and exit\n"
+           "  --version    print the version and exit\n"
+           "\n"
+           "Environment:\n"
+           "  KURVBILD_FONT  a TrueType font for the lettering instead of DejaVu Sans\n";
+}
+
+std::string_view versionText() {
+    return "kurvbild " LPDA_VERSION
+           "\n"
+           "Copyright (C) 2026 the lpdacalc developers.\n"
+           "License GPLv2+: GNU GPL version 2 or later\n"
+           "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace kurvbild

@@ -8,7 +8,7 @@
 namespace kurvbild {
 
 struct Command {
-    enum class Action { ShowChart, SaveChart, ShowHelp, Refuse };
+    enum class Action { ShowChart, SaveChart, ShowHelp, ShowVersion, Refuse };
     Action action = Action::ShowChart;
     std::string file;     // SaveChart: the picture to write
     std::string problem;  // Refuse: what is wrong with the command line
@@ -19,5 +19,8 @@ Command parseCommandLine(std::span<const std::string_view> arguments);
 
 /// The text of --help.
 std::string_view usageText();
+
+/// The text of --version.
+std::string_view versionText();
 
 }  // namespace kurvbild

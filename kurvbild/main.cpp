@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
         case kurvbild::Command::Action::ShowHelp:
             std::fputs(std::string(kurvbild::usageText()).c_str(), stdout);
             return 0;
+        case kurvbild::Command::Action::ShowVersion:
+            std::fputs(std::string(kurvbild::versionText()).c_str(), stdout);
+            return 0;
         case kurvbild::Command::Action::Refuse:
             say(command.problem);
             std::fputs(std::string(kurvbild::usageText()).c_str(), stderr);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "kurvbild/viewer_input.h"
 #include "kurvbild/viewer_settings.h"
 #include "kurvbild/viewport.h"
+#include "platform/sdl_print_screen.h"
+#include "platform/window_icon.h"
 
 namespace kurvbild {
 namespace {
@@ -154,6 +157,7 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         return ViewerEnd::NoDisplay;
     }
     SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
+    lpda::setWindowIcon(window.get());
 
     std::unique_ptr<SDL_Renderer, RendererDone> renderer(
         SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
@@ -180,13 +184,22 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     present(renderer.get(), texture.get());
 
     KeyPressWatch watch;
+    // Print Screen keeps the whole chart and does not end the viewer.
+    lpda::SdlPrintScreen printScreen(window.get(), "kurvbild", picture.width, picture.height);
+    const std::array<std::uint32_t, 16> chartColours{0x000000, 0xFFFFFF};
     for (;;) {
         SDL_Event event;
         // While the ending key is down its key-up is awaited; should that go to another window,
-        // the keyboard state shows the release instead.
-        const bool got = watch.heldKey() == SDL_SCANCODE_UNKNOWN
+        // the keyboard state shows the release instead. A Print Screen notice in the title is
+        // taken back in time.
+        const bool got = watch.heldKey() == SDL_SCANCODE_UNKNOWN && !printScreen.noticeShown()
                              ? SDL_WaitEvent(&event) != 0
                              : SDL_WaitEventTimeout(&event, 50) != 0;
+        printScreen.restoreTitleWhenDue();
+        if (got &&
+            printScreen.takes(event, {picture.bits, picture.width, picture.height}, chartColours)) {
+            continue;
+        }
         if (!got) {
             if (watch.heldKey() != SDL_SCANCODE_UNKNOWN &&
                 SDL_GetKeyboardState(nullptr)[watch.heldKey()] == 0 &&

@@ -14,6 +14,8 @@
 
 #include "platform/child_process.h"
 #include "platform/key_translator.h"
+#include "platform/sdl_print_screen.h"
+#include "platform/window_icon.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The session bus library SDL talks to keeps a buffer past SDL_Quit.
@@ -125,6 +127,7 @@ struct SdlDevice::Impl {
     int frameWidth = 0;
     int frameHeight = 0;
     Palette palette{};
+    std::optional<SdlPrintScreen> printScreen;
 
     Impl() {
         SDL_Rect usable{0, 0, areaWidthPx, areaHeightPx};
@@ -139,6 +142,8 @@ struct SdlDevice::Impl {
         if (!window) {
             failSdl("cannot open the window");
         }
+        setWindowIcon(window.get());
+        printScreen.emplace(window.get(), "lpdacalc", areaWidthPx, areaHeightPx);
         renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
         if (!renderer) {
             failSdl("cannot draw into the window");
@@ -312,6 +317,10 @@ struct SdlDevice::Impl {
     }
 
     void handle(const SDL_Event& event) {
+        // Print Screen belongs to the machine, not to the program: the picture shown is kept.
+        if (printScreen->takes(event, {frameCopy, frameWidth, frameHeight}, palette)) {
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 keys.requestAbort();
@@ -378,6 +387,7 @@ struct SdlDevice::Impl {
             handle(event);
         }
         keys.settle();
+        printScreen->restoreTitleWhenDue();
         if (redrawWanted) {
             render();
         }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -98,9 +99,42 @@ int runLine(std::string_view line) {
     return runProgram(*program, parsed.words);
 }
 
+constexpr const char* usageText =
+    "Usage: lpdashell /C COMMAND-LINE\n"
+    "Run one command line, as lpdacalc does when COMSPEC is not set.\n"
+    "\n"
+    "Commands:\n"
+    "  DIR [/B] [/O:N] [PATTERN]  the names of the current folder's files that match\n"
+    "                             PATTERN (* and ?, without regard to case), sorted by\n"
+    "                             name; \"File Not Found\" when none does\n"
+    "  NAME [ARGUMENTS]           run the program NAME found beside lpdashell or on\n"
+    "                             PATH (never in the current folder) and give its exit\n"
+    "                             status; \"Bad command or file name\" when there is none\n"
+    "\n"
+    "Options:\n"
+    "  /?, --help                 print this text and exit\n"
+    "  --version                  print the version and exit\n";
+
+constexpr const char* versionText =
+    "lpdashell " LPDA_VERSION
+    "\n"
+    "Copyright (C) 2026 the lpdacalc developers.\n"
+    "License GPLv2+: GNU GPL version 2 or later\n"
+    "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(versionText, stdout);
+        return 0;
+    }
     if (argc < 2 || lpdashell::upperCased(argv[1]) != "/C") {
         std::fputs("usage: lpdashell /C <command line>\n", stderr);
         return statusFailed;

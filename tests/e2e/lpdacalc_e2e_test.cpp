@@ -2,6 +2,7 @@
 // through the X server, every screen read back from the window's picture, and the data set
 // files checked byte for byte.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/child_process.h"
 #include "tests/e2e/running_program.h"
 #include "tests/e2e/x_display.h"
 #include "tests/support/screen_reader.h"
@@ -508,6 +510,185 @@ TEST_F(Lpdacalc, CtrlPauseAtTheInputFormEndsAtOnce) {
     EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
     EXPECT_EQ(dataSet("INI.DAT"), sampleDataSet);
     EXPECT_EQ(fileNames(data_.path()), std::set<std::string>{"INI.DAT"});
+}
+
+// Print Screen, kept by the platform as the PC's firmware kept it: a picture file in the
+// current folder, nothing on the screen changed, and the key never reaches the program.
+class PrintScreen : public Lpdacalc {
+  protected:
+    /// Waits until `file` exists in the data folder, a few seconds at most.
+    bool awaitFile(const std::string& file) {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(data_.path() / file)) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        // Named only once complete: readable at once.
+        return true;
+    }
+
+    bool awaitStandardError(std::string_view text) {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (program_->standardError().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+
+    static std::string windowTitle(const std::string& window) {
+        std::string title;
+        runChildProcess({"/usr/bin/env", "timeout", "5", "xdotool", "getwindowname", window},
+                        [&](std::string_view bytes) { title.append(bytes); });
+        while (!title.empty() && title.back() == '\n') {
+            title.pop_back();
+        }
+        return title;
+    }
+
+    /// Waits until the window's title reads `title`; the last one read otherwise.
+    static std::string awaitTitle(const std::string& window, const std::string& title) {
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        std::string seen;
+        while ((seen = windowTitle(window)) != title && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(100ms);
+        }
+        return seen;
+    }
+
+    ScreenReader reachResultScreen() {
+        writeDataSet("INI.DAT", sampleDataSet);
+        start();
+        awaitLoadDialog();
+        for (int i = 0; i < 6; ++i) {
+            answer("");  // the load dialog and the five fields
+        }
+        return awaitScreen("the result screen", showing(12, 56, "Boomlänge =", 13));
+    }
+
+    ScreenReader awaitSameScreen(const ScreenReader& before) {
+        return awaitScreen("the screen as before", [&](const ScreenReader& screen) {
+            return screen.dump() == before.dump();
+        });
+    }
+};
+
+/// A PNG read back as 0xRRGGBB pixels.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    friend bool operator==(const RgbPicture&, const RgbPicture&) = default;
+};
+
+RgbPicture readRgbPng(const std::filesystem::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+        throw E2eError("cannot read " + file.string() + ": " + image.message);
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
+        throw E2eError("cannot decode " + file.string() + ": " + image.message);
+    }
+    RgbPicture picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+        picture.pixels.push_back(
+            static_cast<Rgb>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
+    }
+    return picture;
+}
+
+TEST_F(PrintScreen, KeepsTheResultScreenAsPictureAndTheProgramGoesOn) {
+    const ScreenReader result = reachResultScreen();
+
+    press({"Print"});
+    ASSERT_TRUE(awaitFile("LPDA0001.PNG")) << program_->standardError();
+    const IndexedScreen kept = indexedScreenFromPng(data_.path() / "LPDA0001.PNG");
+    EXPECT_EQ(kept.scale, 1) << "the program's own 640 x 480 pixels";
+    EXPECT_EQ(ScreenReader(kept.view()).dump(), result.dump());
+    EXPECT_TRUE(awaitStandardError("lpdacalc: LPDA0001.PNG written\n"))
+        << program_->standardError();
+    EXPECT_EQ(awaitTitle(window_, "lpdacalc: LPDA0001.PNG written"),
+              "lpdacalc: LPDA0001.PNG written");
+    // The title comes back after a few seconds; the screen never changed.
+    EXPECT_EQ(awaitTitle(window_, "lpdacalc"), "lpdacalc");
+    awaitSameScreen(result);
+
+    press({"Print"});
+    ASSERT_TRUE(awaitFile("LPDA0002.PNG")) << program_->standardError();
+    EXPECT_EQ(indexedScreenFromPng(data_.path() / "LPDA0002.PNG"), kept);
+
+    // At the menu a typed "x" with Print Screen pressed after it is still "x": the key put
+    // nothing into the line, and the program ends.
+    press({"Return"});
+    awaitMenu();
+    desktop_.type(window_, "x");
+    awaitScreen("the typed x", showing(29, 4, "x = ENDE", 14));
+    press({"Print"});
+    ASSERT_TRUE(awaitFile("LPDA0003.PNG")) << program_->standardError();
+    press({"Return"});
+    const Ending ending = awaitEnd();
+    EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
+    EXPECT_EQ(fileNames(data_.path()),
+              (std::set<std::string>{"INI.DAT", "LPDA0001.PNG", "LPDA0002.PNG", "LPDA0003.PNG"}));
+}
+
+TEST_F(PrintScreen, KeepsTheWholeChartAndTheViewerWaitsOn) {
+    reachResultScreen();
+    const ScreenReader result = awaitScreen("the result screen", showing(13, 56, "[PRT-SCRN]", 14));
+    press({"Return"});
+    awaitMenu();
+    answer("g");
+    const std::string chartWindow = awaitWindow("kurvbild", std::nullopt);
+    awaitScreen(chartWindow, "the chart's plot frame", [](const ScreenReader& screen) {
+        return screen.pixel(75, 29) == 15 && screen.pixel(558, 407) == 15;
+    });
+
+    desktop_.press(chartWindow, {"Print"});
+    ASSERT_TRUE(awaitFile("LPDA0001.PNG")) << program_->standardError();
+    const std::filesystem::path saved = scratch_.path() / "chart.png";
+    const ChildResult save =
+        runChildProcess({LPDA_BIN_DIR "/kurvbild", "--save", saved.string()}, {});
+    ASSERT_TRUE(save.started && save.exitStatus == 0);
+    const RgbPicture kept = readRgbPng(data_.path() / "LPDA0001.PNG");
+    EXPECT_EQ(kept.width, 669);
+    EXPECT_EQ(kept.height, 497);
+    EXPECT_TRUE(kept == readRgbPng(saved)) << "the kept picture is not the whole chart";
+    // Its standard error is lpdacalc's pipe; the title tells the user.
+    EXPECT_EQ(awaitTitle(chartWindow, "kurvbild: LPDA0001.PNG written"),
+              "kurvbild: LPDA0001.PNG written");
+
+    // The viewer still waits for its key, and that key ends it as always.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(desktop_.shoot(chartWindow)) << "the chart window has gone";
+    desktop_.press(chartWindow, {"F1"});
+    const ScreenReader afterChart =
+        awaitScreen("the result screen after the chart", showing(13, 56, "[PRT-SCRN]", 14));
+    EXPECT_EQ(afterChart.dump(), result.dump());
+    press({"Return"});
+    awaitMenu();
+    expectEndOnX();
+}
+
+// As root no permission stops a write: the data folder removed under the program does.
+TEST_F(PrintScreen, FolderThatCannotBeWrittenLeavesScreenAndProgramAsTheyWere) {
+    const ScreenReader result = reachResultScreen();
+    std::filesystem::remove_all(data_.path());
+
+    press({"Print"});
+    EXPECT_TRUE(
+        awaitStandardError("lpdacalc: cannot write LPDA0001.PNG: No such file or directory\n"))
+        << program_->standardError();
+    awaitSameScreen(result);
+    press({"Return"});
+    awaitMenu();
+    expectEndOnX();
 }
 
 }  // namespace
