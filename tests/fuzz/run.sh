@@ -9,7 +9,8 @@
 #                                     FUZZ_SECONDS_NEW (30) each
 #   tests/fuzz/run.sh typed_line      one target
 #   tests/fuzz/run.sh --long          every target at once, each until it has done
-#                                     FUZZ_RUNS (10 000 000) runs; prints runs and runs/s
+#                                     FUZZ_RUNS (10 000 000) runs (the two slowest in
+#                                     four processes); prints runs and runs/s
 #   tests/fuzz/run.sh read_data_set crash-0123abcd   repeat a kept input
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,6 +27,9 @@ new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_com
 # its reader needs (items longer than that are the unit tests' part), at twice the speed;
 # 2 KiB of key events type some 400 keys, past the line's 255 characters.
 declare -A target_options=([read_data_set]="-max_len=256" [key_line]="-max_len=2048")
+# The long run: the two slowest targets (a screen per run; files on disk) fuzz in four
+# processes each, which share the corpus and count their runs together.
+declare -A long_options=([key_line]="-fork=4" [data_set_round_trip]="-fork=4")
 
 long=false
 if [ "${1:-}" = "--long" ]; then
@@ -40,7 +44,7 @@ cmake --build "$build" >/dev/null
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-if [ $# -eq 2 ]; then
+if ! $long && [ $# -eq 2 ] && [ -f "$2" ]; then
     exec "$build/$1_fuzzer" "$2"
 fi
 targets=("${@:-${all_targets[@]}}")
@@ -56,7 +60,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 # Runs one target; its log is build/fuzz/TARGET.log. Returns non-zero on a finding.
 fuzz_one() {
-    local target=$1 limit=$2
+    local target=$1 limit=$2 more=${3:-}
     # Absolute: some targets work in a folder of their own.
     local seeds=$PWD/tests/fuzz/corpus/$target
     # New inputs go to the build's corpus; the seeds in the repository stay as they are.
@@ -68,7 +72,7 @@ fuzz_one() {
     local status=0
     # shellcheck disable=SC2086 # the options are words
     TMPDIR=$scratch/$target "$build/${target}_fuzzer" "$corpus" "$seeds" "$limit" \
-        ${target_options[$target]:-} -rss_limit_mb=2048 -timeout=10 \
+        ${target_options[$target]:-} $more -rss_limit_mb=2048 -timeout=10 \
         -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1 || status=$?
     # A report that did not stop the run (should the options above be lost) still counts.
     local reports
@@ -84,6 +88,13 @@ summary() {
     local runs time_s
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     time_s=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+    if [ -z "$runs" ]; then
+        # Several processes: the last of the parent's progress lines ("#RUNS: ... time: Ns").
+        local last
+        last=$(grep -E '^#[0-9]+: .* time: [0-9]+s' "$log" | tail -1)
+        runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+        time_s=$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")
+    fi
     local rate="-"
     if [ -n "$runs" ] && [ -n "$time_s" ] && [ "$time_s" -gt 0 ]; then
         rate=$((runs / time_s))
@@ -110,7 +121,7 @@ if $long; then
             echo "run.sh: no target $target" >&2
             exit 2
         fi
-        fuzz_one "$target" -runs="$long_runs" &
+        fuzz_one "$target" -runs="$long_runs" "${long_options[$target]:-}" &
         pids[$target]=$!
     done
     for target in "${targets[@]}"; do
