@@ -3,6 +3,8 @@
 #include "app/main_cycle.h"
 
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "console/number_text.h"
@@ -16,6 +18,33 @@
 namespace lpda {
 
 namespace {
+
+/// The step in words, for standard error.
+std::string_view stepInWords(int place) {
+    switch (static_cast<Step>(place)) {
+        case Step::title:
+            return "drawing the title";
+        case Step::loadDialog:
+            return "loading the data set";
+        case Step::inputForm:
+            return "the input form";
+        case Step::storeDataSet:
+            return "storing the data set";
+        case Step::computeDesign:
+            return "calculating the design";
+        case Step::resultScreen:
+            return "showing the results";
+        case Step::menu:
+            return "the menu";
+        case Step::infoPages:
+            return "the info pages";
+        case Step::gainDiagram:
+            return "the gain diagram";
+        case Step::saveDialog:
+            return "saving the data set";
+    }
+    return {};
+}
 
 /// Runs one step; a failure that leaves it without a place gets the step's number.
 template <typename Action>
@@ -54,7 +83,16 @@ class FailureTrap {
         // interrupt its own message.
         const std::string code = plainNumberText(static_cast<float>(failure.code));
         const std::string place = plainNumberText(static_cast<float>(failure.place));
-        std::cerr << "Error" << code << " at pgm-ctr:" << place << std::endl;
+        std::cerr << "Error" << code << " at pgm-ctr:" << place << '\n';
+        // Standard error also says in words what failed, which the screen does not.
+        std::cerr << "lpdacalc: error " << failure.code << " at " << failure.place;
+        if (const std::string_view step = stepInWords(failure.place); !step.empty()) {
+            std::cerr << " (" << step << ")";
+        }
+        if (!failure.cause.empty()) {
+            std::cerr << ": " << failure.cause;
+        }
+        std::cerr << std::endl;
         console.printText("Error");
         console.printText(code);
         console.printText(" at pgm-ctr:");

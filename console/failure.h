@@ -1,6 +1,8 @@
 // Run-time failures and the end of the program.
 #pragma once
 
+#include <string>
+
 namespace lpda {
 
 /// Failure codes as the fatal failure message shows them.
@@ -19,9 +21,11 @@ inline constexpr int pathNotFound = 76;
 
 /// A run-time failure, thrown where it happens and caught by the failure trap.
 /// `place` identifies the step that failed; 0 until the step that runs it stamps its own.
+/// `cause` says in words (UTF-8) what failed, for standard error; the screen shows the code.
 struct Failure {
     int code = 0;
     int place = 0;
+    std::string cause = {};
 };
 
 /// An arithmetic fault of a calculation, raised by the next printNumber.

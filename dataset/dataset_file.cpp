@@ -1,18 +1,23 @@
 // The data set file: five items (the dual-band answer and four numbers), read with the
 // lenient rules that accept files of other programs, written whole or not at all.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/failure.h"
@@ -28,12 +33,24 @@ namespace {
 
 constexpr char endOfData = 0x1A;
 
-[[noreturn]] void fail(int code) {
-    throw Failure{.code = code};
+[[noreturn]] void fail(int code, std::string cause) {
+    throw Failure{.code = code, .cause = std::move(cause)};
 }
 
-[[noreturn]] void failWithSystemError(int systemError) {
-    fail(failureCodeFor(systemError));
+/// The cause in words: the name and what the system said of it.
+std::string systemCause(const std::filesystem::path& path, int systemError) {
+    switch (systemError) {
+        case EISDIR:
+            return path.string() + " is a directory";
+        case ENOTDIR:
+            return "a folder of " + path.string() + " is a file";
+        default:
+            return path.string() + ": " + std::strerror(systemError);
+    }
+}
+
+[[noreturn]] void failWithSystemError(int systemError, const std::filesystem::path& path) {
+    fail(failureCodeFor(systemError), systemCause(path, systemError));
 }
 
 /// An open file descriptor, closed when it goes out of scope.
@@ -60,86 +77,179 @@ class FileDescriptor {
     int descriptor_;
 };
 
-/// The bytes of a data set file, read in chunks. The data ends at the end of the file or at
-/// the first 0x1A, whatever follows it.
-class DataReader {
-  public:
-    explicit DataReader(int descriptor) : descriptor_(descriptor) {}
-
-    /// The next byte, not consumed; nothing at the end of the data.
-    std::optional<char> peek() {
-        if (position_ == filled_ && !refill()) {
-            return std::nullopt;
-        }
-        if (buffer_[position_] == endOfData) {
-            ended_ = true;
-            return std::nullopt;
-        }
-        return buffer_[position_];
-    }
-
-    void consume() { ++position_; }
-
-    void skipWhile(std::string_view characters) {
-        for (auto c = peek(); c && characters.find(*c) != std::string_view::npos; c = peek()) {
-            consume();
-        }
-    }
-
-  private:
-    bool refill() {
-        if (ended_) {
-            return false;
-        }
-        for (;;) {
-            const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
-            if (count > 0) {
-                position_ = 0;
-                filled_ = static_cast<std::size_t>(count);
-                return true;
-            }
-            if (count == 0) {
-                ended_ = true;
-                return false;
-            }
-            if (errno != EINTR) {
-                failWithSystemError(errno);
-            }
-        }
-    }
-
-    int descriptor_;
-    std::array<char, 64 * 1024> buffer_{};
-    std::size_t position_ = 0;
-    std::size_t filled_ = 0;
-    bool ended_ = false;
-};
-
 /// Collects an item's characters up to maxItemBytes; the rest is read but not kept.
 class ItemText {
   public:
-    void add(char c) {
-        if (text_.size() < maxItemBytes) {
-            text_.push_back(c);
-        }
+    void add(std::string_view run) {
+        text_.append(run.substr(0, maxItemBytes - std::min(maxItemBytes, text_.size())));
     }
     std::string& text() { return text_; }
+    std::size_t size() const { return text_.size(); }
+    void cutTo(std::size_t size) { text_.resize(std::min(size, text_.size())); }
 
   private:
     std::string text_;
 };
 
-/// Blanks before an item are skipped; an item that finds only the end is input past end.
-void startItem(DataReader& reader) {
-    reader.skipWhile(" ");
-    if (!reader.peek()) {
-        fail(failure_code::inputPastEnd);
+/// A set of bytes, tested by one look-up.
+class ByteSet {
+  public:
+    constexpr explicit ByteSet(std::string_view bytes) {
+        for (const char c : bytes) {
+            in_[static_cast<unsigned char>(c)] = true;
+        }
     }
+    constexpr bool holds(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+  private:
+    std::array<bool, 256> in_{};
+};
+
+/// The bytes of a data set: the chunk at hand, then what the source gives. The data ends at
+/// the end of the bytes or at the first 0x1A outside a quoted text. Items are taken in runs
+/// of a chunk, not byte by byte.
+class DataReader {
+  public:
+    DataReader(std::string_view bytes, ByteSource* more) : chunk_(bytes), more_(more) {}
+
+    /// The next byte, not consumed; nothing at the end of the data.
+    std::optional<char> peek() {
+        if (!available()) {
+            return std::nullopt;
+        }
+        if (chunk_[position_] == endOfData) {
+            ended_ = true;
+            return std::nullopt;
+        }
+        return chunk_[position_];
+    }
+
+    void consume() { ++position_; }
+
+    /// Skips the bytes of `skipped` (never 0x1A).
+    void skip(const ByteSet& skipped) {
+        while (available()) {
+            while (position_ < chunk_.size() && skipped.holds(chunk_[position_])) {
+                ++position_;
+            }
+            if (position_ < chunk_.size()) {
+                return;
+            }
+        }
+    }
+
+    /// Adds the bytes up to the first of `stops` (not consumed; 0x1A among them) or the end to
+    /// `item`, leaving out those of `dropped`.
+    void take(const ByteSet& stops, const ByteSet& dropped, ItemText& item) {
+        while (available()) {
+            std::size_t runStart = position_;
+            while (position_ < chunk_.size() && !stops.holds(chunk_[position_])) {
+                if (dropped.holds(chunk_[position_])) {
+                    item.add(chunk_.substr(runStart, position_ - runStart));
+                    runStart = position_ + 1;
+                }
+                ++position_;
+            }
+            item.add(chunk_.substr(runStart, position_ - runStart));
+            if (position_ < chunk_.size()) {
+                return;
+            }
+        }
+    }
+
+    /// Adds the bytes up to the next double quote (consumed, not added) to `item`, a 0x1A
+    /// included. True when the quote came; otherwise the data is used up.
+    /// `firstEndMark` receives where in the item the first 0x1A stands.
+    bool takeQuoted(ItemText& item, std::optional<std::size_t>& firstEndMark) {
+        while (available()) {
+            const std::string_view rest = chunk_.substr(position_);
+            const std::size_t quote = rest.find('"');
+            const std::string_view run = rest.substr(0, quote);
+            if (!firstEndMark) {
+                if (const std::size_t mark = run.find(endOfData); mark != std::string_view::npos) {
+                    firstEndMark = item.size() + mark;
+                }
+            }
+            item.add(run);
+            position_ += run.size();
+            if (quote != std::string_view::npos) {
+                ++position_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Ends the data here, whatever follows.
+    void end() { ended_ = true; }
+
+  private:
+    /// Whether a byte is at hand (0x1A included), refilling the chunk when it is used up.
+    bool available() {
+        if (ended_) {
+            return false;
+        }
+        if (position_ < chunk_.size()) {
+            return true;
+        }
+        while (more_ != nullptr) {
+            chunk_ = more_->more();
+            position_ = 0;
+            if (chunk_.empty()) {
+                more_ = nullptr;
+            } else {
+                return true;
+            }
+        }
+        ended_ = true;
+        return false;
+    }
+
+    std::string_view chunk_;
+    std::size_t position_ = 0;
+    ByteSource* more_;
+    bool ended_ = false;
+};
+
+/// A file's bytes in chunks of 64 KiB, so that a file of any length costs one chunk.
+class FileSource : public ByteSource {
+  public:
+    FileSource(int descriptor, std::filesystem::path path)
+        : descriptor_(descriptor), path_(std::move(path)) {}
+
+    std::string_view more() override {
+        for (;;) {
+            const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
+            if (count >= 0) {
+                return {buffer_.data(), static_cast<std::size_t>(count)};
+            }
+            if (errno != EINTR) {
+                failWithSystemError(errno, path_);
+            }
+        }
+    }
+
+  private:
+    int descriptor_;
+    std::filesystem::path path_;
+    std::array<char, 64 * 1024> buffer_;  // filled by read before it is looked at
+};
+
+constexpr ByteSet blanks(" ");
+constexpr ByteSet blanksTabsLineFeeds(" \t\n");
+constexpr ByteSet tabsLineFeeds("\t\n");
+constexpr ByteSet endOfText(",\r\x1A");
+constexpr ByteSet endOfNumber(" ,\r\x1A");
+
+/// Blanks before an item are skipped; false when only the end is left (input past end).
+bool startItem(DataReader& reader) {
+    reader.skip(blanks);
+    return reader.peek().has_value();
 }
 
 /// After an item: blanks, TABs and LFs, then one comma or one CR (with its LF).
 void finishItem(DataReader& reader) {
-    reader.skipWhile(" \t\n");
+    reader.skip(blanksTabsLineFeeds);
     const auto c = reader.peek();
     if (c == ',') {
         reader.consume();
@@ -151,90 +261,88 @@ void finishItem(DataReader& reader) {
     }
 }
 
-std::string readTextItem(DataReader& reader) {
-    startItem(reader);
+std::optional<std::string> readTextItem(DataReader& reader) {
+    if (!startItem(reader)) {
+        return std::nullopt;
+    }
     // TAB and LF are dropped wherever they stand, so blanks after them still stand before the
     // text: kept, they would make a text that no written line gives back.
-    reader.skipWhile(" \t\n");
+    reader.skip(blanksTabsLineFeeds);
     ItemText item;
     if (reader.peek() == '"') {
         reader.consume();
-        // A missing closing quote takes the rest of the data.
-        for (auto c = reader.peek(); c; c = reader.peek()) {
-            reader.consume();
-            if (*c == '"') {
-                break;
-            }
-            item.add(*c);
+        // A 0x1A between the quotes is a character of the text, as the writer quotes an answer
+        // that holds one. Without a closing quote the text takes the rest of the data, which
+        // then ends at its first 0x1A as anywhere else.
+        std::optional<std::size_t> firstEndMark;
+        if (!reader.takeQuoted(item, firstEndMark) && firstEndMark) {
+            item.cutTo(*firstEndMark);
         }
     } else {
-        for (auto c = reader.peek(); c && *c != ',' && *c != '\r'; c = reader.peek()) {
-            reader.consume();
-            if (*c != '\t' && *c != '\n') {
-                item.add(*c);
-            }
-        }
+        reader.take(endOfText, tabsLineFeeds, item);
     }
     finishItem(reader);
     return std::move(item.text());
 }
 
-float readNumberItem(DataReader& reader) {
-    startItem(reader);
-    ItemText item;
-    for (auto c = reader.peek(); c && *c != ' ' && *c != ',' && *c != '\r'; c = reader.peek()) {
-        reader.consume();
-        if (*c != '\t' && *c != '\n') {
-            item.add(*c);
-        }
+std::optional<float> readNumberItem(DataReader& reader) {
+    if (!startItem(reader)) {
+        return std::nullopt;
     }
+    ItemText item;
+    reader.take(endOfNumber, tabsLineFeeds, item);
     finishItem(reader);
     return numberFromLine(item.text());
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
 /// Opening failed with ENOENT: the file is missing (53), or already its folder (76).
-int missingFileCode(const std::filesystem::path& diskPath) {
+[[noreturn]] void failAsMissing(const std::filesystem::path& diskPath) {
     std::error_code error;
-    const std::filesystem::path folder =
-        diskPath.has_parent_path() ? diskPath.parent_path() : std::filesystem::path(".");
-    return std::filesystem::is_directory(folder, error) ? failure_code::fileNotFound
-                                                        : failure_code::pathNotFound;
+    if (std::filesystem::is_directory(folderOf(diskPath), error)) {
+        fail(failure_code::fileNotFound, diskPath.string() + " does not exist");
+    }
+    fail(failure_code::pathNotFound, "the folder of " + diskPath.string() + " does not exist");
 }
 
 bool isControlCode(unsigned char code) {
     return code < 0x20 || code == 0x7F;
 }
 
-/// The unquoted form of line 1 is ambiguous when the answer holds a separator; quoting it
-/// keeps the four numbers after it in their places.
-bool needsQuotes(std::string_view text) {
-    if (text.find('"') != std::string_view::npos) {
-        return false;  // cannot be quoted; an answer as typed never has both
-    }
-    return text.find_first_of(",\r\n\t\x1A") != std::string_view::npos ||
-           (!text.empty() && text.front() == ' ');
+/// What the unquoted form of line 1 cannot hold: separators, and what the reader drops or
+/// stops at.
+constexpr std::string_view notUnquoted = ",\r\n\t\x1A";
+
+/// A name part that no other program can guess or have taken already.
+std::string randomSuffix() {
+    static std::random_device randomSource;
+    std::uniform_int_distribution<unsigned long long> digits;
+    std::array<char, 24> suffix{};
+    std::snprintf(suffix.data(), suffix.size(), "%016llx", digits(randomSource));
+    return suffix.data();
 }
 
+constexpr int nameAttempts = 64;
+
 /// A temporary file beside the target, removed again unless it was renamed into place.
+/// Failures name the target: the temporary name means nothing to the user.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const std::filesystem::path& folder) {
-        std::random_device randomSource;
-        std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
-        constexpr int attempts = 64;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            std::array<char, 16> suffix{};
-            std::snprintf(suffix.data(), suffix.size(), "%06x", digits(randomSource));
-            path_ = folder / (std::string(".lpdacalc-") + suffix.data() + ".tmp");
+    explicit TemporaryFile(const std::filesystem::path& target) : target_(target) {
+        for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+            path_ = folderOf(target) / (".lpdacalc-" + randomSuffix() + ".tmp");
             descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor_ >= 0) {
                 return;
             }
             if (errno != EEXIST) {
-                failWithSystemError(errno);
+                failWithSystemError(errno, target_);
             }
         }
-        failWithSystemError(EEXIST);
+        failWithSystemError(EEXIST, target_);
     }
     ~TemporaryFile() {
         if (descriptor_ >= 0) {
@@ -253,28 +361,171 @@ class TemporaryFile {
         const int status = ::close(descriptor_);
         descriptor_ = -1;
         if (status != 0) {
-            failWithSystemError(errno);
+            failWithSystemError(errno, target_);
         }
     }
 
-    void renameTo(const std::filesystem::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            failWithSystemError(errno);
+    /// Puts the complete file in the target's place.
+    void rename() {
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+            failWithSystemError(errno, target_);
         }
         renamed_ = true;
     }
 
   private:
+    std::filesystem::path target_;
     std::filesystem::path path_;
     int descriptor_ = -1;
     bool renamed_ = false;
 };
 
 /// Write permission as the owner's bit says (which stops root as well) and as the system
-/// says for this user (which covers files of others and read-only mounts).
-bool writable(const std::filesystem::path& path, const struct stat& info) {
-    return (info.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0;
+/// says for this user (which covers files of others and read-only mounts); refused with 70.
+void requireWritable(const std::filesystem::path& path, const struct stat& info,
+                     const std::string& name) {
+    if ((info.st_mode & S_IWUSR) == 0) {
+        fail(failure_code::permissionDenied, name + " is write-protected");
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+        fail(failure_code::permissionDenied, name + ": " + std::strerror(errno));
+    }
 }
+
+/// Writes all the bytes through the seam; a write that takes nothing means a full disk.
+void writeAll(FileOutput& output, int descriptor, std::string_view bytes,
+              const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const long count = output.write(descriptor, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failWithSystemError(errno, path);
+        }
+        if (count == 0) {
+            fail(failure_code::diskFull, path.string() + ": no space left");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+/// Flushes the file; EINVAL: the file system keeps nothing to flush.
+void syncFile(FileOutput& output, int descriptor, const std::filesystem::path& path) {
+    if (output.sync(descriptor) != 0 && errno != EINVAL) {
+        failWithSystemError(errno, path);
+    }
+}
+
+/// What tells one content of a file from another: the file, its length and the times of its
+/// last change. A file written again by anyone has another.
+struct ContentStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+    friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
+};
+
+ContentStamp stampOf(const struct stat& info) {
+    return {info.st_dev,          info.st_ino,         info.st_size,        info.st_mtim.tv_sec,
+            info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+/// The contents this run has read whole or written itself: only these are replaced without
+/// a backup. A run deals with one or two data sets; the oldest stamps go first.
+std::vector<ContentStamp>& knownContents() {
+    static std::vector<ContentStamp> stamps;
+    return stamps;
+}
+
+constexpr std::size_t keptStamps = 64;
+
+bool contentKnown(const struct stat& info) {
+    const std::vector<ContentStamp>& stamps = knownContents();
+    return std::find(stamps.begin(), stamps.end(), stampOf(info)) != stamps.end();
+}
+
+void noteContentKnown(const struct stat& info) {
+    std::vector<ContentStamp>& stamps = knownContents();
+    if (stamps.size() >= keptStamps) {
+        stamps.erase(stamps.begin());
+    }
+    stamps.push_back(stampOf(info));
+}
+
+/// NAME.BAK beside NAME.DAT.
+std::filesystem::path backupNameFor(const std::filesystem::path& target) {
+    return target.parent_path() / (target.stem().string() + ".BAK");
+}
+
+/// Errors of link() that say only that this file system (or this file) takes no second name.
+bool linkNotOffered(int error) {
+    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == EXDEV || error == ENOSYS;
+}
+
+/// Copies the old file's bytes into the backup, for file systems without hard links.
+void copyToBackup(const std::filesystem::path& target, const struct stat& info,
+                  const std::filesystem::path& backup, FileOutput& output) {
+    FileDescriptor source(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (source.get() < 0) {
+        failWithSystemError(errno, target);
+    }
+    TemporaryFile copy(backup);
+    if (::fchmod(copy.descriptor(), info.st_mode & 07777) != 0) {
+        failWithSystemError(errno, backup);
+    }
+    FileSource bytes(source.get(), target);
+    for (std::string_view chunk = bytes.more(); !chunk.empty(); chunk = bytes.more()) {
+        writeAll(output, copy.descriptor(), chunk, backup);
+    }
+    syncFile(output, copy.descriptor(), backup);
+    copy.close();
+    copy.rename();
+}
+
+/// Keeps the old content of `target` as NAME.BAK, replacing an older backup. A second name
+/// for the old file, renamed over the backup, needs neither reading (a write-only file) nor
+/// room for a copy; where the file system has no such names, the bytes are copied.
+void keepBackup(const std::filesystem::path& target, const struct stat& info, FileOutput& output) {
+    const std::filesystem::path backup = backupNameFor(target);
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        const std::filesystem::path second =
+            folderOf(target) / (".lpdacalc-" + randomSuffix() + ".bak");
+        if (output.link(target.c_str(), second.c_str()) == 0) {
+            if (::rename(second.c_str(), backup.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(second.c_str());
+                failWithSystemError(error, backup);
+            }
+            return;
+        }
+        if (linkNotOffered(errno)) {
+            copyToBackup(target, info, backup, output);
+            return;
+        }
+        if (errno != EEXIST) {
+            failWithSystemError(errno, backup);
+        }
+    }
+    failWithSystemError(EEXIST, backup);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+struct FolderClose {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
 
 }  // namespace
 
@@ -284,6 +535,10 @@ long FileOutput::write(int fileDescriptor, const char* bytes, std::size_t count)
 
 int FileOutput::sync(int fileDescriptor) {
     return ::fsync(fileDescriptor);
+}
+
+int FileOutput::link(const char* existing, const char* newName) {
+    return ::link(existing, newName);
 }
 
 int failureCodeFor(int systemError) {
@@ -310,13 +565,17 @@ std::string dataSetNameFor(std::string_view enteredName) {
 }
 
 std::string diskNameFor(std::string_view dataSetName) {
+    const auto refuse = [&] {
+        fail(failure_code::badFileName,
+             "\"" + utf8FromCp437(dataSetName) + "\" is not a usable file name");
+    };
     if (dataSetName.empty() || dataSetName.find_first_of("*?") != std::string_view::npos) {
-        fail(failure_code::badFileName);
+        refuse();
     }
     std::string name(dataSetName);
     for (const char c : name) {
         if (isControlCode(static_cast<unsigned char>(c))) {
-            fail(failure_code::badFileName);  // a key without a character, say
+            refuse();  // a key without a character, say
         }
     }
     // Folders stay as typed: on a case-sensitive file system capitals would name others.
@@ -329,13 +588,56 @@ std::string diskNameFor(std::string_view dataSetName) {
     return utf8FromCp437(name);
 }
 
+std::string existingDiskName(const std::string& diskName) {
+    struct stat info {};
+    if (::lstat(diskName.c_str(), &info) == 0 || errno != ENOENT) {
+        return diskName;
+    }
+    // The folder exactly as typed, so the file found can only lie in it.
+    const std::size_t slash = diskName.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : diskName.substr(0, slash + 1);
+    const std::string_view fileName = std::string_view(diskName).substr(folder.size());
+    if (fileName.empty() || fileName == "." || fileName == "..") {
+        return diskName;
+    }
+    const std::unique_ptr<DIR, FolderClose> entries(
+        ::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!entries) {
+        return diskName;
+    }
+    // Of several spellings the first in byte order, so the choice never changes by itself.
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::string_view name(entry->d_name);
+        if (sameIgnoringCase(name, fileName) && (!found || name < *found)) {
+            found = std::string(name);
+        }
+    }
+    return found ? folder + *found : diskName;
+}
+
+std::string firstLineFor(std::string_view text) {
+    if (text.find_first_of(notUnquoted) == std::string_view::npos &&
+        (text.empty() || (text.front() != ' ' && text.front() != '"'))) {
+        return std::string(text);
+    }
+    if (text.find('"') == std::string_view::npos) {
+        return '"' + std::string(text) + '"';
+    }
+    std::string kept;
+    for (const char c : text) {
+        if (notUnquoted.find(c) == std::string_view::npos) {
+            kept += c;
+        }
+    }
+    const std::size_t start = kept.find_first_not_of(" \"");
+    return start == std::string::npos ? std::string() : kept.substr(start);
+}
+
 std::string dataSetBytes(const DesignParameters& parameters) {
     std::string bytes;
-    if (needsQuotes(parameters.dualBand)) {
-        bytes += '"' + parameters.dualBand + '"';
-    } else {
-        bytes += parameters.dualBand;
-    }
+    bytes += firstLineFor(parameters.dualBand);
     bytes += "\r\n";
     for (const float value : {parameters.lowerMHz, parameters.upperMHz, parameters.shorteningFactor,
                               parameters.spacingFactor}) {
@@ -343,6 +645,25 @@ std::string dataSetBytes(const DesignParameters& parameters) {
         bytes += "\r\n";
     }
     return bytes;
+}
+
+bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters, ByteSource* more) {
+    DataReader reader(bytes, more);
+    // Each field is set as soon as it is read: a short file leaves the rest as they were.
+    std::optional<std::string> text = readTextItem(reader);
+    if (!text) {
+        return false;
+    }
+    parameters.dualBand = std::move(*text);
+    for (float* field : {&parameters.lowerMHz, &parameters.upperMHz, &parameters.shorteningFactor,
+                         &parameters.spacingFactor}) {
+        const std::optional<float> number = readNumberItem(reader);
+        if (!number) {
+            return false;
+        }
+        *field = *number;
+    }
+    return true;
 }
 
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output) {
@@ -353,100 +674,99 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
         std::error_code error;
         target = std::filesystem::canonical(target, error);
         if (error) {
-            failWithSystemError(error.value());
+            failWithSystemError(error.value(), diskName);
         }
     }
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder = folderOf(target);
     if (::stat(folder.c_str(), &info) != 0) {
-        failWithSystemError(errno);
+        if (errno == ENOENT) {
+            fail(failure_code::pathNotFound,
+                 "the folder of " + target.string() + " does not exist");
+        }
+        failWithSystemError(errno, target);
     }
     if (!S_ISDIR(info.st_mode)) {
-        failWithSystemError(ENOTDIR);
+        failWithSystemError(ENOTDIR, target);
     }
-    if (!writable(folder, info)) {
-        fail(failure_code::permissionDenied);
-    }
+    requireWritable(folder, info, "the folder of " + target.string());
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {
-        failWithSystemError(errno);
+        failWithSystemError(errno, target);
     }
     if (exists) {
         if (!S_ISREG(info.st_mode)) {
-            failWithSystemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+            if (S_ISDIR(info.st_mode)) {
+                failWithSystemError(EISDIR, target);
+            }
+            fail(failure_code::pathFileAccessError, target.string() + " is not a plain file");
         }
-        if (!writable(target, info)) {
-            fail(failure_code::permissionDenied);
-        }
+        requireWritable(target, info, target.string());
     }
 
-    TemporaryFile temporary(folder);
+    TemporaryFile temporary(target);
     if (exists) {
         // The new file takes the old one's place with its owner and permissions. A change
         // of owner needs privileges; without them the file is the writer's own.
         [[maybe_unused]] const int ownerKept =
             ::fchown(temporary.descriptor(), info.st_uid, info.st_gid);
         if (::fchmod(temporary.descriptor(), info.st_mode & 07777) != 0) {
-            failWithSystemError(errno);
+            failWithSystemError(errno, target);
         }
     }
-    while (!bytes.empty()) {
-        const long count = output.write(temporary.descriptor(), bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWithSystemError(errno);
-        }
-        if (count == 0) {
-            fail(failure_code::diskFull);  // nothing more fits
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    // EINVAL: the file system keeps nothing to flush.
-    if (output.sync(temporary.descriptor()) != 0 && errno != EINVAL) {
-        failWithSystemError(errno);
-    }
+    writeAll(output, temporary.descriptor(), bytes, target);
+    syncFile(output, temporary.descriptor(), target);
     temporary.close();
-    temporary.renameTo(target);
+    // Only now that the new file is whole: content this run never read (a data set that
+    // failed to load, another data set saved over) is kept beside it first.
+    if (exists && !contentKnown(info)) {
+        keepBackup(target, info, output);
+    }
+    temporary.rename();
     // The rename itself reaches the disk with the folder's next flush; try it now.
     FileDescriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderDescriptor.get() >= 0) {
         [[maybe_unused]] const int synced = ::fsync(folderDescriptor.get());
+    }
+    if (::stat(target.c_str(), &info) == 0) {
+        noteContentKnown(info);
     }
 }
 
 }  // namespace data_set_io
 
 void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
-    const std::filesystem::path diskPath(data_set_io::diskNameFor(dataSetName));
+    const std::filesystem::path diskPath(
+        data_set_io::existingDiskName(data_set_io::diskNameFor(dataSetName)));
     // Non-blocking, so that a pipe of that name cannot hold the program.
     data_set_io::FileDescriptor file(::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) {
-            data_set_io::fail(data_set_io::missingFileCode(diskPath));
+            data_set_io::failAsMissing(diskPath);
         }
-        data_set_io::failWithSystemError(errno);
+        data_set_io::failWithSystemError(errno, diskPath);
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
-        data_set_io::failWithSystemError(errno);
+        data_set_io::failWithSystemError(errno, diskPath);
     }
     if (!S_ISREG(info.st_mode)) {
-        data_set_io::failWithSystemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        if (S_ISDIR(info.st_mode)) {
+            data_set_io::failWithSystemError(EISDIR, diskPath);
+        }
+        data_set_io::fail(failure_code::pathFileAccessError,
+                          diskPath.string() + " is not a plain file");
     }
-    data_set_io::DataReader reader(file.get());
-    // Each field is set as soon as it is read: a short file leaves the rest as they were.
-    parameters.dualBand = data_set_io::readTextItem(reader);
-    parameters.lowerMHz = data_set_io::readNumberItem(reader);
-    parameters.upperMHz = data_set_io::readNumberItem(reader);
-    parameters.shorteningFactor = data_set_io::readNumberItem(reader);
-    parameters.spacingFactor = data_set_io::readNumberItem(reader);
+    data_set_io::FileSource source(file.get(), diskPath);
+    if (!data_set_io::readDataSetBytes({}, parameters, &source)) {
+        data_set_io::fail(failure_code::inputPastEnd,
+                          diskPath.string() + " holds fewer than five items");
+    }
+    data_set_io::noteContentKnown(info);
 }
 
 void writeDataSet(const std::string& dataSetName, const DesignParameters& parameters) {
     data_set_io::FileOutput output;
-    data_set_io::replaceFile(data_set_io::diskNameFor(dataSetName),
+    data_set_io::replaceFile(data_set_io::existingDiskName(data_set_io::diskNameFor(dataSetName)),
                              data_set_io::dataSetBytes(parameters), output);
 }
 

@@ -1,12 +1,15 @@
 #include "kurvbild/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <system_error>
+#include <random>
 #include <vector>
 
 namespace kurvbild {
@@ -20,6 +23,31 @@ std::string describeErrno(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
 
+/// A name part nobody can guess beforehand.
+std::string randomSuffix() {
+    static std::random_device randomSource;
+    std::uniform_int_distribution<unsigned long long> digits;
+    std::array<char, 24> suffix{};
+    std::snprintf(suffix.data(), suffix.size(), "%016llx", digits(randomSource));
+    return suffix.data();
+}
+
+/// A new file of a fresh name in `folder`, created by this call alone: never an existing
+/// file, nor one a link of that name points to. The descriptor, or -1 with errno set.
+int createTemporary(const std::filesystem::path& folder, std::filesystem::path& path) {
+    constexpr int attempts = 64;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        path = folder / (".kurvbild-" + randomSuffix() + ".part");
+        const int descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 std::string writePng(const ChartPicture& picture, const std::filesystem::path& file) {
@@ -27,12 +55,19 @@ std::string writePng(const ChartPicture& picture, const std::filesystem::path& f
     for (std::size_t i = 0; i < grey.size(); ++i) {
         grey[i] = picture.bits[i] != 0 ? 255 : 0;
     }
-    std::filesystem::path temporary = file;
-    temporary += ".part";
-
-    std::unique_ptr<std::FILE, FileClose> out(std::fopen(temporary.string().c_str(), "wb"));
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::filesystem::path temporary;
+    const int descriptor = createTemporary(folder, temporary);
+    if (descriptor < 0) {
+        return describeErrno("cannot write " + file.string(), errno);
+    }
+    std::unique_ptr<std::FILE, FileClose> out(::fdopen(descriptor, "wb"));
     if (!out) {
-        return describeErrno("cannot write " + temporary.string(), errno);
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return describeErrno("cannot write " + file.string(), error);
     }
     // libpng's simplified interface reports errors through its result, without long jumps.
     png_image image{};
@@ -48,20 +83,19 @@ std::string writePng(const ChartPicture& picture, const std::filesystem::path& f
     const int flushError = errno;
     const bool closed = std::fclose(out.release()) == 0;
     const int closeError = errno;
-    std::error_code ignored;
     if (written == 0) {
-        std::filesystem::remove(temporary, ignored);
+        ::unlink(temporary.c_str());
         return "cannot write " + file.string() + ": " + pngMessage;
     }
     if (!flushed || !closed) {
-        std::filesystem::remove(temporary, ignored);
+        ::unlink(temporary.c_str());
         return describeErrno("cannot write " + file.string(), flushed ? closeError : flushError);
     }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, file, renameError);
-    if (renameError) {
-        std::filesystem::remove(temporary, ignored);
-        return "cannot write " + file.string() + ": " + renameError.message();
+    // The rename replaces whatever bears the name, a link included, never what a link names.
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return describeErrno("cannot write " + file.string(), error);
     }
     return {};
 }

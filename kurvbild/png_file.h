@@ -8,8 +8,10 @@
 
 namespace kurvbild {
 
-/// Writes `picture` to `file`. The picture is first written beside it under a temporary name
-/// and then renamed over it, so an existing file is replaced only by a complete picture.
+/// Writes `picture` to `file`. The picture is first written beside it into a new file of a
+/// fresh, unpredictable name (created exclusively, never through a link) and then renamed
+/// over it, so an existing file is replaced only by a complete picture, and no file that
+/// merely lies in the way is written through.
 /// Gives an empty text on success, else what went wrong.
 std::string writePng(const ChartPicture& picture, const std::filesystem::path& file);
 

@@ -1,9 +1,12 @@
 // Whole runs of the program on the headless device: start-up, the passes, the menu's
 // actions, the failure trap and the ways the program ends.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,7 +103,11 @@ TEST_F(ProgramTest, SecondFailureEndsWithTheFatalMessage) {
     EXPECT_EQ(parameters_.dataSetName, "nodir/x.dat");
     // The store step fails: its place is 40.
     EXPECT_TRUE(screen().shows(24, 1, "Error 76  at pgm-ctr: 40 ", 15));
-    EXPECT_EQ(errorOutput, "Error 76  at pgm-ctr: 40 \n");
+    // Standard error says in words what the screen gives as numbers.
+    EXPECT_EQ(errorOutput,
+              "Error 76  at pgm-ctr: 40 \n"
+              "lpdacalc: error 76 at 40 (storing the data set): the folder of nodir/X.DAT does "
+              "not exist\n");
 }
 
 TEST_F(ProgramTest, DesignThatIsNotCalculableLeadsBackToTheForm) {
@@ -132,6 +139,89 @@ TEST_F(ProgramTest, SaveDialogWritesTheNewNameAndEnds) {
     EXPECT_EQ(end->exitStatus, 0);
     EXPECT_EQ(readFile("NEU.DAT"), sampleDataSet);
     EXPECT_EQ(readFile("INI.DAT"), sampleDataSet);
+}
+
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST_F(ProgramTest, AnAnswerWithCtrlZIsReadBackWholeAtTheNextStart) {
+    writeFile("INI.DAT", sampleDataSet);
+    device_.typeEnter();                 // load INI.DAT
+    device_.type(std::string("j\x1A"));  // Ctrl+Z typed after the answer
+    device_.typeEnter();
+    for (int i = 0; i < 4; ++i) {
+        device_.typeEnter();
+    }
+    device_.typeEnter();  // the result screen
+    answer("x");
+    ASSERT_TRUE(run());
+
+    // The next start reads the data set whole: the form shows the numbers, not zeros.
+    HeadlessDevice device;
+    Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+    DesignParameters parameters;
+    DesignResult result;
+    device.typeEnter();
+    EXPECT_THROW(mainCycle(console, parameters, result), ScriptExhausted);
+    EXPECT_EQ(parameters.dualBand, "j\x1A");
+    EXPECT_FLOAT_EQ(parameters.lowerMHz, 144);
+    EXPECT_FLOAT_EQ(parameters.spacingFactor, 0.1805f);
+    EXPECT_TRUE(ScreenReader(console).shows(16, 42, " 144 ", 12));
+    EXPECT_EQ(filesIn(folder_.path()), std::set<std::string>{"INI.DAT"});
+}
+
+TEST_F(ProgramTest, SavingOverAnotherDataSetKeepsItsOldContent) {
+    constexpr std::string_view otherSet = "j\r\n 430 \r\n 440 \r\n .9 \r\n .15 \r\n";
+    writeFile("INI.DAT", sampleDataSet);
+    writeFile("OTHER.DAT", otherSet);
+    writeFile("OTHER.BAK", "an older backup\r\n");
+    acceptLoadAndForm();
+    device_.typeEnter();
+    answer("d");
+    answer("other");
+
+    const auto end = run();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 0);
+    EXPECT_EQ(readFile("OTHER.DAT"), sampleDataSet);
+    EXPECT_EQ(readFile("OTHER.BAK"), otherSet);
+    // The data set loaded at the start is rewritten without a backup.
+    EXPECT_EQ(filesIn(folder_.path()),
+              (std::set<std::string>{"INI.DAT", "OTHER.BAK", "OTHER.DAT"}));
+}
+
+TEST_F(ProgramTest, ADataSetListedInSmallLettersIsLoadedAndStoredInPlace) {
+    writeFile("ini.dat", sampleDataSet);
+    device_.typeEnter();  // Enter alone: INI.dat
+    device_.typeEnter();
+    device_.typeEnter();
+    device_.typeEnter();
+    answer("0.9");
+    device_.typeEnter();
+    device_.typeEnter();
+    answer("x");
+
+    const auto end = run();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(readFile("ini.dat"), "n\r\n 144 \r\n 146 \r\n .9 \r\n .1805 \r\n");
+    EXPECT_EQ(filesIn(folder_.path()), std::set<std::string>{"ini.dat"});
+}
+
+TEST_F(ProgramTest, StartedInARemovedFolderTheListingIsEmpty) {
+    std::filesystem::create_directory("gone");
+    ASSERT_EQ(::chdir("gone"), 0);
+    std::filesystem::remove(folder_.path() / "gone");
+    const bool ended = run().has_value();
+    const ScreenReader screen(console_);
+    ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
+    EXPECT_FALSE(ended);  // waits for the name
+    EXPECT_EQ(screen.text(10, 1, 15), "File Not Found ");
+    EXPECT_EQ(screen.text(11, 1, 15), std::string(15, ' '));
 }
 
 TEST_F(ProgramTest, AbortKeyInTheFormEndsAtOnceAndLeavesTheDataSetAlone) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ std::string readBytes(const fs::path& path) {
 void writeBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string dataSetBytes(const DesignParameters& parameters) {
+    return data_set_io::dataSetBytes(parameters);
 }
 
 std::set<std::string> filesIn(const fs::path& folder) {
@@ -119,9 +124,20 @@ TEST(DataSetFormat, AnswerWithASeparatorIsQuotedSoTheNumbersKeepTheirPlaces) {
     struct Case {
         std::string dualBand;
         std::string firstLine;
+        std::string readBack;
     };
     const std::vector<Case> cases = {
-        {"j", "j"}, {"x y ", "x y "}, {"", ""}, {"a,b", "\"a,b\""}, {"a\tb", "\"a\tb\""},
+        {"j", "j", "j"},
+        {"x y ", "x y ", "x y "},
+        {"", "", ""},
+        {"a,b", "\"a,b\"", "a,b"},
+        {"a\tb", "\"a\tb\"", "a\tb"},
+        // Ctrl+Z typed as the answer: between quotes it is a character, not the end.
+        {"j\x1A", "\"j\x1A\"", "j\x1A"},
+        {" j", "\" j\"", " j"},
+        // A quote cannot be quoted: what the plain form cannot hold is left out instead, so
+        // the numbers still follow.
+        {"a\"b\x1A\tc", "a\"bc", "a\"bc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("dualBand '" + c.dualBand + "'");
@@ -131,7 +147,7 @@ TEST(DataSetFormat, AnswerWithASeparatorIsQuotedSoTheNumbersKeepTheirPlaces) {
         EXPECT_EQ(readBytes("Q.DAT"), c.firstLine + std::string(exampleBytes.substr(1)));
         DesignParameters read;
         readDataSet("q.dat", read);
-        EXPECT_EQ(read.dualBand, c.dualBand);
+        EXPECT_EQ(read.dualBand, c.readBack);
         EXPECT_EQ(read.lowerMHz, 144);
         EXPECT_EQ(read.spacingFactor, 0.1f);
     }
@@ -184,6 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The LF is dropped; the blank after it still stands before the text.
                       ReadCase{"lfblank.dat", "j", 144, 146, 0.95f, 0.1f, 0},
                       ReadCase{"openquot.dat", "j\r\n 144 \r\n", 11, 22, 33, 44, pastEnd},
+                      // A 0x1A between quotes is part of the text; without the closing quote
+                      // it ends the data as anywhere else.
+                      ReadCase{"quotedeof.dat", "j\x1A", 144, 146, 0.95f, 0.1f, 0},
+                      ReadCase{"openeof.dat", "j", 11, 22, 33, 44, pastEnd},
                       ReadCase{"empty.dat", "untouched", 11, 22, 33, 44, pastEnd}),
     [](const ::testing::TestParamInfo<ReadCase>& info) {
         std::string name = info.param.file;
@@ -302,7 +322,8 @@ TEST(DataSetWriting, ReplacesAnExistingFileAndKeepsItsPermissions) {
     writeDataSet("ini.dat", exampleParameters());
     EXPECT_EQ(readBytes("INI.DAT"), exampleBytes);
     EXPECT_EQ(fs::status("INI.DAT").permissions(), fs::perms(0640));
-    EXPECT_EQ(filesIn(folder.path()), std::set<std::string>{"INI.DAT"});
+    // Never read, so its old content is kept beside it.
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
 }
 
 TEST(DataSetWriting, ThroughALinkReplacesTheFileItNames) {
@@ -493,6 +514,173 @@ TEST_F(SmallFileSystem, ReadOnlyMountRefusesWriting) {
     EXPECT_EQ(failureCodeOf([] { writeDataSet("mnt/INI.dat", DesignParameters{}); }),
               failure_code::permissionDenied);
     EXPECT_EQ(readBytes("mnt/INI.DAT"), exampleBytes);
+}
+
+// Backups -------------------------------------------------------------------------------------
+
+constexpr std::string_view otherBytes = "n\r\n 430 \r\n 440 \r\n .9 \r\n .15 \r\n";
+
+DesignParameters changedParameters() {
+    DesignParameters parameters = exampleParameters();
+    parameters.lowerMHz = 50;
+    return parameters;
+}
+
+TEST(DataSetBackup, ContentThisRunDidNotReadIsKeptBeforeTheFirstReplace) {
+    struct Case {
+        const char* what;
+        std::string oldBytes;
+        bool readFirst;
+        std::set<std::string> files;  // after two writes
+    };
+    const std::vector<Case> cases = {
+        {"read whole: rewritten without a backup", std::string(otherBytes), true, {"INI.DAT"}},
+        {"never read", std::string(otherBytes), false, {"INI.BAK", "INI.DAT"}},
+        {"read ran short (62)", "n\r\n 430 \r\n", true, {"INI.BAK", "INI.DAT"}},
+        {"read found a text, not a data set", "just some notes\r\n", true, {"INI.BAK", "INI.DAT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        writeBytes("INI.DAT", c.oldBytes);
+        ::chmod("INI.DAT", 0200);  // write-only: a backup needs no reading
+        if (c.readFirst) {
+            DesignParameters read;
+            failureCodeOf([&] { readDataSet("INI.dat", read); });
+        }
+        writeDataSet("INI.dat", exampleParameters());
+        // The second store replaces what this run wrote: the backup keeps the old content.
+        writeDataSet("INI.dat", changedParameters());
+        EXPECT_EQ(readBytes("INI.DAT"), dataSetBytes(changedParameters()));
+        EXPECT_EQ(filesIn(folder.path()), c.files);
+        if (c.files.count("INI.BAK") != 0) {
+            EXPECT_EQ(readBytes("INI.BAK"), c.oldBytes);
+            EXPECT_EQ(fs::status("INI.BAK").permissions(), fs::perms(0200));
+        }
+    }
+}
+
+TEST(DataSetBackup, ReplacesAnOlderBackupAndFollowsALink) {
+    TempDir folder;
+    fs::create_directory("store");
+    writeBytes("store/REAL.DAT", otherBytes);
+    writeBytes("store/REAL.BAK", "an older backup\r\n");
+    fs::create_symlink("store/REAL.DAT", "INI.DAT");
+    writeDataSet("INI.dat", exampleParameters());
+    EXPECT_TRUE(fs::is_symlink("INI.DAT"));
+    EXPECT_EQ(readBytes("store/REAL.DAT"), exampleBytes);
+    EXPECT_EQ(readBytes("store/REAL.BAK"), otherBytes);
+    EXPECT_EQ(filesIn("store"), (std::set<std::string>{"REAL.BAK", "REAL.DAT"}));
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.DAT", "store"}));
+}
+
+/// A file system that gives no file a second name: the backup is a copy.
+class NoLinks : public data_set_io::FileOutput {
+  public:
+    int link(const char*, const char*) override {
+        errno = EPERM;
+        return -1;
+    }
+};
+
+TEST(DataSetBackup, WithoutHardLinksTheOldBytesAreCopied) {
+    TempDir folder;
+    writeBytes("INI.DAT", otherBytes);
+    ::chmod("INI.DAT", 0640);
+    NoLinks output;
+    data_set_io::replaceFile("INI.DAT", exampleBytes, output);
+    EXPECT_EQ(readBytes("INI.DAT"), exampleBytes);
+    EXPECT_EQ(readBytes("INI.BAK"), otherBytes);
+    EXPECT_EQ(fs::status("INI.BAK").permissions(), fs::perms(0640));
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
+}
+
+TEST(DataSetBackup, ABackupThatCannotBeMadeLeavesTheFileAlone) {
+    TempDir folder;
+    writeBytes("INI.DAT", otherBytes);
+    fs::create_directory("INI.BAK");
+    fs::create_directory("INI.BAK/inside");  // a folder that rename cannot replace
+    EXPECT_EQ(failureCodeOf([] { writeDataSet("INI.dat", exampleParameters()); }),
+              failure_code::pathFileAccessError);
+    EXPECT_EQ(readBytes("INI.DAT"), otherBytes);
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
+}
+
+// Names without regard to case ------------------------------------------------------------
+
+TEST(DataSetCase, AFileOfAnotherCaseIsReadAndRewrittenInPlace) {
+    TempDir folder;
+    fs::create_directory("data");
+    writeBytes("ini.dat", exampleBytes);
+    writeBytes("data/Test.Dat", otherBytes);
+    writeBytes("data/tEST.dat", "n\r\n");  // after "Test.Dat" in byte order
+
+    DesignParameters read = untouchedParameters();
+    readDataSet("INI.dat", read);
+    EXPECT_EQ(read.lowerMHz, 144);
+    writeDataSet("INI.dat", changedParameters());
+    EXPECT_EQ(readBytes("ini.dat"), dataSetBytes(changedParameters()));
+
+    readDataSet("data/test.dat", read);
+    EXPECT_EQ(read.lowerMHz, 430);
+    writeDataSet("data/test.dat", exampleParameters());
+    EXPECT_EQ(readBytes("data/Test.Dat"), exampleBytes);
+    EXPECT_EQ(readBytes("data/tEST.dat"), "n\r\n");
+
+    // The folder keeps its case, and a new data set is created in capitals.
+    EXPECT_EQ(failureCodeOf([&] { readDataSet("DATA/test.dat", read); }),
+              failure_code::pathNotFound);
+    writeDataSet("new.dat", exampleParameters());
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"NEW.DAT", "data", "ini.dat"}));
+    EXPECT_EQ(filesIn("data"), (std::set<std::string>{"Test.Dat", "tEST.dat"}));
+}
+
+TEST(DataSetCase, TheCapitalisedNameComesFirst) {
+    TempDir folder;
+    writeBytes("INI.DAT", exampleBytes);
+    writeBytes("ini.dat", otherBytes);
+    EXPECT_EQ(data_set_io::existingDiskName("INI.DAT"), "INI.DAT");
+    EXPECT_EQ(data_set_io::existingDiskName("Ini.DAT"), "INI.DAT");
+    EXPECT_EQ(data_set_io::existingDiskName("MISSING.DAT"), "MISSING.DAT");
+    EXPECT_EQ(data_set_io::existingDiskName("nofolder/INI.DAT"), "nofolder/INI.DAT");
+}
+
+// Causes ----------------------------------------------------------------------------------
+
+TEST(DataSetFailures, CarryTheirCauseInWords) {
+    TempDir folder;
+    fs::create_directory("SUB.DAT");
+    writeBytes("SHORT.DAT", "j\r\n");
+    struct Case {
+        std::function<void()> action;
+        int failure;
+        std::string cause;
+    };
+    DesignParameters parameters;
+    const std::vector<Case> cases = {
+        {[&] { readDataSet("missing.dat", parameters); }, failure_code::fileNotFound,
+         "MISSING.DAT does not exist"},
+        {[&] { readDataSet("short.dat", parameters); }, failure_code::inputPastEnd,
+         "SHORT.DAT holds fewer than five items"},
+        {[&] { readDataSet("sub.dat", parameters); }, failure_code::pathFileAccessError,
+         "SUB.DAT is a directory"},
+        {[&] { writeDataSet("sub.dat", parameters); }, failure_code::pathFileAccessError,
+         "SUB.DAT is a directory"},
+        {[&] { writeDataSet("no/x.dat", parameters); }, failure_code::pathNotFound,
+         "the folder of no/X.DAT does not exist"},
+        {[&] { writeDataSet("a*.dat", parameters); }, failure_code::badFileName,
+         "\"a*.dat\" is not a usable file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        try {
+            c.action();
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.code, c.failure);
+            EXPECT_EQ(failure.cause, c.cause);
+        }
+    }
 }
 
 }  // namespace

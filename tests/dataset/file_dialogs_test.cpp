@@ -120,6 +120,24 @@ TEST_F(LoadDialog, EnterAloneReadsIniAndTheFormShowsItsName) {
     EXPECT_TRUE(screenAtPrompt(console_).shows(24, 28, "Geladene Datei: - INI.dat -", 13));
 }
 
+TEST_F(LoadDialog, ADataSetListedInSmallLettersIsTheOneLoaded) {
+    writeBytes("ini.dat", sampleBytes);
+    writeBytes("Test.Dat", otherBytes);
+    showTitle(console_);
+    EXPECT_THROW(runLoadDialog(console_, parameters_), ScriptExhausted);
+    const ScreenReader listed(console_);
+    EXPECT_EQ(listed.text(10, 1, 15), "ini.dat        ");
+    EXPECT_EQ(listed.text(11, 1, 15), "Test.Dat       ");
+
+    for (const char* typed : {"", "test"}) {
+        SCOPED_TRACE(std::string("typed '") + typed + "'");
+        DesignParameters parameters;
+        answer(typed);
+        runLoadDialog(console_, parameters);
+        EXPECT_EQ(parameters.spacingFactor, *typed == 0 ? 0.15f : 0.05f);
+    }
+}
+
 TEST_F(LoadDialog, TypedNames) {
     fs::create_directory("data");
     writeBytes("TEST.DAT", otherBytes);

@@ -32,6 +32,7 @@ struct DiskFaultCase {
     const char* name;
     DiskFault fault;
     int failure;
+    const char* cause;  // on standard error
 };
 
 void PrintTo(const DiskFaultCase& c, std::ostream* out) {
@@ -55,9 +56,12 @@ std::string fatalMessage(int failure) {
 }
 
 const std::vector<DiskFaultCase> diskFaults = {
-    {"ReadOnly", DiskFault::readOnly, failure_code::permissionDenied},
-    {"NoFreeBlocks", DiskFault::noFreeBlocks, failure_code::diskFull},
-    {"NoFreeFileSlots", DiskFault::noFreeFileSlots, failure_code::diskFull},
+    {"ReadOnly", DiskFault::readOnly, failure_code::permissionDenied,
+     "the folder of INI.DAT: Read-only file system"},
+    {"NoFreeBlocks", DiskFault::noFreeBlocks, failure_code::diskFull,
+     "INI.DAT: No space left on device"},
+    {"NoFreeFileSlots", DiskFault::noFreeFileSlots, failure_code::diskFull,
+     "INI.DAT: No space left on device"},
 };
 
 std::string caseName(const ::testing::TestParamInfo<DiskFaultCase>& info) {
@@ -101,7 +105,9 @@ TEST_P(WorkingFolderOnSmallDisk, StoreFailsTwiceThenTheProgramEndsAndTheDataSetI
     EXPECT_EQ(device_.scriptLeft(), 0u) << "the first refusal did not lead back to the form";
     EXPECT_NE(screen().dump().find(fatalMessage(GetParam().failure)), std::string::npos)
         << screen().dump();
-    EXPECT_EQ(errorOutput, fatalMessage(GetParam().failure) + "\n");
+    const std::string cause = "lpdacalc: error " + std::to_string(GetParam().failure) +
+                              " at 40 (storing the data set): " + GetParam().cause + "\n";
+    EXPECT_EQ(errorOutput, fatalMessage(GetParam().failure) + "\n" + cause);
     EXPECT_EQ(readFile("INI.DAT"), sampleDataSet);
     EXPECT_EQ(filesIn(folder_.path()), before);
     EXPECT_FLOAT_EQ(parameters_.shorteningFactor, 0.9f);  // the typed values are still held

@@ -1,74 +1,44 @@
-// readDataSet on arbitrary file contents. A file that exists can only run short (62); what is
-// read survives being written and read again, and repeated stores do not drift.
-#include <stdlib.h>
-
+// The data set reader on arbitrary bytes, in memory: bytes can only run short (62), every
+// number read is finite, and the answer read survives being written and read again. Fed in
+// pieces, as the file reader feeds it, the bytes read the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include "console/failure.h"
-#include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "design/design_records.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using lpda::fuzz::require;
 
-/// A private folder for the file under test, removed when the fuzzer ends.
-class ScratchFolder {
+/// The bytes in pieces of a few bytes each, the way a file comes in chunks.
+class Pieces : public lpda::data_set_io::ByteSource {
   public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lpda-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        path_ = pattern;
+    Pieces(std::string_view bytes, unsigned seed) : rest_(bytes), seed_(seed) {}
+    std::string_view more() override {
+        const std::size_t length = std::min<std::size_t>(rest_.size(), 1 + (seed_ & 0x07u));
+        seed_ = seed_ * 1103515245u + 12345u;
+        const std::string_view piece = rest_.substr(0, length);
+        rest_.remove_prefix(length);
+        return piece;
     }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
 
   private:
-    fs::path path_;
+    std::string_view rest_;
+    unsigned seed_;
 };
 
-const ScratchFolder& scratch() {
-    static const ScratchFolder folder;
-    return folder;
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    require(static_cast<bool>(out), "the scratch file can be written", bytes);
-}
-
-/// The parameters read from `bytes`; nothing when the file ran short.
-std::optional<lpda::DesignParameters> readBack(std::string_view bytes, std::string_view input) {
-    // The folder part keeps its case; only the file name is capitalised on disk.
-    writeBytes(scratch().path() / "FUZZ.DAT", bytes);
+/// The parameters read from `bytes`; nothing when they ran short. Nothing else may fail:
+/// any exception ends the run as a finding.
+std::optional<lpda::DesignParameters> readBack(std::string_view bytes,
+                                               lpda::data_set_io::ByteSource* more = nullptr) {
     lpda::DesignParameters parameters;
-    try {
-        lpda::readDataSet((scratch().path() / "fuzz.dat").string(), parameters);
-    } catch (const lpda::Failure& failure) {
-        require(failure.code == lpda::failure_code::inputPastEnd,
-                "an existing file fails only by running short", input);
+    if (!lpda::data_set_io::readDataSetBytes(bytes, parameters, more)) {
         return std::nullopt;
     }
     return parameters;
@@ -79,16 +49,20 @@ bool sameNumbers(const lpda::DesignParameters& a, const lpda::DesignParameters& 
            a.shorteningFactor == b.shorteningFactor && a.spacingFactor == b.spacingFactor;
 }
 
-/// Seven significant digits in the file: at most one part in a million away.
-bool close(float written, float read) {
-    return std::fabs(static_cast<double>(read) - written) <= 1e-6 * std::fabs(written);
+bool same(const std::optional<lpda::DesignParameters>& a,
+          const std::optional<lpda::DesignParameters>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->dualBand == b->dualBand && sameNumbers(*a, *b)));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::optional<lpda::DesignParameters> first = readBack(input, input);
+    const std::optional<lpda::DesignParameters> first = readBack(input);
+
+    Pieces pieces(input, size == 0 ? 0 : data[0]);
+    require(same(readBack({}, &pieces), first), "the bytes read the same in pieces", input);
     if (!first) {
         return 0;
     }
@@ -97,21 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::isfinite(value), "every number read is finite", input);
     }
 
-    // What the program stores after a pass, read as the next start-up reads it.
+    // The answer as the program stores it after a pass, read as the next start-up reads it.
+    // (The numbers' way through their texts is the round-trip target's part.)
+    static const std::string numberLines = [] {
+        const std::string zeros = lpda::data_set_io::dataSetBytes(lpda::DesignParameters{});
+        return zeros.substr(zeros.find("\r\n"));
+    }();
     const std::optional<lpda::DesignParameters> second =
-        readBack(lpda::data_set_io::dataSetBytes(*first), input);
-    require(second.has_value(), "a written data set reads back whole", input);
-    require(second->dualBand == first->dualBand, "the dual-band answer reads back unchanged",
-            input);
-    require(close(first->lowerMHz, second->lowerMHz) && close(first->upperMHz, second->upperMHz) &&
-                close(first->shorteningFactor, second->shorteningFactor) &&
-                close(first->spacingFactor, second->spacingFactor),
-            "numbers read back within seven significant digits", input);
-
-    const std::optional<lpda::DesignParameters> third =
-        readBack(lpda::data_set_io::dataSetBytes(*second), input);
-    require(
-        third.has_value() && third->dualBand == second->dualBand && sameNumbers(*third, *second),
-        "storing again changes nothing", input);
+        readBack(lpda::data_set_io::firstLineFor(first->dualBand) + numberLines);
+    require(second.has_value() && second->dualBand == first->dualBand,
+            "the dual-band answer reads back unchanged from the file written", input);
     return 0;
 }

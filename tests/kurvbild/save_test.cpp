@@ -78,6 +78,33 @@ TEST_F(SaveChart, ProgramReplacesAnExistingFile) {
     expectSamePicture(*saved, chart());
 }
 
+TEST_F(SaveChart, LinksInTheWayAreNeverWrittenThrough) {
+    lpda::testing::TempDir folder;
+    const std::string dataSet = "j\r\n 144 \r\n 146 \r\n .95 \r\n .1 \r\n";
+    std::ofstream(folder.path() / "INI.DAT") << dataSet;
+    // The names a writer might use for its temporary file, linked to the data set.
+    std::filesystem::create_symlink("INI.DAT", folder.path() / "chart.png.part");
+    std::filesystem::create_symlink("INI.DAT", folder.path() / "chart.png.tmp");
+    std::filesystem::create_symlink("INI.DAT", folder.path() / "link.png");
+    const ProgramResult run = runProgram({kKurvbild, "--save", "chart.png"});
+    ASSERT_EQ(run.exitStatus, std::optional<int>(0)) << run.output;
+    // The target itself a link: the link gives way to the picture.
+    const ProgramResult overLink = runProgram({kKurvbild, "--save", "link.png"});
+    ASSERT_EQ(overLink.exitStatus, std::optional<int>(0)) << overLink.output;
+
+    std::ifstream in(folder.path() / "INI.DAT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), dataSet);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "chart.png.part"));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "link.png"));
+    for (const char* name : {"chart.png", "link.png"}) {
+        const std::optional<ChartPicture> saved = readPng(folder.path() / name);
+        ASSERT_TRUE(saved.has_value()) << name;
+        expectSamePicture(*saved, chart());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 5)
+        << "no temporary file is left behind";
+}
+
 struct FailingSave {
     std::string name;
     std::vector<std::string> arguments;

@@ -1,6 +1,7 @@
 // lpdashell run as a child, as lpdacalc runs it, in a temporary folder of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,17 @@ TEST(Lpdashell, AnEmptyFolderHasNoFiles) {
     EXPECT_EQ(shell("DIR/b/O:N *.dat").output, "File Not Found\r\n");
 }
 
+TEST(Lpdashell, ARemovedCurrentFolderHasNoFiles) {
+    testing::TempDir folder;
+    fs::create_directory("gone");
+    ASSERT_EQ(::chdir("gone"), 0);
+    fs::remove(folder.path() / "gone");
+    const Outcome listed = shell("DIR/b/O:N *.dat");
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    EXPECT_EQ(listed.output, "File Not Found\r\n");
+    EXPECT_EQ(listed.status, 1);
+}
+
 TEST(Lpdashell, UnknownSwitchesAndExtraPatternsAreRefused) {
     testing::TempDir folder;
     struct Case {
@@ -208,7 +220,8 @@ TEST_F(LpdashellPrograms, SaysBadCommandForWhatItCannotRun) {
         {"evil", "."},
         {"evil", ":/usr/bin"},
         {"evil", "/usr/bin::/bin"},
-        {"evil", "sub"},  // a relative PATH entry is the current folder's too
+        {"evil", "sub"},                  // a relative PATH entry is the current folder's too
+        {"evil", work_.path().string()},  // and so is its absolute name
         // A name with a folder in it is refused, even one that exists.
         {"./evil", usualPath},
         {(work_.path() / "evil").string(), usualPath},

@@ -1,0 +1,76 @@
+// A data set that exists but does not load is never overwritten without a trace: the first
+// store keeps its old content as INI.BAK; later stores replace only what this run wrote.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/program_fixture.h"
+
+namespace lpda::testing {
+namespace {
+
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct UnreadCase {
+    const char* what;
+    std::string bytes;
+    mode_t mode;
+};
+
+TEST(UnreadDataSet, ADataSetThatFailsToLoadIsKeptAsBakBeforeTheFirstStore) {
+    const std::vector<UnreadCase> cases = {
+        // Write-only: unreadable for a user (70); root reads it, and it runs short (62).
+        {"write-only 430-440 MHz set", "n\r\n 430 \r\n 440 \r\n", 0200},
+        {"notes, not a data set", "Antenna notes\r\nfor the roof\r\n", 0644},
+    };
+    unsetenv("COMSPEC");
+    for (const UnreadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        HeadlessDevice device;
+        Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+        DesignParameters parameters;
+        DesignResult result;
+        std::ofstream(folder.path() / "INI.DAT", std::ios::binary) << c.bytes;
+        ::chmod((folder.path() / "INI.DAT").c_str(), c.mode);
+
+        const auto typeLine = [&](std::string_view text) {
+            device.type(text);
+            device.typeEnter();
+        };
+        device.typeEnter();  // load INI.DAT: fails, silently
+        for (int pass = 0; pass < 2; ++pass) {
+            typeLine("n");
+            typeLine("144");
+            typeLine("146");
+            typeLine(pass == 0 ? "0.95" : "0.9");
+            device.typeEnter();  // the guide value
+            device.typeEnter();  // the result screen
+            typeLine(pass == 0 ? "" : "x");
+        }
+        EXPECT_THROW(mainCycle(console, parameters, result), ProgramEnd);
+
+        std::ifstream backup(folder.path() / "INI.BAK", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), c.bytes);
+        std::ifstream stored(folder.path() / "INI.DAT", std::ios::binary);
+        // The second pass's values, over the first pass's: the backup still holds the old set.
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}).substr(0, 23),
+                  "n\r\n 144 \r\n 146 \r\n .9 \r\n");
+        EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
+        EXPECT_EQ(ScreenReader(console).dump().find("Error"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace lpda::testing
