@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,8 +93,8 @@ bool enterDataFolder(const fs::path& folder) {
         fs::current_path(folder, error);
     }
     if (error) {
-        std::cerr << "lpdacalc: cannot work in the data folder " << folder.string() << ": "
-                  << error.message() << '\n';
+        std::fprintf(stderr, "lpdacalc: cannot work in the data folder %s: %s\n", folder.c_str(),
+                     error.message().c_str());
         return false;
     }
     if (created) {
@@ -132,7 +131,7 @@ int runProgram() {
             return end.exitStatus;
         }
     } catch (const std::exception& error) {
-        std::cerr << "lpdacalc: " << error.what() << '\n';
+        std::fprintf(stderr, "lpdacalc: %s\n", error.what());
         return 2;
     }
     return 0;
@@ -160,14 +159,16 @@ int main(int argc, char** argv) {
         folder =
             arguments.size() == 2 ? std::optional<fs::path>(arguments[1]) : defaultDataFolder();
         if (!folder) {
-            std::cerr << "lpdacalc: no home folder known for the data folder (HOME is not set)\n";
+            std::fputs("lpdacalc: no home folder known for the data folder (HOME is not set)\n",
+                       stderr);
             return statusNoDataFolder;
         }
     } else if (arguments.size() == 1 && first.starts_with("--data-folder=")) {
         folder = fs::path(first.substr(dataFolderOption.size() + 1));
     }
     if (!folder || folder->empty()) {
-        std::cerr << "lpdacalc: unknown argument: " << std::string(first) << '\n';
+        std::fprintf(stderr, "lpdacalc: unknown argument: %.*s\n", static_cast<int>(first.size()),
+                     first.data());
         print(stderr, usageText);
         return statusUsage;
     }

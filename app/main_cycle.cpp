@@ -2,7 +2,7 @@
 // screen, the menu's actions, and the one failure trap.
 #include "app/main_cycle.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -83,16 +83,18 @@ class FailureTrap {
         // interrupt its own message.
         const std::string code = plainNumberText(static_cast<float>(failure.code));
         const std::string place = plainNumberText(static_cast<float>(failure.place));
-        std::cerr << "Error" << code << " at pgm-ctr:" << place << '\n';
+        std::fprintf(stderr, "Error%s at pgm-ctr:%s\n", code.c_str(), place.c_str());
         // Standard error also says in words what failed, which the screen does not.
-        std::cerr << "lpdacalc: error " << failure.code << " at " << failure.place;
+        std::string words = "lpdacalc: error " + std::to_string(failure.code) + " at " +
+                            std::to_string(failure.place);
         if (const std::string_view step = stepInWords(failure.place); !step.empty()) {
-            std::cerr << " (" << step << ")";
+            words += " (" + std::string(step) + ")";
         }
         if (!failure.cause.empty()) {
-            std::cerr << ": " << failure.cause;
+            words += ": " + failure.cause;
         }
-        std::cerr << std::endl;
+        std::fprintf(stderr, "%s\n", words.c_str());
+        std::fflush(stderr);
         console.printText("Error");
         console.printText(code);
         console.printText(" at pgm-ctr:");
