@@ -23,13 +23,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-double numberIn(const std::string& field) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    EXPECT_TRUE(error == std::errc{} && end == field.data() + field.size()) << field;
-    return value;
-}
-
 #define REQUIRE_NEC2C()                                                  \
     if (!nec::findOnPath("nec2c")) {                                     \
         GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \

@@ -18,13 +18,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-double numberIn(const std::string& field) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    EXPECT_TRUE(error == std::errc{} && end == field.data() + field.size()) << field;
-    return value;
-}
-
 class TableProgram : public ::testing::Test {
   protected:
     void SetUp() override { writeSampleDataSet(folder_.path() / "INI.DAT"); }
