@@ -7,8 +7,10 @@
 //             white cursor cell after the prompt (title, listing and prompt presented);
 //   kurvbild: its chart shown (at least 2000 white pixels).
 // floor_sdl's one frame carries both. At that moment the program's peak resident memory is
-// read (VmHWM). Looks are 0.5 ms apart, so that the X server the program needs is not kept
-// busy by the looking. The program is then closed (SIGTERM, which SDL turns into a quit) and
+// read (VmHWM). The screen is read through shared memory (MIT-SHM) where the server offers
+// it, and looks are 0.5 ms apart, so that the X server the program needs is hardly kept busy
+// by the looking: read through the socket, a look held the server for about 2.6 ms, and
+// every round trip of the program watched could wait for one. The program is then closed (SIGTERM, which SDL turns into a quit) and
 // the screen watched until it is black again. Program and floor take turns, the first pair
 // is thrown away (cold caches), and the median of the pairs' ratios is compared with the
 // goal. The start of the video driver varies by tens of milliseconds on a loaded machine:
@@ -120,15 +122,29 @@ class ScreenWatcher {
         if (width_ < areaWidth || height_ < areaHeight) {
             throw std::runtime_error("the screen is smaller than 640 x 480");
         }
+        attachSharedImage();
     }
-    ~ScreenWatcher() { XCloseDisplay(display_); }
+    ~ScreenWatcher() {
+        if (image_ != nullptr) {
+            XShmDetach(display_, &segment_);
+            XDestroyImage(image_);
+            ::shmdt(segment_.shmaddr);
+        }
+        XCloseDisplay(display_);
+    }
     ScreenWatcher(const ScreenWatcher&) = delete;
     ScreenWatcher& operator=(const ScreenWatcher&) = delete;
 
     bool shows(Ready ready) {
-        XImage* image =
-            XGetImage(display_, root_, (width_ - areaWidth) / 2, (height_ - areaHeight) / 2,
-                      areaWidth, areaHeight, AllPlanes, ZPixmap);
+        const int x = (width_ - areaWidth) / 2;
+        const int y = (height_ - areaHeight) / 2;
+        if (image_ != nullptr) {
+            if (XShmGetImage(display_, root_, image_, x, y, AllPlanes) == 0) {
+                throw std::runtime_error("cannot read the screen");
+            }
+            return ready(Area(image_));
+        }
+        XImage* image = XGetImage(display_, root_, x, y, areaWidth, areaHeight, AllPlanes, ZPixmap);
         if (image == nullptr) {
             throw std::runtime_error("cannot read the screen");
         }
@@ -141,6 +157,40 @@ class ScreenWatcher {
     int height() const { return height_; }
 
   private:
+    /// With MIT-SHM the server copies the area into memory shared with us: a look then
+    /// costs the server a copy of 1.2 MB instead of sending it through the socket, so the
+    /// program watched, which needs the same server, is hardly held up by the looking.
+    void attachSharedImage() {
+        if (XShmQueryExtension(display_) == False) {
+            return;
+        }
+        const int screen = DefaultScreen(display_);
+        XImage* image = XShmCreateImage(display_, DefaultVisual(display_, screen),
+                                        static_cast<unsigned>(DefaultDepth(display_, screen)),
+                                        ZPixmap, nullptr, &segment_, areaWidth, areaHeight);
+        if (image == nullptr) {
+            return;
+        }
+        segment_.shmid = ::shmget(IPC_PRIVATE,
+                                  static_cast<std::size_t>(image->bytes_per_line) * image->height,
+                                  IPC_CREAT | 0600);
+        if (segment_.shmid < 0) {
+            XDestroyImage(image);
+            return;
+        }
+        segment_.shmaddr = image->data = static_cast<char*>(::shmat(segment_.shmid, nullptr, 0));
+        ::shmctl(segment_.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+        segment_.readOnly = False;
+        if (segment_.shmaddr == reinterpret_cast<char*>(-1) ||
+            XShmAttach(display_, &segment_) == False) {
+            image->data = nullptr;
+            XDestroyImage(image);
+            return;
+        }
+        XSync(display_, False);
+        image_ = image;
+    }
+
     Display* display_;
     Window root_;
     XImage* image_ = nullptr;
