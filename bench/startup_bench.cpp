@@ -9,12 +9,13 @@
 // floor_sdl's one frame carries both. At that moment the program's peak resident memory is
 // read (VmHWM). The screen is read through shared memory (MIT-SHM) where the server offers
 // it, and looks are 0.5 ms apart, so that the X server the program needs is hardly kept busy
-// by the looking: read through the socket, a look held the server for about 2.6 ms, and
-// every round trip of the program watched could wait for one. The program is then closed (SIGTERM, which SDL turns into a quit) and
-// the screen watched until it is black again. Program and floor take turns, the first pair
-// is thrown away (cold caches), and the median of the pairs' ratios is compared with the
-// goal. The start of the video driver varies by tens of milliseconds on a loaded machine:
-// take many pairs.
+// by the looking: read through the socket, a look held the server for about 2.6 ms, and every
+// round trip of the program watched could wait for one. The program is then closed (SIGTERM,
+// which SDL turns into a quit) and the screen watched until it is black again. Program and
+// floor take turns, the first pair is thrown away (cold caches, and kurvbild keeps its chart
+// then), and the median of the pairs' ratios is compared with the goal. kurvbild's first
+// start, before any chart is kept, is measured too, for what it is. The start of the video
+// driver varies by tens of milliseconds on a loaded machine: take many pairs.
 //
 //   startup_bench [pairs]      default 41; with DISPLAY set, e.g. by bench/window_benchmarks.sh
 #include <X11/Xlib.h>
@@ -171,9 +172,9 @@ class ScreenWatcher {
         if (image == nullptr) {
             return;
         }
-        segment_.shmid = ::shmget(IPC_PRIVATE,
-                                  static_cast<std::size_t>(image->bytes_per_line) * image->height,
-                                  IPC_CREAT | 0600);
+        segment_.shmid =
+            ::shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
+                     IPC_CREAT | 0600);
         if (segment_.shmid < 0) {
             XDestroyImage(image);
             return;
@@ -238,6 +239,8 @@ pid_t start(const fs::path& program, const fs::path& folder) {
         ::unsetenv("SDL_VIDEO_WINDOW_POS");
         ::unsetenv("LPDA_WINDOW_SCALE");
         ::unsetenv("LPDA_FULLSCREEN");
+        // kurvbild keeps its chart here; the first, uncounted pair fills it.
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -317,12 +320,19 @@ struct Comparison {
     const char* what;
     const char* program;
     Ready ready;
-    double timeGoal;
-    double memoryGoal;  // 0: not compared
+    double timeGoal;           // 0: none, the figure is shown for what it is
+    double memoryGoal;         // 0: not compared
+    bool nothingKept = false;  // kurvbild's kept chart removed before each start
 };
 
-const char* verdict(double ratio, double goal) {
-    return ratio <= goal ? "meets the goal" : "MISSES the goal";
+std::string verdict(double ratio, double goal) {
+    if (goal <= 0) {
+        return "(no goal)";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "goal <= %.2f: %s", goal,
+                  ratio <= goal ? "meets the goal" : "MISSES the goal");
+    return text;
 }
 
 /// Runs program and floor in turns and prints the medians and the ratios beside the goals.
@@ -338,6 +348,10 @@ bool compare(ScreenWatcher& screen, const fs::path& bin, const fs::path& folder,
         // Taking turns, each starting first every other time.
         for (int turn = 0; turn < 2; ++turn) {
             const int which = (run + turn) % 2;
+            if (comparison.nothingKept) {
+                std::error_code ignored;
+                fs::remove_all(folder / "cache", ignored);
+            }
             const std::optional<Sample> sample =
                 timeToReady(screen, programs[which], folder, comparison.ready);
             if (!sample) {
@@ -361,17 +375,15 @@ bool compare(ScreenWatcher& screen, const fs::path& bin, const fs::path& folder,
     std::printf("%s, %d pairs\n", comparison.what, runs);
     std::printf(
         "  time    %-9s median %6.1f ms (min %.1f, max %.1f)   floor_sdl %6.1f ms   "
-        "ratio %.2f  goal <= %.2f: %s\n",
+        "ratio %.2f  %s\n",
         comparison.program, median(times[0]), *std::min_element(times[0].begin(), times[0].end()),
         *std::max_element(times[0].begin(), times[0].end()), median(times[1]), timeRatio,
-        comparison.timeGoal, verdict(timeRatio, comparison.timeGoal));
+        verdict(timeRatio, comparison.timeGoal).c_str());
     if (comparison.memoryGoal > 0) {
         const double memoryRatio = median(memoryRatios);
-        std::printf(
-            "  peak memory %-9s %6.1f MiB   floor_sdl %6.1f MiB   ratio %.2f  goal <= "
-            "%.2f: %s\n",
-            comparison.program, median(memories[0]), median(memories[1]), memoryRatio,
-            comparison.memoryGoal, verdict(memoryRatio, comparison.memoryGoal));
+        std::printf("  peak memory %-9s %6.1f MiB   floor_sdl %6.1f MiB   ratio %.2f  %s\n",
+                    comparison.program, median(memories[0]), median(memories[1]), memoryRatio,
+                    verdict(memoryRatio, comparison.memoryGoal).c_str());
     }
     return true;
 }
@@ -403,6 +415,8 @@ int main(int argc, char** argv) {
             {"start to the load dialog waiting for its answer", "lpdacalc", loadDialogWaiting, 1.10,
              1.20},
             {"kurvbild: start to its chart shown", "kurvbild", chartShown, 1.20, 0},
+            // The first start after installing or a font change draws the chart and keeps it.
+            {"kurvbild: first start, no chart kept yet", "kurvbild", chartShown, 0, 0, true},
         };
         for (const Comparison& comparison : comparisons) {
             if (!compare(screen, bin, folder.path(), comparison, runs)) {

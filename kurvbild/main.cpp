@@ -1,10 +1,12 @@
 // kurvbild: shows the LPDA gain chart until a key is pressed, or writes it as a PNG file.
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kurvbild/chart_cache.h"
 #include "kurvbild/command_line.h"
 #include "kurvbild/gain_chart.h"
 #include "kurvbild/png_file.h"
@@ -20,8 +22,7 @@ void say(std::string_view text) {
     std::fprintf(stderr, "kurvbild: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-std::optional<kurvbild::ChartFont> openFont() {
-    const auto file = kurvbild::findChartFontFile();
+std::optional<kurvbild::ChartFont> openFont(const std::optional<std::filesystem::path>& file) {
     if (!file) {
         return std::nullopt;
     }
@@ -34,7 +35,7 @@ std::optional<kurvbild::ChartFont> openFont() {
 
 // A picture without its texts is no chart to hand on: saving needs the font.
 int saveChart(const std::string& file) {
-    const std::optional<kurvbild::ChartFont> font = openFont();
+    const std::optional<kurvbild::ChartFont> font = openFont(kurvbild::findChartFontFile());
     if (!font) {
         say(kNoFont);
         return 1;
@@ -47,17 +48,41 @@ int saveChart(const std::string& file) {
     return 0;
 }
 
-// The viewer still shows the lines without a font: the user waiting for the chart gets what
-// can be drawn, and a key ends it as always. The exit status is 0 in every case, also without
-// a display, because whoever started the viewer carries on the same way.
-int showChart() {
-    kurvbild::showChart([] {
-        const std::optional<kurvbild::ChartFont> font = openFont();
-        if (!font) {
-            say(std::string(kNoFont) + "; showing the chart without its lettering");
+// The chart to show: the one kept from an earlier start with the same font and program, else
+// drawn and kept for the next start. The viewer still shows the lines without a font (that
+// picture is not kept, so the missing font is said at every start).
+kurvbild::ChartPicture chartToShow() {
+    const std::optional<std::filesystem::path> fontFile = kurvbild::findChartFontFile();
+    const std::optional<std::filesystem::path> cacheFile = kurvbild::chartCacheFile();
+    const std::optional<std::string> buildId = kurvbild::programBuildId();
+    std::optional<std::string> key;
+    if (fontFile && cacheFile && buildId) {
+        key = kurvbild::chartCacheKey(*buildId, *fontFile);
+    }
+    if (key) {
+        if (auto kept = kurvbild::readChartCache(*cacheFile, *key, kurvbild::kChartWidthPx,
+                                                 kurvbild::kChartHeightPx)) {
+            return std::move(*kept);
         }
-        return kurvbild::drawGainChart(font ? &*font : nullptr);
-    });
+    }
+    const std::optional<kurvbild::ChartFont> font = openFont(fontFile);
+    if (!font) {
+        say(std::string(kNoFont) + "; showing the chart without its lettering");
+        return kurvbild::drawGainChart(nullptr);
+    }
+    kurvbild::ChartPicture picture = kurvbild::drawGainChart(&*font);
+    if (key) {
+        // A chart that cannot be kept is drawn again next time: nothing to tell the user.
+        kurvbild::writeChartCache(*cacheFile, *key, picture);
+    }
+    return picture;
+}
+
+// The user waiting for the chart gets what can be drawn, and a key ends it as always. The exit
+// status is 0 in every case, also without a display, because whoever started the viewer
+// carries on the same way.
+int showChart() {
+    kurvbild::showChart(chartToShow);
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -112,20 +111,6 @@ bool drivenBlind() {
            (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
 }
 
-// Whether a window is to be expected before the video driver has said so: then the chart is
-// drawn beside the driver's start. Otherwise it is drawn only once the driver is usable.
-bool displayExpected() {
-#if defined(__unix__) && !defined(__APPLE__)
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
-#else
-    return true;
-#endif
-}
-
 /// How the chart reaches the window: straight into its pixels (the window surface, no GPU
 /// renderer under it), or through SDL's renderer when LPDA_PRESENT=renderer asks for it or
 /// the video driver has no window surface.
@@ -205,11 +190,6 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     if (drivenBlind()) {
         return ViewerEnd::NoDisplay;
     }
-    // The chart is drawn while the video driver starts: both take about as long.
-    std::future<ChartPicture> drawing;
-    if (displayExpected()) {
-        drawing = std::async(std::launch::async, draw);
-    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     const char* asked = std::getenv("LPDA_PRESENT");
@@ -251,10 +231,11 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         complain("cannot open a window");
         return ViewerEnd::NoDisplay;
     }
-    SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
-    lpda::setWindowIcon(window.get());
-
-    const ChartPicture picture = drawing.valid() ? drawing.get() : draw();
+    // Drawn here, not on a thread beside the video driver's start: a second thread makes the
+    // C library lock every allocation, and the driver's start, which allocates a great deal,
+    // took longer than the drawing saved. The chart kept from an earlier start is read in
+    // well under a millisecond.
+    const ChartPicture picture = draw();
     Presenter presenter(window.get(), picture);
     if (!presenter.ready()) {
         complain("cannot draw in the window");
@@ -262,7 +243,16 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     }
     SDL_ShowWindow(window.get());
     SDL_RaiseWindow(window.get());
+    // Showing the window asked for it to be drawn (shown, exposed): the first picture, drawn
+    // now, answers those requests.
+    SDL_PumpEvents();
+    SDL_FilterEvents([](void*, SDL_Event* event) { return asksForRedraw(*event) ? 0 : 1; },
+                     nullptr);
     presenter.present();
+    // What need not hold up the first picture: each costs the window system a round trip or
+    // a picture of its own.
+    SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
+    lpda::setWindowIcon(window.get());
 
     KeyPressWatch watch;
     // Print Screen keeps the whole chart and does not end the viewer.

@@ -213,7 +213,6 @@ struct SdlDevice::Impl {
             createTexture();
         }
         keepGraphicsLibrariesLoaded();
-        SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
         // Text input is on from SDL_Init, where there is no on-screen keyboard; make sure.
         if (SDL_IsTextInputActive() == SDL_FALSE) {
             SDL_StartTextInput();
@@ -400,10 +399,12 @@ struct SdlDevice::Impl {
             // The window's first expose is usually here by now: this first drawing covers it.
             handleWaitingEvents();
             draw(true);
-            // Then the keyboard, which a bare X server gives to no window by itself, and the
-            // icon (decoding it need not hold up the first picture).
+            // Then the keyboard, which a bare X server gives to no window by itself, the
+            // icon (decoding it need not hold up the first picture) and the least size (a
+            // round trip to the window system).
             takeFocus();
             setWindowIcon(window.get());
+            SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
         } else if (presentPending || redrawWanted) {
             draw(redrawWanted);
         }

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,49 +116,92 @@ bool showsTopLeftOf(const ChartPicture& screen, const ChartPicture& chart) {
     return true;
 }
 
-using ViewerWindow = ChartTest;
-
-TEST_F(ViewerWindow, ShowsTheChartTopLeftUntilAKeyAndEndsWithStatus0) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-        if (!findOnPath(tool)) {
-            GTEST_SKIP() << tool << " is not installed: the real-window test needs Xvfb, xdotool "
-                         << "and ImageMagick's import";
+class ViewerWindow : public ChartTest {
+  protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (!findOnPath(tool)) {
+                GTEST_SKIP() << tool << " is not installed: the real-window test needs Xvfb, "
+                             << "xdotool and ImageMagick's import";
+            }
         }
     }
+
+    /// Starts the viewer on `display`, waits for the chart's top-left 640 x 480 in its window,
+    /// then presses a key that ends it (after one that does not) and expects status 0.
+    void showAndEnd(const std::string& display, const std::filesystem::path& folder) {
+        // The X, GL and D-Bus libraries under a window keep memory to the end of the program;
+        // under the address sanitizer only the window's own child skips the leak check for
+        // them.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string sanitizerOptions =
+            std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+        ChildProgram viewer({kKurvbild},
+                            {{"ASAN_OPTIONS", sanitizerOptions},
+                             {"DISPLAY", display},
+                             {"SDL_VIDEODRIVER", std::nullopt},
+                             {"WAYLAND_DISPLAY", std::nullopt},
+                             {"LPDA_WINDOW_SCALE", "1"},
+                             {"LPDA_FULLSCREEN", std::nullopt},
+                             {"SDL_VIDEO_WINDOW_POS", "0,0"},
+                             {"XDG_CACHE_HOME", (folder / "cache").string()}},
+                            folder / "kurvbild.log");
+        ASSERT_TRUE(viewer.started());
+        const bool shown = eventually(
+            [&] {
+                const std::optional<ChartPicture> screen = screenshot(display, folder);
+                return screen && showsTopLeftOf(*screen, chart());
+            },
+            60s);
+        ASSERT_TRUE(shown) << "the window never showed the chart's top-left 640 x 480; "
+                           << readFile(folder / "kurvbild.log");
+
+        const std::vector<EnvironmentChange> onDisplay = {{"DISPLAY", display}};
+        EXPECT_EQ(runProgram({"xdotool", "key", "shift"}, onDisplay).exitStatus,
+                  std::optional<int>(0));
+        EXPECT_EQ(runProgram({"xdotool", "key", "F1"}, onDisplay).exitStatus,
+                  std::optional<int>(0));
+        EXPECT_EQ(viewer.waitForExit(60s), std::optional<int>(0))
+            << "did not end on the key; " << readFile(folder / "kurvbild.log");
+    }
+};
+
+TEST_F(ViewerWindow, ShowsTheChartTopLeftUntilAKeyAndEndsWithStatus0) {
     lpda::testing::TempDir folder;
     VirtualDisplay display(folder.path());
     ASSERT_FALSE(display.name().empty())
         << "Xvfb did not start: " << readFile(folder.path() / "xvfb.log");
+    showAndEnd(display.name(), folder.path());
+}
 
-    // The X, GL and D-Bus libraries under a window keep memory to the end of the program;
-    // under the address sanitizer only the window's own child skips the leak check for them.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizerOptions =
-        std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    ChildProgram viewer({kKurvbild},
-                        {{"ASAN_OPTIONS", sanitizerOptions},
-                         {"DISPLAY", display.name()},
-                         {"SDL_VIDEODRIVER", std::nullopt},
-                         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"LPDA_WINDOW_SCALE", "1"},
-                         {"LPDA_FULLSCREEN", std::nullopt},
-                         {"SDL_VIDEO_WINDOW_POS", "0,0"}},
-                        folder.path() / "kurvbild.log");
-    ASSERT_TRUE(viewer.started());
-    const bool shown = eventually(
-        [&] {
-            const std::optional<ChartPicture> screen = screenshot(display.name(), folder.path());
-            return screen && showsTopLeftOf(*screen, chart());
-        },
-        60s);
-    ASSERT_TRUE(shown) << "the window never showed the chart's top-left 640 x 480; "
-                       << readFile(folder.path() / "kurvbild.log");
+TEST_F(ViewerWindow, ShowsTheKeptChartAgainAndDrawsADamagedOneAnew) {
+    lpda::testing::TempDir folder;
+    VirtualDisplay display(folder.path());
+    ASSERT_FALSE(display.name().empty())
+        << "Xvfb did not start: " << readFile(folder.path() / "xvfb.log");
+    const std::filesystem::path kept = folder.path() / "cache" / "lpdacalc" / "kurvbild-chart";
 
-    const std::vector<EnvironmentChange> onDisplay = {{"DISPLAY", display.name()}};
-    EXPECT_EQ(runProgram({"xdotool", "key", "shift"}, onDisplay).exitStatus, std::optional<int>(0));
-    EXPECT_EQ(runProgram({"xdotool", "key", "F1"}, onDisplay).exitStatus, std::optional<int>(0));
-    EXPECT_EQ(viewer.waitForExit(60s), std::optional<int>(0))
-        << "did not end on the key; " << readFile(folder.path() / "kurvbild.log");
+    // A chart kept anew is a new file renamed into place: another inode.
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(kept.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+
+    showAndEnd(display.name(), folder.path());
+    const std::string first = readFile(kept);
+    ASSERT_FALSE(first.empty()) << "the first start kept no chart";
+    const ino_t firstInode = inode();
+
+    showAndEnd(display.name(), folder.path());
+    EXPECT_EQ(inode(), firstInode) << "the kept chart was not used but drawn and kept again";
+
+    std::string damaged = first;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    std::ofstream(kept, std::ios::binary | std::ios::trunc) << damaged;
+    showAndEnd(display.name(), folder.path());
+    EXPECT_NE(inode(), firstInode) << "the damaged chart was not replaced";
+    EXPECT_EQ(readFile(kept), first) << "the chart kept anew differs from the first";
 }
 
 }  // namespace
