@@ -41,7 +41,13 @@ std::string_view usageText() {
            "  --version    print the version and exit\n"
            "\n"
            "Environment:\n"
-           "  KURVBILD_FONT  a TrueType font for the lettering instead of DejaVu Sans\n";
+           "  KURVBILD_FONT   a TrueType font for the lettering instead of DejaVu Sans\n"
+           "  XDG_CACHE_HOME  the folder of the chart kept between starts (default ~/.cache)\n"
+           "\n"
+           "Files:\n"
+           "  $XDG_CACHE_HOME/lpdacalc/kurvbild-chart\n"
+           "      the chart as last drawn, shown again while the font and the program stay\n"
+           "      the same (drawing it takes several times as long); safe to delete\n";
 }
 
 std::string_view versionText() {
