@@ -36,7 +36,7 @@ void putNumber(std::vector<unsigned char>& bytes, std::uint32_t value) {
 /// Reads through the bytes of a kept chart, failing softly at their end.
 class Reader {
   public:
-    explicit Reader(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+    explicit Reader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
     bool take(std::string_view expected) {
         if (left() < expected.size() ||
@@ -69,7 +69,7 @@ class Reader {
     std::size_t left() const { return bytes_.size() - at_; }
 
   private:
-    const std::vector<unsigned char>& bytes_;
+    std::span<const unsigned char> bytes_;
     std::size_t at_ = 0;
 };
 
@@ -222,31 +222,53 @@ std::optional<std::string> chartCacheKey(std::string_view buildId,
     return key;
 }
 
-std::optional<ChartPicture> readChartCache(const std::filesystem::path& file, std::string_view key,
-                                           int width, int height) {
+std::vector<unsigned char> encodeChartCache(std::string_view key, const ChartPicture& picture) {
+    std::vector<unsigned char> bytes(kMagic.begin(), kMagic.end());
+    putNumber(bytes, static_cast<std::uint32_t>(key.size()));
+    bytes.insert(bytes.end(), key.begin(), key.end());
+    putNumber(bytes, static_cast<std::uint32_t>(picture.width));
+    putNumber(bytes, static_cast<std::uint32_t>(picture.height));
+    const std::size_t rows = bytes.size();
+    bytes.resize(rows + rowBytes(picture.width) * static_cast<std::size_t>(picture.height), 0);
+    for (int y = 0; y < picture.height; ++y) {
+        unsigned char* row =
+            bytes.data() + rows + static_cast<std::size_t>(y) * rowBytes(picture.width);
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.at(x, y)) {
+                row[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
+            }
+        }
+    }
+    putNumber(bytes, checksum(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+std::optional<ChartPicture> decodeChartCache(std::span<const unsigned char> bytes,
+                                             std::string_view key, int width, int height) {
     if (width <= 0 || height <= 0) {
         return std::nullopt;
     }
-    const std::optional<std::vector<unsigned char>> bytes = readWhole(file);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    Reader reader(*bytes);
+    Reader reader(bytes);
     if (!reader.take(kMagic) || reader.number() != key.size() || !reader.take(key) ||
         reader.number() != static_cast<std::uint32_t>(width) ||
         reader.number() != static_cast<std::uint32_t>(height)) {
         return std::nullopt;
     }
-    const std::size_t packedBytes = rowBytes(width) * static_cast<std::size_t>(height);
-    const unsigned char* packed = reader.skip(packedBytes);
+    const std::size_t stride = rowBytes(width);
+    const unsigned char* packed = reader.skip(stride * static_cast<std::size_t>(height));
     const std::size_t checked = reader.position();
-    if (packed == nullptr || reader.number() != checksum(bytes->data(), checked) ||
+    if (packed == nullptr || reader.number() != checksum(bytes.data(), checked) ||
         reader.left() != 0) {
         return std::nullopt;
     }
+    // The bits past a row's end are never set by the writer.
+    const auto unused = static_cast<unsigned char>(0xFFu >> (width % 8 == 0 ? 8 : width % 8));
     ChartPicture picture(width, height);
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = packed + static_cast<std::size_t>(y) * rowBytes(width);
+        const unsigned char* row = packed + static_cast<std::size_t>(y) * stride;
+        if ((row[stride - 1] & unused) != 0) {
+            return std::nullopt;
+        }
         std::uint8_t* out = picture.bits.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             out[x] = (row[x / 8] >> (7 - x % 8)) & 1u;
@@ -255,25 +277,18 @@ std::optional<ChartPicture> readChartCache(const std::filesystem::path& file, st
     return picture;
 }
 
+std::optional<ChartPicture> readChartCache(const std::filesystem::path& file, std::string_view key,
+                                           int width, int height) {
+    const std::optional<std::vector<unsigned char>> bytes = readWhole(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return decodeChartCache(*bytes, key, width, height);
+}
+
 std::string writeChartCache(const std::filesystem::path& file, std::string_view key,
                             const ChartPicture& picture) {
-    std::vector<unsigned char> bytes(kMagic.begin(), kMagic.end());
-    putNumber(bytes, static_cast<std::uint32_t>(key.size()));
-    bytes.insert(bytes.end(), key.begin(), key.end());
-    putNumber(bytes, static_cast<std::uint32_t>(picture.width));
-    putNumber(bytes, static_cast<std::uint32_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
-        std::vector<unsigned char> row(rowBytes(picture.width), 0);
-        for (int x = 0; x < picture.width; ++x) {
-            if (picture.at(x, y)) {
-                row[static_cast<std::size_t>(x / 8)] |=
-                    static_cast<unsigned char>(0x80u >> (x % 8));
-            }
-        }
-        bytes.insert(bytes.end(), row.begin(), row.end());
-    }
-    putNumber(bytes, checksum(bytes.data(), bytes.size()));
-
+    const std::vector<unsigned char> bytes = encodeChartCache(key, picture);
     if (const std::error_code error = makeFolders(file.parent_path())) {
         return "cannot create " + file.parent_path().string() + ": " + error.message();
     }

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kurvbild/chart_picture.h"
 
@@ -27,6 +29,15 @@ std::optional<std::string> programBuildId();
 /// font file cannot be looked at.
 std::optional<std::string> chartCacheKey(std::string_view buildId,
                                          const std::filesystem::path& fontFile);
+
+/// A kept chart's file contents: `picture` under `key`.
+std::vector<unsigned char> encodeChartCache(std::string_view key, const ChartPicture& picture);
+
+/// The picture `width` x `height` that the file contents `bytes` keep under `key`; nothing
+/// when they keep it under another key or size, or are damaged (anything but what
+/// encodeChartCache makes).
+std::optional<ChartPicture> decodeChartCache(std::span<const unsigned char> bytes,
+                                             std::string_view key, int width, int height);
 
 /// The picture kept in `file` under `key`, `width` x `height`; nothing when there is none,
 /// or it was kept under another key, has another size, or is damaged.

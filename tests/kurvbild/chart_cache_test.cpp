@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,16 @@ TEST(KeptChart, DamagedFilesAreNotShown) {
         writeBytes(file, c.bytes);
         EXPECT_FALSE(readChartCache(file, kKey, 669, 497)) << c.what;
     }
+
+    // A bit set past a row's end (669 = 83 * 8 + 5), under a checksum that fits: no writer's.
+    std::vector<unsigned char> padded = encodeChartCache(kKey, patterned());
+    padded[23 + 4 + kKey.size() + 8 + 83] |= 0x01;
+    const uLong crc = crc32(0L, padded.data(), static_cast<uInt>(padded.size() - 4));
+    for (int i = 0; i < 4; ++i) {
+        padded[padded.size() - 4 + static_cast<std::size_t>(i)] =
+            static_cast<unsigned char>(crc >> (8 * i));
+    }
+    EXPECT_FALSE(decodeChartCache(padded, kKey, 669, 497)) << "a bit past a row's end";
 
     fs::remove(file);
     EXPECT_FALSE(readChartCache(file, kKey, 669, 497)) << "no file";
