@@ -90,7 +90,8 @@ std::size_t rowBytes(int width) {
 
 /// The whole file, if it is a regular one of at most kMaxFileBytes.
 std::optional<std::vector<unsigned char>> readWhole(const std::filesystem::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not blocking: a pipe put in its place is refused at once, not waited on.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
         return std::nullopt;
     }

@@ -154,6 +154,9 @@ TEST(KeptChart, DamagedFilesAreNotShown) {
     EXPECT_FALSE(readChartCache(file, kKey, 669, 497)) << "no file";
     fs::create_directory(file);
     EXPECT_FALSE(readChartCache(file, kKey, 669, 497)) << "a folder in its place";
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(readChartCache(file, kKey, 669, 497)) << "a pipe in its place";
 }
 
 TEST(KeptChart, WritingMakesItsFoldersForTheUserAloneAndReplacesWhole) {
