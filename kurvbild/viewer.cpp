@@ -86,21 +86,28 @@ std::vector<std::uint32_t> screenPixels(const ChartPicture& picture) {
     return pixels;
 }
 
-bool asksForRedraw(const SDL_Event& event) {
+enum class Redraw {
+    None,
+    Resend,  // the window system lost what the window showed: the same pixels again
+    Whole,   // the window's size or its renderer changed: drawn anew
+};
+
+Redraw redrawAskedFor(const SDL_Event& event) {
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-        return true;
+        return Redraw::Whole;
     }
     if (event.type != SDL_WINDOWEVENT) {
-        return false;
+        return Redraw::None;
     }
     switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
+            return Redraw::Resend;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-            return true;
+            return Redraw::Whole;
         default:
-            return false;
+            return Redraw::None;
     }
 }
 
@@ -146,6 +153,14 @@ class Presenter {
     }
 
     bool ready() const { return useSurface_ || renderer_ != nullptr; }
+
+    /// The chart shown again as last drawn: the window surface still holds it, unless its
+    /// size changed meanwhile; then it is drawn anew.
+    void resend() {
+        if (!useSurface_ || SDL_UpdateWindowSurface(window_) != 0) {
+            present();
+        }
+    }
 
     void present() {
         if (useSurface_) {
@@ -231,6 +246,9 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         complain("cannot open a window");
         return ViewerEnd::NoDisplay;
     }
+    // Before the window is shown: set on a shown window, the least size moves and raises it.
+    SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
+
     // Drawn here, not on a thread beside the video driver's start: a second thread makes the
     // C library lock every allocation, and the driver's start, which allocates a great deal,
     // took longer than the drawing saved. The chart kept from an earlier start is read in
@@ -243,15 +261,10 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
     }
     SDL_ShowWindow(window.get());
     SDL_RaiseWindow(window.get());
-    // Showing the window asked for it to be drawn (shown, exposed): the first picture, drawn
-    // now, answers those requests.
-    SDL_PumpEvents();
-    SDL_FilterEvents([](void*, SDL_Event* event) { return asksForRedraw(*event) ? 0 : 1; },
-                     nullptr);
+    // The chart as soon as the window is there; the window's first events (which cost the
+    // window system several round trips), its expose among them, are handled after it.
     presenter.present();
-    // What need not hold up the first picture: each costs the window system a round trip or
-    // a picture of its own.
-    SDL_SetWindowMinimumSize(window.get(), kScreenWidthPx / 4, kScreenHeightPx / 4);
+    // Nor need the icon hold up the chart: decoding it and sending it take a while.
     lpda::setWindowIcon(window.get());
 
     KeyPressWatch watch;
@@ -282,8 +295,15 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         if (watch.handle(event) == KeyPressWatch::Step::End) {
             break;
         }
-        if (asksForRedraw(event)) {
-            presenter.present();
+        switch (redrawAskedFor(event)) {
+            case Redraw::Whole:
+                presenter.present();
+                break;
+            case Redraw::Resend:
+                presenter.resend();
+                break;
+            case Redraw::None:
+                break;
         }
     }
     return ViewerEnd::KeyPressed;

@@ -151,6 +151,9 @@ struct SdlDevice::Impl {
     bool childRunning = false;
     bool shown = false;
     bool redrawWanted = false;
+    // The window system lost what the window showed (an expose): the window surface still
+    // holds the picture, which needs only sending again.
+    bool resendWanted = false;
     // A picture given to present() and not yet on the window: it is drawn when the program
     // waits, so a picture replaced before any wait (a short child's) costs nothing.
     bool presentPending = false;
@@ -314,6 +317,21 @@ struct SdlDevice::Impl {
             drawWithRenderer();
         }
         redrawWanted = false;
+        resendWanted = false;
+        if (onShown) {
+            onShown();
+        }
+    }
+
+    /// Shows the window what it showed before (after an expose); a window surface whose
+    /// size changed meanwhile, and the renderer's back buffer, are drawn anew.
+    void resend() {
+        if (presentation != Presentation::windowSurface ||
+            SDL_UpdateWindowSurface(window.get()) != 0) {
+            draw(true);
+            return;
+        }
+        resendWanted = false;
         if (onShown) {
             onShown();
         }
@@ -396,17 +414,21 @@ struct SdlDevice::Impl {
     void flush() {
         if (!shown) {
             show();
-            // The window's first expose is usually here by now: this first drawing covers it.
-            handleWaitingEvents();
+            // The first picture as soon as the window is there. Its first events (which cost
+            // the window system several round trips) are handled at the next wait, its
+            // expose by sending the picture again.
             draw(true);
-            // Then the keyboard, which a bare X server gives to no window by itself, the
-            // icon (decoding it need not hold up the first picture) and the least size (a
-            // round trip to the window system).
+            // Then the least size (a round trip to the window system; it also moves and
+            // raises the window, so it comes before the keyboard focus), the keyboard, which a
+            // bare X server gives to no window by itself, and the icon (decoding it need not
+            // hold up the first picture).
+            SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
             takeFocus();
             setWindowIcon(window.get());
-            SDL_SetWindowMinimumSize(window.get(), areaWidthPx / 4, areaHeightPx / 4);
         } else if (presentPending || redrawWanted) {
             draw(redrawWanted);
+        } else if (resendWanted) {
+            resend();
         }
         presentPending = false;
     }
@@ -460,6 +482,8 @@ struct SdlDevice::Impl {
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
+                        resendWanted = true;
+                        break;
                     case SDL_WINDOWEVENT_RESIZED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -512,8 +536,10 @@ struct SdlDevice::Impl {
         handleWaitingEvents();
         keys.settle();
         printScreen->restoreTitleWhenDue();
-        if (redrawWanted && shown) {
+        if (shown && redrawWanted) {
             draw(true);
+        } else if (shown && resendWanted) {
+            resend();
         }
     }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -445,6 +446,67 @@ void expectTheHangEnded(SdlDevice& device, const std::function<void()>& end) {
     EXPECT_FALSE(stillRuns(*sleeper)) << "what the interpreter started runs on";
     EXPECT_FALSE(std::filesystem::exists(interpreter.endedFile()))
         << "the interpreter was waited for to its own end";
+}
+
+/// The whole screen as the X server shows it (ImageMagick's import), 0xRRGGBB per pixel;
+/// nothing without import.
+std::optional<std::vector<Rgb>> screenPixels(int width, int height) {
+    testing::TempDir folder(false);
+    const std::filesystem::path file = folder.path() / "screen.rgb";
+    bool ok = false;
+    runForOutput(
+        {"/usr/bin/env", "import", "-window", "root", "-depth", "8", "rgb:" + file.string()}, &ok);
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!ok || bytes.size() != static_cast<std::size_t>(width) * height * 3) {
+        return std::nullopt;
+    }
+    std::vector<Rgb> pixels(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = (Rgb{static_cast<unsigned char>(bytes[3 * i])} << 16) |
+                    (Rgb{static_cast<unsigned char>(bytes[3 * i + 1])} << 8) |
+                    static_cast<unsigned char>(bytes[3 * i + 2]);
+    }
+    return pixels;
+}
+
+TEST_F(Window, AWindowUncoveredShowsItsPictureAgain) {
+    Console console(*device_);
+    console.clearScreen();
+    console.enterGraphicsMode();
+    console.moveCursor(12, 30);
+    console.setColours(14);
+    console.printText("\xDB\xDB\xDB\xDB"_cp);
+    console.present();
+    device_->waitUntil(device_->ticks() + 2);
+
+    // Another window over the whole screen, white, then gone: what lay under it is exposed,
+    // and the window has no background that the X server would paint by itself.
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    SDL_Window* cover = SDL_CreateWindow("cover", 0, 0, screen.w, screen.h, SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(cover, nullptr) << SDL_GetError();
+    SDL_Surface* coverPixels = SDL_GetWindowSurface(cover);
+    ASSERT_NE(coverPixels, nullptr) << SDL_GetError();
+    SDL_FillRect(coverPixels, nullptr, SDL_MapRGB(coverPixels->format, 0xFF, 0xFF, 0xFF));
+    SDL_UpdateWindowSurface(cover);
+    SDL_RaiseWindow(cover);
+    device_->waitUntil(device_->ticks() + 2);
+    SDL_DestroyWindow(cover);
+    device_->waitUntil(device_->ticks() + 3);
+
+    const std::optional<std::vector<Rgb>> shown = screenPixels(screen.w, screen.h);
+    if (!shown) {
+        GTEST_SKIP() << "the screen cannot be read (ImageMagick's import)";
+    }
+    int white = 0;
+    int yellow = 0;
+    for (const Rgb pixel : *shown) {
+        white += pixel == 0xFFFFFFu ? 1 : 0;
+        yellow += pixel == vgaPalette[14] ? 1 : 0;
+    }
+    EXPECT_EQ(white, 0) << "pixels of the window over it are still shown";
+    EXPECT_GT(yellow, 0) << "the picture is not shown again";
 }
 
 TEST_F(Window, AHangingInterpreterIsEndedByTheAbortKey) {
