@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +21,7 @@
 #include "console/cp437.h"
 #include "console/failure.h"
 #include "console/number_text.h"
+#include "console/unique_file.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 
@@ -316,15 +316,6 @@ bool isControlCode(unsigned char code) {
 /// stops at.
 constexpr std::string_view notUnquoted = ",\r\n\t\x1A";
 
-/// A name part that no other program can guess or have taken already.
-std::string randomSuffix() {
-    static std::random_device randomSource;
-    std::uniform_int_distribution<unsigned long long> digits;
-    std::array<char, 24> suffix{};
-    std::snprintf(suffix.data(), suffix.size(), "%016llx", digits(randomSource));
-    return suffix.data();
-}
-
 constexpr int nameAttempts = 64;
 
 /// A temporary file beside the target, removed again unless it was renamed into place.
@@ -332,17 +323,10 @@ constexpr int nameAttempts = 64;
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::filesystem::path& target) : target_(target) {
-        for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-            path_ = folderOf(target) / (".lpdacalc-" + randomSuffix() + ".tmp");
-            descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor_ >= 0) {
-                return;
-            }
-            if (errno != EEXIST) {
-                failWithSystemError(errno, target_);
-            }
+        descriptor_ = createUniqueFile(folderOf(target), ".lpdacalc-", ".tmp", path_);
+        if (descriptor_ < 0) {
+            failWithSystemError(errno, target_);
         }
-        failWithSystemError(EEXIST, target_);
     }
     ~TemporaryFile() {
         if (descriptor_ >= 0) {
@@ -495,7 +479,7 @@ void keepBackup(const std::filesystem::path& target, const struct stat& info, Fi
     const std::filesystem::path backup = backupNameFor(target);
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const std::filesystem::path second =
-            folderOf(target) / (".lpdacalc-" + randomSuffix() + ".bak");
+            folderOf(target) / (".lpdacalc-" + unguessableNamePart() + ".bak");
         if (output.link(target.c_str(), second.c_str()) == 0) {
             if (::rename(second.c_str(), backup.c_str()) != 0) {
                 const int error = errno;

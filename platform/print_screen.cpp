@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
+
+#include "console/unique_file.h"
 
 namespace lpda {
 namespace {
@@ -27,25 +28,6 @@ std::string withError(const std::string& what, int error) {
 bool nameIsFree(const std::filesystem::path& file) {
     struct stat info {};
     return ::lstat(file.c_str(), &info) != 0;
-}
-
-/// A temporary file beside the picture, created exclusively (never through a link); its
-/// descriptor, or -1 with errno set.
-int createTemporary(const std::filesystem::path& folder, std::filesystem::path& temporary) {
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, ".LPDA-%ld-%08x.tmp", static_cast<long>(::getpid()),
-                      static_cast<unsigned>(entropy()));
-        temporary = folder / name;
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 /// Writes the PNG into the open file and closes it; 0 on success, else errno (or EIO when
@@ -143,7 +125,7 @@ PrintScreenOutcome writePrintScreen(const IndexedPicture& picture,
     }
     const std::string firstName = printScreenFileName(*number);
     std::filesystem::path temporary;
-    const int fd = createTemporary(folder, temporary);
+    const int fd = createUniqueFile(folder, ".LPDA-", ".tmp", temporary);
     if (fd < 0) {
         return {{}, withError("cannot write " + firstName, errno)};
     }

@@ -1,0 +1,38 @@
+#include "console/unique_file.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace lpda {
+
+std::string unguessableNamePart() {
+    static std::random_device randomSource;
+    std::uniform_int_distribution<unsigned long long> digits;
+    std::array<char, 24> part{};
+    std::snprintf(part.data(), part.size(), "%016llx", digits(randomSource));
+    return part.data();
+}
+
+int createUniqueFile(const std::filesystem::path& folder, std::string_view prefix,
+                     std::string_view extension, std::filesystem::path& path) {
+    constexpr int attempts = 64;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string name(prefix);
+        name += unguessableNamePart();
+        name += extension;
+        path = folder / name;
+        const int descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace lpda
