@@ -16,6 +16,7 @@
 #include "app/main_cycle.h"
 #include "console/console.h"
 #include "console/failure.h"
+#include "console/version_notice.h"
 #include "design/design_records.h"
 #include "platform/sdl_device.h"
 
@@ -48,15 +49,9 @@ constexpr std::string_view usageText =
     "Print Screen keeps the screen as LPDA0001.PNG, LPDA0002.PNG, ... in the current\n"
     "folder; Ctrl+Pause or closing the window ends the program.\n";
 
-constexpr std::string_view versionText =
-    "lpdacalc " LPDA_VERSION
-    "\n"
-    "Copyright (C) 2026 the lpdacalc developers.\n"
-    "License GPLv2+: GNU GPL version 2 or later\n"
-    "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
-    "The built-in VGA font comes from Debian's console-data (GNU GPL version 2).\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+constexpr std::string_view versionText = "lpdacalc " LPDA_VERSION "\n" LPDA_COPYRIGHT_NOTICE
+                                         "The built-in VGA font comes from Debian's console-data "
+                                         "(GNU GPL version 2).\n" LPDA_WARRANTY_NOTICE;
 
 /// The sample data set of a new data folder: single band, 144 to 146 MHz, shortening factor
 /// 0.95, spacing factor 0.1805.

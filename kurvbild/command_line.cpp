@@ -1,5 +1,7 @@
 #include "kurvbild/command_line.h"
 
+#include "console/version_notice.h"
+
 namespace kurvbild {
 
 Command parseCommandLine(std::span<const std::string_view> arguments) {
@@ -51,13 +53,7 @@ std::string_view usageText() {
 }
 
 std::string_view versionText() {
-    return "kurvbild " LPDA_VERSION
-           "\n"
-           "Copyright (C) 2026 the lpdacalc developers.\n"
-           "License GPLv2+: GNU GPL version 2 or later\n"
-           "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+    return "kurvbild " LPDA_VERSION "\n" LPDA_COPYRIGHT_NOTICE LPDA_WARRANTY_NOTICE;
 }
 
 }  // namespace kurvbild

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/version_notice.h"
 #include "shell/command_line.h"
 
 extern char** environ;
@@ -116,13 +117,7 @@ constexpr const char* usageText =
     "  --version                  print the version and exit\n";
 
 constexpr const char* versionText =
-    "lpdashell " LPDA_VERSION
-    "\n"
-    "Copyright (C) 2026 the lpdacalc developers.\n"
-    "License GPLv2+: GNU GPL version 2 or later\n"
-    "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    "lpdashell " LPDA_VERSION "\n" LPDA_COPYRIGHT_NOTICE LPDA_WARRANTY_NOTICE;
 
 }  // namespace
 
