@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
+#include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
+#include "lpda/touchstone.h"
 #include "nec/nec_runner.h"
 
 #ifndef LPDA_VERSION
@@ -108,6 +112,7 @@ struct ModelArguments {
     CLI::Option* diameterOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
+    BuilderArguments builder;
 
     void add(CLI::App* command) {
         diameterOption =
@@ -132,6 +137,9 @@ struct ModelArguments {
                                         "centre frequency apart, at least 11")
                            ->type_name("N")
                            ->check(CLI::Range(1, 10000));
+        builder.addFeed(command);
+        builder.addBoom(command);
+        builder.addTaper(command);
     }
 
     nec::ModelOptions options() const {
@@ -148,6 +156,7 @@ struct ModelArguments {
         result.termination = termination == "resistor" ? nec::Termination::resistor
                              : termination == "open"   ? nec::Termination::open
                                                        : nec::Termination::shortedStub;
+        builder.applyTo(result);
         return result;
     }
 };
@@ -214,10 +223,53 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-int runTable(const DesignArguments& design, bool csv, bool json) {
+/// The cut list's extras: the tubes of the mount, the diameters when asked for.
+CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
+                              std::optional<double> diameterMm) {
+    CutListOptions options;
+    options.mounting = builder.mounting();
+    if (builder.taper || diameterMm) {
+        const double first = diameterMm.value_or(nec::defaultDiameterMm(
+            design.parameters.lowerMHz, design.parameters.upperMHz));
+        if (!(first > 0) || !std::isfinite(first)) {
+            throw std::runtime_error("the element diameter must be positive, not " +
+                                     nec::numberText(first) + " mm");
+        }
+        options.diametersMm = builder.taper
+                                  ? nec::taperedDiametersMm(first, design.result)
+                                  : std::vector<double>(design.result.elementCount, first);
+        options.diameterNote =
+            std::string(builder.taper ? "in proportion to the lengths from element 1's "
+                                      : "on every element ") +
+            nec::numberText(first) + " mm" +
+            (diameterMm ? " (given)" : " (default: 5 mm x sqrt(centre wavelength / 1 m))");
+    }
+    return options;
+}
+
+int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
+             std::optional<double> diameterMm) {
     const Design computed = designFor(design.input());
-    writeResult("", csv ? tableCsv(computed) : json ? tableJson(computed) : tableText(computed));
+    const CutListOptions options = cutListOptions(computed, builder, diameterMm);
+    writeResult("", csv    ? tableCsv(computed, options)
+                    : json ? tableJson(computed, options)
+                           : tableText(computed, options));
     return 0;
+}
+
+/// A VNA's file, read before any simulation runs.
+Reflections readMeasured(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        throw std::runtime_error(file + ": cannot be read");
+    }
+    try {
+        return readTouchstone(text.str());
+    } catch (const TouchstoneError& error) {
+        throw std::runtime_error(file + ": " + error.what());
+    }
 }
 
 int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
@@ -245,13 +297,23 @@ void stopOnSignals() {
     }
 }
 
-int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
-                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
-                bool timing) {
+/// What `simulate` writes and reads besides its report.
+struct SimulateFiles {
+    std::string plot;
+    std::string s1p;       // the simulated reflection, Touchstone
+    std::string measured;  // a VNA's Touchstone file to show beside the model
+};
+
+int runSimulate(const DesignArguments& design, const ModelArguments& model,
+                std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
+                int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     const Design computed = designFor(design.input());
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
+    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    const std::optional<Reflections> reflections =
+        files.measured.empty() ? std::nullopt : std::optional(readMeasured(files.measured));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
     }
@@ -272,14 +334,42 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     const auto results = nec::simulate(necModel, designComments(computed), settings);
     bar.finish();
     const auto performances = performancesOf(results, referenceOhm);
+    std::vector<MeasuredPoint> measured;
+    if (reflections) {
+        measured = measuredWithin(measuredPoints(*reflections, referenceOhm), necModel.sweeps);
+        if (measured.empty()) {
+            std::cerr << "lpda: " << files.measured
+                      << ": no measured point lies within the band\n";
+        }
+    }
+    const auto mounting = model.builder.mounting();
     if (csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
-        writeResult("", simulationCsv(performances));
+        writeResult("", simulationCsv(performances, measured));
     } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm));
+        std::string report = simulationText(computed, necModel, performances, referenceOhm, measured);
+        if (mounting) {
+            CutListOptions options;
+            options.mounting = mounting;
+            if (necModel.tapered) {
+                for (const auto& element : necModel.elements) {
+                    options.diametersMm.push_back(element.diameterMm);
+                }
+            }
+            report += "cut list\n" + cutListText(computed, options);
+        }
+        writeResult("", report);
     }
+    if (!files.s1p.empty()) {
+        writeResult(files.s1p,
+                    touchstoneText(simulatedReflections(performances, referenceOhm),
+                                   {"lpda simulate: " + designTitle(computed),
+                                    "NEC-2 (nec2c): the reflection at the feed point against " +
+                                        nec::numberText(referenceOhm) + " ohm"}));
+    }
+    const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
         PlotData data;
         data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
@@ -294,6 +384,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
         const std::size_t centre = centreIndex(computed, performances);
         data.patternMHz = performances.at(centre).frequencyMHz;
         data.pattern = results.at(centre).pattern;
+        data.measured = measured;
         writePlot(plotFile, data);
     }
     if (timing) {
@@ -334,6 +425,15 @@ int main(int argc, char** argv) {
         ->add_flag("--json", tableJsonFlag,
                    "inputs, spacing factor and its source, header values, elements")
         ->excludes(csvOption);
+    BuilderArguments tableBuilder;
+    tableBuilder.addBoom(table);
+    tableBuilder.addMount(table);
+    tableBuilder.addTaper(table);
+    tableBuilder.boomOption->needs(tableBuilder.mountOption);
+    double tableDiameterMm = 0;
+    auto* tableDiameter =
+        table->add_option("--diameter", tableDiameterMm, "element 1's diameter, for the taper")
+            ->type_name("MM");
 
     auto* necCommand = app.add_subcommand("nec", "the NEC-2 card deck of the design");
     DesignArguments necDesign;
@@ -355,12 +455,26 @@ int main(int argc, char** argv) {
     simulateModel.add(simulate);
     double referenceOhm = 50;
     bool simulateCsvFlag = false;
-    std::string plotFile;
+    SimulateFiles simulateFiles;
+    std::string& plotFile = simulateFiles.plot;
     int jobs = 0;
     double timeLimitSeconds = 600;
     bool timing = false;
-    simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
-        ->type_name("OHM");
+    auto* referenceOption =
+        simulate
+            ->add_option("--z0", referenceOhm,
+                         "reference impedance of the SWR and of --s1p (default: --feed-ohm)")
+            ->type_name("OHM");
+    simulateModel.builder.addMount(simulate);
+    simulate
+        ->add_option("--s1p", simulateFiles.s1p,
+                     "write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)")
+        ->type_name("FILE");
+    simulate
+        ->add_option("--measured", simulateFiles.measured,
+                     "a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
+                     "and X beside the model in the table, the CSV and the plot")
+        ->type_name("FILE.s1p");
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                        "beamwidth_deg");
@@ -423,14 +537,18 @@ int main(int argc, char** argv) {
             }
         }
         if (table->parsed()) {
-            return runTable(tableDesign, tableCsvFlag, tableJsonFlag);
+            return runTable(
+                tableDesign, tableCsvFlag, tableJsonFlag, tableBuilder,
+                tableDiameter->count() > 0 ? std::optional(tableDiameterMm) : std::nullopt);
         }
         if (necCommand->parsed()) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
-            return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
-                               plotFile, jobs, timeLimitSeconds, timing);
+            return runSimulate(
+                simulateDesign, simulateModel,
+                referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
+                simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
         }
     } catch (const std::exception& error) {
         fail(error.what());

@@ -71,6 +71,7 @@ struct Series {
     std::vector<double> x, y;
     std::vector<int> part;  // a new part starts a new line
     double red, green, blue;
+    bool dots;  // a dot on each point, where there are few
 };
 
 /// Axes with ticks and grid in `area`, the series as lines with dots, and optional
@@ -152,7 +153,7 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
             }
         }
         cairo_stroke(cr);
-        if (line.x.size() <= 101) {
+        if (line.dots && line.x.size() <= 101) {
             for (std::size_t index = 0; index < line.x.size(); ++index) {
                 if (std::isfinite(line.y[index])) {
                     cairo_arc(cr, px(line.x[index]), py(line.y[index]), 3, 0, 2 * M_PI);
@@ -288,8 +289,9 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     for (const int sweep : data.sweepOfPoint) {
         sweeps = std::max(sweeps, sweep + 1);
     }
-    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8});
-    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2});
+    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8, true});
+    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2, true});
+    std::vector<Series> measuredSwrs(sweeps, Series{{}, {}, {}, 0.9, 0.45, 0.0, false});
     std::vector<Range> xRanges(sweeps, Range{INFINITY, -INFINITY});
     Range gainRange{data.estimateDbd, data.estimateDbd};
     Range swrRange{1, 2};
@@ -309,6 +311,22 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
         }
         if (std::isfinite(p.swr)) {
             swrRange.high = std::max(swrRange.high, std::min(p.swr, 10.0));
+        }
+    }
+    for (const auto& point : data.measured) {
+        for (int sweep = 0; sweep < sweeps; ++sweep) {
+            const Range& xRange = xRanges[sweep];
+            const double slack = 1e-9 * std::fabs(xRange.high);
+            if (point.frequencyMHz >= xRange.low - slack &&
+                point.frequencyMHz <= xRange.high + slack) {
+                measuredSwrs[sweep].x.push_back(point.frequencyMHz);
+                measuredSwrs[sweep].y.push_back(std::min(point.swr, 10.0));
+                measuredSwrs[sweep].part.push_back(0);
+                if (std::isfinite(point.swr)) {
+                    swrRange.high = std::max(swrRange.high, std::min(point.swr, 10.0));
+                }
+                break;
+            }
         }
     }
     const Range gainAxis = padded({gainRange.low - 0.5, gainRange.high + 0.5}, 2);
@@ -331,8 +349,9 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
               {{data.estimateDbd, (sweeps > 1 ? "table " : "table estimate ") +
                                       label(data.estimateDbd, 2) + " dBd"}});
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
-              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band, "frequency / MHz",
-              "SWR", xRange, swrAxis, {swrs[sweep]}, {});
+              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band +
+                  (data.measured.empty() ? "" : ": model green, measured orange"),
+              "frequency / MHz", "SWR", xRange, swrAxis, {swrs[sweep], measuredSwrs[sweep]}, {});
     }
     polar(cr, {leftWidth, 40, plotWidth - leftWidth, plotHeight - 40}, data);
 

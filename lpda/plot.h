@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lpda/touchstone.h"
 #include "nec/nec_output.h"
 
 namespace lpda::cli {
@@ -21,6 +22,7 @@ struct PlotData {
     double referenceOhm = 50;
     double patternMHz = 0;
     std::vector<nec::PatternPoint> pattern;  // the cut at patternMHz
+    std::vector<MeasuredPoint> measured;     // a VNA's points within the bands, if any
 };
 
 struct PlotError : std::runtime_error {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lpda/design_input.h"
+#include "lpda/touchstone.h"
 #include "nec/nec_model.h"
 #include "nec/nec_output.h"
 
@@ -18,9 +19,21 @@ std::vector<std::string> designComments(const Design& design);
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
                                              double referenceOhm);
 
+/// The table and CSV hold the measured points, if any, beside the simulated ones: a row for
+/// every frequency of either, in order, the other's columns empty where it has no point.
 std::string simulationText(const Design& design, const nec::Model& model,
-                           const std::vector<nec::Performance>& performances, double referenceOhm);
-std::string simulationCsv(const std::vector<nec::Performance>& performances);
+                           const std::vector<nec::Performance>& performances, double referenceOhm,
+                           const std::vector<MeasuredPoint>& measured = {});
+std::string simulationCsv(const std::vector<nec::Performance>& performances,
+                          const std::vector<MeasuredPoint>& measured = {});
+
+/// The measured points within the sweeps' bands.
+std::vector<MeasuredPoint> measuredWithin(const std::vector<MeasuredPoint>& measured,
+                                          const std::vector<nec::Sweep>& sweeps);
+
+/// The simulated reflection at every frequency, against the reference impedance.
+Reflections simulatedReflections(const std::vector<nec::Performance>& performances,
+                                 double referenceOhm);
 
 /// The index of the frequency nearest to the centre of the (first) band.
 std::size_t centreIndex(const Design& design, const std::vector<nec::Performance>& performances);

@@ -1,0 +1,36 @@
+// The options of an antenna as a builder makes it: its feed, its booms, its element taper and
+// how the elements sit on the booms.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+
+#include "lpda/construction.h"
+#include "nec/nec_model.h"
+
+namespace lpda::cli {
+
+struct BuilderArguments {
+    double feedOhm = 50;
+    std::string boom;
+    bool taper = false;
+    std::string mount;
+    double clampMm = 0;
+    CLI::Option* feedOption = nullptr;
+    CLI::Option* boomOption = nullptr;
+    CLI::Option* mountOption = nullptr;
+
+    void addFeed(CLI::App* command);
+    void addBoom(CLI::App* command);
+    void addTaper(CLI::App* command);
+    /// --mount and --clamp-mm; they need --boom, added before.
+    void addMount(CLI::App* command);
+
+    std::optional<nec::Boom> boomGiven() const;
+    std::optional<Mounting> mounting() const;
+    /// The feed, the booms and the taper into the model's choices.
+    void applyTo(nec::ModelOptions& options) const;
+};
+
+}  // namespace lpda::cli
