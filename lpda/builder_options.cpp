@@ -12,7 +12,8 @@ CLI::Validator millimetresOrZero() {
     return CLI::Validator(
         [](std::string& text) {
             double value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
             if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
                 value < 0) {
                 return std::string("must be a length of 0 mm or more, not " + text);

@@ -229,8 +229,8 @@ CutListOptions cutListOptions(const Design& design, const BuilderArguments& buil
     CutListOptions options;
     options.mounting = builder.mounting();
     if (builder.taper || diameterMm) {
-        const double first = diameterMm.value_or(nec::defaultDiameterMm(
-            design.parameters.lowerMHz, design.parameters.upperMHz));
+        const double first = diameterMm.value_or(
+            nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
         if (!(first > 0) || !std::isfinite(first)) {
             throw std::runtime_error("the element diameter must be positive, not " +
                                      nec::numberText(first) + " mm");
@@ -338,8 +338,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     if (reflections) {
         measured = measuredWithin(measuredPoints(*reflections, referenceOhm), necModel.sweeps);
         if (measured.empty()) {
-            std::cerr << "lpda: " << files.measured
-                      << ": no measured point lies within the band\n";
+            std::cerr << "lpda: " << files.measured << ": no measured point lies within the band\n";
         }
     }
     const auto mounting = model.builder.mounting();
@@ -349,7 +348,8 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         }
         writeResult("", simulationCsv(performances, measured));
     } else {
-        std::string report = simulationText(computed, necModel, performances, referenceOhm, measured);
+        std::string report =
+            simulationText(computed, necModel, performances, referenceOhm, measured);
         if (mounting) {
             CutListOptions options;
             options.mounting = mounting;

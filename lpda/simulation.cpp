@@ -124,11 +124,11 @@ std::string simulationText(const Design& design, const nec::Model& model,
     } else {
         out += header + "  meas.R/ohm  meas.X/ohm  meas.SWR\n";
         for (const auto& row : mergedRows(performances, measured)) {
-            const double mhz = row.simulated ? row.simulated->frequencyMHz
-                                             : row.measured->frequencyMHz;
-            std::string line = padLeft(fixed(mhz, 3), 9) +
-                               (row.simulated ? simulatedColumns(*row.simulated)
-                                              : std::string(69, ' '));
+            const double mhz =
+                row.simulated ? row.simulated->frequencyMHz : row.measured->frequencyMHz;
+            std::string line =
+                padLeft(fixed(mhz, 3), 9) +
+                (row.simulated ? simulatedColumns(*row.simulated) : std::string(69, ' '));
             if (row.measured) {
                 line += padLeft(fixed(row.measured->rOhm, 1), 12) +
                         padLeft(fixed(row.measured->xOhm, 1), 12) +
@@ -163,12 +163,12 @@ std::string simulationText(const Design& design, const nec::Model& model,
                    " ohm (given), SWR reference " + fixed(referenceOhm, 1) + " ohm\n";
         }
         if (!measured.empty()) {
-            const auto worst = std::max_element(
-                measured.begin(), measured.end(),
-                [](const auto& a, const auto& b) { return a.swr < b.swr; });
-            const auto best = std::min_element(
-                measured.begin(), measured.end(),
-                [](const auto& a, const auto& b) { return a.swr < b.swr; });
+            const auto worst =
+                std::max_element(measured.begin(), measured.end(),
+                                 [](const auto& a, const auto& b) { return a.swr < b.swr; });
+            const auto best =
+                std::min_element(measured.begin(), measured.end(),
+                                 [](const auto& a, const auto& b) { return a.swr < b.swr; });
             out += "  measured SWR   " + fixed(best->swr, 2) + " to " + fixed(worst->swr, 2) +
                    " at " + std::to_string(measured.size()) + " points in the band\n";
         }

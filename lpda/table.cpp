@@ -76,8 +76,8 @@ constexpr const char* tubeReference =
 
 std::string decimals(double value, int places) {
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::fixed, places);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
     std::string text = error == std::errc{} ? std::string(buffer, end) : std::string("?");
     if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') {
         text.erase(0, 1);
@@ -95,8 +95,8 @@ std::string correctionReference(const Mounting& mounting) {
 
 std::string mountingLine(const Mounting& mounting) {
     return nec::boomShapeName(mounting.boom.shape) + " booms of " +
-           decimals(mounting.boom.widthMm, 1) + " mm, " + mountName(mounting.mount) +
-           " mounts, " + decimals(mounting.clampMm, 1) + " mm of each tube in its clamp";
+           decimals(mounting.boom.widthMm, 1) + " mm, " + mountName(mounting.mount) + " mounts, " +
+           decimals(mounting.clampMm, 1) + " mm of each tube in its clamp";
 }
 
 float boomLengthCm(const Design& design) {
@@ -164,8 +164,10 @@ std::string tableText(const Design& design, const CutListOptions& options) {
 
 std::string cutListText(const Design& design, const CutListOptions& options) {
     const bool diameters = !options.diametersMm.empty();
-    std::string heading = "element      half length       full length   spacing to next  position on boom";
-    std::string units = "              cm      mm        cm      mm        cm      mm        cm      mm";
+    std::string heading =
+        "element      half length       full length   spacing to next  position on boom";
+    std::string units =
+        "              cm      mm        cm      mm        cm      mm        cm      mm";
     if (diameters) {
         heading += "  diameter";
         units += "        mm";
@@ -196,10 +198,9 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         out += line + "\n";
     }
     out += "\n";
-    out += std::string("half length: ") + halfLengthReference + "; full length: " +
-           fullLengthReference + "\n";
-    out += std::string("spacing: ") + spacingReference + "; position: " + positionReference +
-           "\n";
+    out += std::string("half length: ") + halfLengthReference +
+           "; full length: " + fullLengthReference + "\n";
+    out += std::string("spacing: ") + spacingReference + "; position: " + positionReference + "\n";
     if (diameters && !options.diameterNote.empty()) {
         out += "diameter: " + options.diameterNote + "\n";
     }

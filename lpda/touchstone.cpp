@@ -78,9 +78,7 @@ Options optionsOf(std::string_view line, int lineNumber) {
     std::vector<std::string_view> words = wordsOf(line.substr(1));  // after the "#"
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::string word = upper(words[index]);
-        const auto fail = [&](const std::string& why) {
-            throw TouchstoneError(lineNumber, why);
-        };
+        const auto fail = [&](const std::string& why) { throw TouchstoneError(lineNumber, why); };
         if (word == "HZ") {
             options.mhzPerUnit = 1e-6;
         } else if (word == "KHZ") {
@@ -167,8 +165,7 @@ Reflections readTouchstone(std::string_view text) {
         for (int index = 0; index < 3; ++index) {
             const auto value = numberOf(words[index]);
             if (!value) {
-                throw TouchstoneError(lineNumber,
-                                      "not a number: " + std::string(words[index]));
+                throw TouchstoneError(lineNumber, "not a number: " + std::string(words[index]));
             }
             values[index] = *value;
         }
@@ -182,13 +179,13 @@ Reflections readTouchstone(std::string_view text) {
                 point.reflection = std::polar(1.0, values[2] * degreesToRadians) * values[1];
                 break;
             case Format::db:
-                point.reflection = std::polar(1.0, values[2] * degreesToRadians) *
-                                   std::pow(10.0, values[1] / 20);
+                point.reflection =
+                    std::polar(1.0, values[2] * degreesToRadians) * std::pow(10.0, values[1] / 20);
                 break;
         }
         if (!std::isfinite(point.frequencyMHz) || point.frequencyMHz < 0) {
-            throw TouchstoneError(lineNumber, "the frequency " + std::string(words[0]) +
-                                                  " is no frequency");
+            throw TouchstoneError(lineNumber,
+                                  "the frequency " + std::string(words[0]) + " is no frequency");
         }
         if (!std::isfinite(point.reflection.real()) || !std::isfinite(point.reflection.imag())) {
             throw TouchstoneError(lineNumber, "S11 " + std::string(words[1]) + " " +
