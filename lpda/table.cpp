@@ -205,10 +205,12 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         out += "diameter: " + options.diameterNote + "\n";
     }
     if (options.mounting) {
-        out += std::string("face to tip: ") + faceReference + " (" +
-               decimals(options.mounting->boom.widthMm / 2, 1) + " mm)\n";
-        out += std::string("tube per half: ") + tubeReference + " (" +
-               decimals(options.mounting->clampMm, 1) + " mm)\n";
+        out += "face to tip: from the boom's face, " +
+               decimals(options.mounting->boom.widthMm / 2, 1) +
+               " mm (half the boom's width) from the centre line, to the tip\n";
+        out += "tube per half: the length to cut, face to tip plus " +
+               decimals(options.mounting->clampMm, 1) +
+               " mm held in the clamp plus the correction\n";
         out += "correction: " + correctionReference(*options.mounting) + "\n";
     }
     return out;

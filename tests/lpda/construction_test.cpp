@@ -229,7 +229,8 @@ TEST_F(BuilderTable, MountGivesTheTubeOfEachHalfAfterTheExistingColumns) {
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_THAT(table.out, HasSubstr("square booms of 15.0 mm, bonded mounts, 10.0 mm"));
     EXPECT_THAT(table.out, HasSubstr("       0.0       0      51.5     515         1.3      52.7"));
-    EXPECT_THAT(table.out, HasSubstr("from the boom's face, half the boom's width"));
+    EXPECT_THAT(table.out,
+                HasSubstr("face to tip: from the boom's face, 7.5 mm (half the boom's width)"));
 }
 
 TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
