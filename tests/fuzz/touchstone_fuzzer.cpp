@@ -16,8 +16,8 @@ using lpda::fuzz::require;
 
 void checkRead(const lpda::cli::Reflections& read, std::string_view input) {
     require(!read.points.empty(), "a file read holds a point", input);
-    require(std::isfinite(read.referenceOhm) && read.referenceOhm > 0,
-            "the reference is positive", input);
+    require(std::isfinite(read.referenceOhm) && read.referenceOhm > 0, "the reference is positive",
+            input);
     double previous = -1;
     for (const auto& point : read.points) {
         require(std::isfinite(point.frequencyMHz) && point.frequencyMHz > previous,
