@@ -20,7 +20,7 @@ CLI::Validator millimetresOrZero() {
             }
             return std::string();
         },
-        "MM");
+        "");
 }
 
 }  // namespace
