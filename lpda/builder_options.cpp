@@ -93,4 +93,42 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
+CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
+                              std::optional<double> diameterMm) {
+    CutListOptions options;
+    options.mounting = builder.mounting();
+    if (builder.taper || diameterMm) {
+        const double first = diameterMm.value_or(
+            nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
+        if (!(first > 0) || !std::isfinite(first)) {
+            throw std::runtime_error("the element diameter must be positive, not " +
+                                     nec::numberText(first) + " mm");
+        }
+        options.diametersMm = builder.taper
+                                  ? nec::taperedDiametersMm(first, design.result)
+                                  : std::vector<double>(design.result.elementCount, first);
+        options.diameterNote =
+            std::string(builder.taper ? "in proportion to the lengths from element 1's "
+                                      : "on every element ") +
+            nec::numberText(first) + " mm" +
+            (diameterMm ? " (given)" : " (default: 5 mm x sqrt(centre wavelength / 1 m))");
+    }
+    return options;
+}
+
+std::string modelCutList(const Design& design, const nec::Model& model,
+                         const BuilderArguments& builder) {
+    CutListOptions options;
+    options.mounting = builder.mounting();
+    if (!options.mounting) {
+        return "";
+    }
+    if (model.tapered) {
+        for (const auto& element : model.elements) {
+            options.diametersMm.push_back(element.diameterMm);
+        }
+    }
+    return "cut list\n" + cutListText(design, options);
+}
+
 }  // namespace lpda::cli

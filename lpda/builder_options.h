@@ -7,6 +7,8 @@
 #include <string>
 
 #include "lpda/construction.h"
+#include "lpda/design_input.h"
+#include "lpda/table.h"
 #include "nec/nec_model.h"
 
 namespace lpda::cli {
@@ -32,5 +34,15 @@ struct BuilderArguments {
     /// The feed, the booms and the taper into the model's choices.
     void applyTo(nec::ModelOptions& options) const;
 };
+
+/// The cut list's extras in `lpda table`: the tubes of the mount, and the diameters when a
+/// taper or a diameter is asked for.
+CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
+                              std::optional<double> diameterMm);
+
+/// The cut list after `lpda simulate`'s report when a mount is given, with the model's
+/// diameters when tapered; empty otherwise.
+std::string modelCutList(const Design& design, const nec::Model& model,
+                         const BuilderArguments& builder);
 
 }  // namespace lpda::cli

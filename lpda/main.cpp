@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "lpda/builder_options.h"
@@ -223,30 +222,6 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-/// The cut list's extras: the tubes of the mount, the diameters when asked for.
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
-                              std::optional<double> diameterMm) {
-    CutListOptions options;
-    options.mounting = builder.mounting();
-    if (builder.taper || diameterMm) {
-        const double first = diameterMm.value_or(
-            nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
-        if (!(first > 0) || !std::isfinite(first)) {
-            throw std::runtime_error("the element diameter must be positive, not " +
-                                     nec::numberText(first) + " mm");
-        }
-        options.diametersMm = builder.taper
-                                  ? nec::taperedDiametersMm(first, design.result)
-                                  : std::vector<double>(design.result.elementCount, first);
-        options.diameterNote =
-            std::string(builder.taper ? "in proportion to the lengths from element 1's "
-                                      : "on every element ") +
-            nec::numberText(first) + " mm" +
-            (diameterMm ? " (given)" : " (default: 5 mm x sqrt(centre wavelength / 1 m))");
-    }
-    return options;
-}
-
 int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
              std::optional<double> diameterMm) {
     const Design computed = designFor(design.input());
@@ -255,21 +230,6 @@ int runTable(const DesignArguments& design, bool csv, bool json, const BuilderAr
                     : json ? tableJson(computed, options)
                            : tableText(computed, options));
     return 0;
-}
-
-/// A VNA's file, read before any simulation runs.
-Reflections readMeasured(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        throw std::runtime_error(file + ": cannot be read");
-    }
-    try {
-        return readTouchstone(text.str());
-    } catch (const TouchstoneError& error) {
-        throw std::runtime_error(file + ": " + error.what());
-    }
 }
 
 int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
@@ -313,7 +273,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         nec::buildModel(computed.parameters, computed.result, model.options());
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
-        files.measured.empty() ? std::nullopt : std::optional(readMeasured(files.measured));
+        files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
     }
@@ -341,26 +301,14 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
             std::cerr << "lpda: " << files.measured << ": no measured point lies within the band\n";
         }
     }
-    const auto mounting = model.builder.mounting();
     if (csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
         writeResult("", simulationCsv(performances, measured));
     } else {
-        std::string report =
-            simulationText(computed, necModel, performances, referenceOhm, measured);
-        if (mounting) {
-            CutListOptions options;
-            options.mounting = mounting;
-            if (necModel.tapered) {
-                for (const auto& element : necModel.elements) {
-                    options.diametersMm.push_back(element.diameterMm);
-                }
-            }
-            report += "cut list\n" + cutListText(computed, options);
-        }
-        writeResult("", report);
+        writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured) +
+                            modelCutList(computed, necModel, model.builder));
     }
     if (!files.s1p.empty()) {
         writeResult(files.s1p,

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace lpda::cli {
 
@@ -201,6 +203,20 @@ Reflections readTouchstone(std::string_view text) {
         throw TouchstoneError(std::max(lineNumber, 1), "no data: the file holds no point");
     }
     return reflections;
+}
+
+Reflections readTouchstoneFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        throw std::runtime_error(path + ": cannot be read");
+    }
+    try {
+        return readTouchstone(text.str());
+    } catch (const TouchstoneError& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
 }
 
 std::string touchstoneText(const Reflections& reflections,

@@ -32,6 +32,10 @@ struct TouchstoneError : std::runtime_error {
 /// TouchstoneError naming the first line that is wrong.
 Reflections readTouchstone(std::string_view text);
 
+/// Reads the file at `path`; a file that cannot be read or is refused throws a
+/// std::runtime_error naming the file (and the line).
+Reflections readTouchstoneFile(const std::string& path);
+
 /// The file: each comment line after "! ", then "# MHZ S RI R <reference>" and one line a
 /// point, every number as the shortest text that reads back as the same double.
 std::string touchstoneText(const Reflections& reflections,
