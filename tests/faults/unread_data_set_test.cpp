@@ -1,5 +1,6 @@
-// A data set that exists but does not load is never overwritten without a trace: the first
-// store keeps its old content as INI.BAK; later stores replace only what this run wrote.
+// A data set that exists but does not load, or holds more than its five values, is never
+// overwritten without a trace: the first store keeps its old content as INI.BAK; later stores
+// replace only what this run wrote.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -28,11 +29,14 @@ struct UnreadCase {
     mode_t mode;
 };
 
-TEST(UnreadDataSet, ADataSetThatFailsToLoadIsKeptAsBakBeforeTheFirstStore) {
+TEST(UnreadDataSet, ADataSetNotReadWholeIsKeptAsBakBeforeTheFirstStore) {
     const std::vector<UnreadCase> cases = {
         // Write-only: unreadable for a user (70); root reads it, and it runs short (62).
         {"write-only 430-440 MHz set", "n\r\n 430 \r\n 440 \r\n", 0200},
         {"notes, not a data set", "Antenna notes\r\nfor the roof\r\n", 0644},
+        // Loads, but storing the five values alone would drop the notes.
+        {"notes below the five values", "n\r\n144\r\n146\r\n.95\r\n.18\r\nMy notes: built 2019\r\n",
+         0644},
     };
     unsetenv("COMSPEC");
     for (const UnreadCase& c : cases) {
@@ -49,7 +53,7 @@ TEST(UnreadDataSet, ADataSetThatFailsToLoadIsKeptAsBakBeforeTheFirstStore) {
             device.type(text);
             device.typeEnter();
         };
-        device.typeEnter();  // load INI.DAT: fails, silently
+        device.typeEnter();  // load INI.DAT: fails silently, or loads
         for (int pass = 0; pass < 2; ++pass) {
             typeLine("n");
             typeLine("144");
