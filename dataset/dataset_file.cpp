@@ -836,8 +836,9 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
     writeAll(output, temporary.descriptor(), bytes, target);
     syncFile(output, temporary.descriptor(), target);
     temporary.close();
-    // Only now that the new file is whole: content this run never read (a data set that
-    // failed to load, another data set saved over) is kept beside it first.
+    // Only now that the new file is whole: content this run never read whole (a data set that
+    // failed to load or held notes below its values, another data set saved over) is kept
+    // beside the name typed first.
     if (exists && !contentKnown(info)) {
         keepBackup(dataSet, target, info, output);
     }
