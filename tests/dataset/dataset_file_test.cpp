@@ -684,7 +684,8 @@ TEST(DataSetBackup, ReplacesOnlyAnEarlierBackupOfTheSameDataSetMadeInThePlace) {
         {"an earlier backup the user wrote into since",
          [&](auto& output) {
              storeOverUnreadContent("INI.DAT", output);
-             writeBytes("INI.BAK", userBytes);
+             // Another length: a time of change alone may not tell on a coarse clock.
+             writeBytes("INI.BAK", "the user's notes in the backup\r\n");
          },
          false, "INI.BA1"},
         {"an earlier backup the user write-protected",
@@ -742,13 +743,15 @@ TEST(DataSetBackup, ReplacesOnlyAnEarlierBackupOfTheSameDataSetMadeInThePlace) {
             }
         }
 
-        writeBytes("INI.DAT", otherBytes);
+        // Over the writer's own INI.DAT in place: a length of its own makes it new content.
+        const std::string oldBytes = "n\r\n 50 \r\n 54 \r\n .9 \r\n .15 \r\n";
+        writeBytes("INI.DAT", oldBytes);
         ::testing::internal::CaptureStderr();
         data_set_io::replaceFile("INI.DAT", exampleBytes, output);
         const std::string said = ::testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(readBytes("INI.DAT"), exampleBytes);
-        EXPECT_EQ(readBytes(c.backup), otherBytes);
+        EXPECT_EQ(readBytes(c.backup), oldBytes);
         for (const auto& [name, bytes] : kept) {
             EXPECT_EQ(readBytes(name), bytes) << name;
         }
