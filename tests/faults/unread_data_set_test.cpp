@@ -1,6 +1,6 @@
 // A data set that exists but does not load, or holds more than its five values, is never
-// overwritten without a trace: the first store keeps its old content as INI.BAK; later stores
-// replace only what this run wrote.
+// overwritten without a trace: the first store keeps its old content as INI.BAK beside the
+// name typed, never over a file of the user's; later stores replace only what this run wrote.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -74,6 +74,48 @@ TEST(UnreadDataSet, ADataSetNotReadWholeIsKeptAsBakBeforeTheFirstStore) {
         EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
         EXPECT_EQ(ScreenReader(console).dump().find("Error"), std::string::npos);
     }
+}
+
+TEST(UnreadDataSet, ALinkedOneIsKeptBesideTheLinkAndNoFileOfTheUsersIsReplaced) {
+    unsetenv("COMSPEC");
+    TempDir folder;
+    const std::filesystem::path sets = folder.path() / "sets";
+    std::filesystem::create_directory(sets);
+    const std::string roofBytes = "n\r\n 430 \r\n 440 \r\n .9 \r\n .15 \r\nRoof antenna notes\r\n";
+    std::ofstream(folder.path() / "roof.txt", std::ios::binary) << roofBytes;
+    std::ofstream(folder.path() / "roof.BAK", std::ios::binary) << "the user's own file\r\n";
+    std::ofstream(sets / "INI.BAK", std::ios::binary) << "another file of the user's\r\n";
+    std::filesystem::create_symlink("../roof.txt", sets / "INI.DAT");
+
+    HeadlessDevice device;
+    Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+    DesignParameters parameters;
+    DesignResult result;
+    const auto typeLine = [&](std::string_view text) {
+        device.type(text);
+        device.typeEnter();
+    };
+    typeLine("sets/ini");
+    for (int field = 0; field < 5; ++field) {
+        device.typeEnter();  // the values read, the guide value
+    }
+    device.typeEnter();  // the result screen
+    typeLine("x");
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(mainCycle(console, parameters, result), ProgramEnd);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    const auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytesOf(folder.path() / "roof.txt").substr(0, 10), "n\r\n 430 \r\n");
+    EXPECT_EQ(bytesOf(sets / "INI.BA1"), roofBytes);
+    EXPECT_EQ(bytesOf(sets / "INI.BAK"), "another file of the user's\r\n");
+    EXPECT_EQ(bytesOf(folder.path() / "roof.BAK"), "the user's own file\r\n");
+    EXPECT_EQ(filesIn(sets), (std::set<std::string>{"INI.BA1", "INI.BAK", "INI.DAT"}));
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"roof.BAK", "roof.txt", "sets"}));
+    EXPECT_NE(said.find("the old sets/INI.DAT is kept as sets/INI.BA1"), std::string::npos) << said;
 }
 
 }  // namespace
