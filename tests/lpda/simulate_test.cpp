@@ -70,11 +70,17 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_THAT(rows[0],
-                ::testing::ElementsAre("frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi",
-                                       "gain_dbd", "front_to_back_db", "beamwidth_deg"));
+    EXPECT_THAT(rows[0], ::testing::ElementsAre(
+                             "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
+                             "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
+                             "max_elevation_deg", "beam_forward", "takeoff_deg", "added"));
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        ASSERT_EQ(rows[row].size(), 8u);
+        ASSERT_EQ(rows[row].size(), 14u);
+        // A good 2 m design: the beam points forward, the sphere's maximum is the forward gain.
+        EXPECT_EQ(rows[row][11], "1") << rows[row][0] << " MHz";
+        EXPECT_NEAR(numberIn(rows[row][8]), numberIn(rows[row][4]), 0.2) << rows[row][0];
+        EXPECT_EQ(rows[row][12], "") << "no take-off angle in free space";
+        EXPECT_EQ(rows[row][13], "0") << "a smooth design needs no fine sweep";
         EXPECT_NEAR(numberIn(rows[row][0]), 144 + 0.2 * (row - 1), 1e-9);
         const double gainDbd = numberIn(rows[row][5]);
         EXPECT_LT(gainDbd, 9.52) << rows[row][0] << " MHz";
