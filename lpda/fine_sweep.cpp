@@ -8,21 +8,26 @@ namespace lpda::cli {
 
 namespace {
 
-/// The three figures the sweep watches, with their sharp steps.
+/// The three figures the sweep watches, with their sharp steps. Where the beam is not forward
+/// the forward gain and F/B describe a side lobe and swing with it; there the match alone counts.
 struct Figures {
     double reflection, gainDb, frontToBackDb;
 };
 
 Figures figuresOf(const nec::Performance& p, const FineSweepSettings& settings) {
+    if (!p.beamForward) {
+        return {reflectionOf(p.swr), NAN, NAN};
+    }
     return {reflectionOf(p.swr), p.gainDbi, std::min(p.frontToBackDb, settings.frontToBackCapDb)};
 }
 
 /// Whether a differs from b by a sharp step in any figure (figures that are not numbers, as a
 /// missing F/B, count as no change).
-bool sharp(const Figures& a, const Figures& b, const FineSweepSettings& settings) {
-    return std::fabs(a.reflection - b.reflection) > settings.reflectionStep ||
-           std::fabs(a.gainDb - b.gainDb) > settings.gainStepDb ||
-           std::fabs(a.frontToBackDb - b.frontToBackDb) > settings.frontToBackStepDb;
+bool sharp(const Figures& a, const Figures& b, const FineSweepSettings& settings,
+           double share = 1) {
+    return std::fabs(a.reflection - b.reflection) > share * settings.reflectionStep ||
+           std::fabs(a.gainDb - b.gainDb) > share * settings.gainStepDb ||
+           std::fabs(a.frontToBackDb - b.frontToBackDb) > share * settings.frontToBackStepDb;
 }
 
 /// The figures on the straight line from a to b at the share t of the way.
@@ -68,12 +73,13 @@ FineSweepOutcome refineSweep(std::vector<std::vector<nec::Performance>>& bands,
             for (std::size_t gap = 0; gap + 1 < points.size(); ++gap) {
                 split[gap] = sharp(figures[gap], figures[gap + 1], settings);
             }
-            // A point off the line through its neighbours: a peak or a dip between them.
+            // A point off the line through its neighbours by half a sharp step: a peak or a dip
+            // near it, perhaps between two points of the same height.
             for (std::size_t index = 1; index + 1 < points.size(); ++index) {
                 const double t = (points[index].frequencyMHz - points[index - 1].frequencyMHz) /
                                  (points[index + 1].frequencyMHz - points[index - 1].frequencyMHz);
                 if (sharp(figures[index], between(figures[index - 1], figures[index + 1], t),
-                          settings)) {
+                          settings, 0.5)) {
                     split[index - 1] = true;
                     split[index] = true;
                 }
