@@ -93,7 +93,8 @@ void flagRing(cairo_t* cr, double x, double y) {
 /// horizontal lines (value, label).
 void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& xLabel,
            const std::string& yLabel, Range xRange, Range yRange, const std::vector<Series>& series,
-           const std::vector<std::pair<double, std::string>>& levels) {
+           const std::vector<std::pair<double, std::string>>& levels,
+           const std::string& note = {}) {
     const Rect plot{area.x + 70, area.y + 40, area.width - 100, area.height - 100};
     const auto px = [&](double x) {
         return plot.x + (x - xRange.low) / (xRange.high - xRange.low) * plot.width;
@@ -132,6 +133,11 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, plot.x + 0.5, plot.y + 0.5, plot.width, plot.height);
     cairo_stroke(cr);
+    if (!note.empty()) {
+        cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+        text(cr, plot.x + 6, plot.y + 10, note, 0, 0.5, 11);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+    }
     text(cr, plot.x + plot.width / 2, plot.y + plot.height + 42, xLabel, 0.5, 0.5, 13);
     cairo_save(cr);
     cairo_translate(cr, area.x + 16, plot.y + plot.height / 2);
@@ -396,14 +402,13 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_arc(cr, x, y, 3.5, 0, 2 * M_PI);
             cairo_fill(cr);
-            text(cr, x + 6, y - 4, label(data.performances[end].frequencyMHz, 3) + " MHz", 0, 1,
-                 12);
+            text(cr, x + 6, y - 4, label(data.performances[end].frequencyMHz, 2), 0, 1, 12);
         }
         first = last + 1;
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, centreX, centreY + radius + 22,
-         "red rings: beam off forward (more than 3 dB above it or 15\u00B0 off)", 0.5, 0.5, 12);
+         "band ends in MHz; red rings on every curve: beam off forward", 0.5, 0.5, 12);
 }
 
 /// Over ground: the vertical cut, forward to the right and backward to the left, with the
@@ -592,12 +597,13 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
         const std::string band =
             sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
         chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight},
-              (data.overGround ? "Gain at take-off (blue), sphere's maximum (orange)"
-                               : "Forward gain (blue), sphere's maximum (orange)") +
-                  band,
-              "frequency / MHz", "gain / dBd", xRange, gainAxis, {maxima[sweep], gains[sweep]},
-              {{data.estimateDbd, (sweeps > 1 ? "table " : "table estimate ") +
-                                      label(data.estimateDbd, 2) + " dBd"}});
+              (data.overGround ? "Gain at take-off" : "Forward gain") + band, "frequency / MHz",
+              "gain / dBd", xRange, gainAxis, {maxima[sweep], gains[sweep]},
+              {{data.estimateDbd,
+                (sweeps > 1 ? "table " : "table estimate ") + label(data.estimateDbd, 2) + " dBd"}},
+              sweep > 0 ? std::string()
+                        : "blue: " + std::string(data.overGround ? "at take-off" : "forward") +
+                              "; orange: sphere's maximum");
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
               "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band, "frequency / MHz",
               "SWR", xRange, swrAxis, {swrs[sweep]}, {});
