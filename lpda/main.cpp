@@ -425,7 +425,9 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
 
     auto* simulate = app.add_subcommand(
-        "simulate", "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width");
+        "simulate",
+        "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width of the forward "
+        "lobe, the strongest direction over the sphere, over ground the take-off angle");
     DesignArguments simulateDesign;
     simulateDesign.add(simulate);
     ModelArguments simulateModel;
@@ -440,10 +442,12 @@ int main(int argc, char** argv) {
         ->type_name("OHM");
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                       "beamwidth_deg");
+                       "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                       "beam_forward,takeoff_deg,added");
     simulate
         ->add_option("--plot", plotFile,
-                     "write a PNG: gain and SWR over frequency, the pattern at the centre")
+                     "write a PNG: gain and SWR over frequency, the pattern at the centre, the "
+                     "Smith chart, and over ground the vertical cut")
         ->type_name("FILE.png");
     simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")
         ->type_name("N")
