@@ -142,7 +142,8 @@ TEST(TouchstoneProgram, MeasuredFileStandsBesideTheModel) {
     }
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
-    const ProgramRun simulated = runLpda({"simulate", "ini", "--s1p", "model.s1p", "--csv"});
+    const ProgramRun simulated =
+        runLpda({"simulate", "ini", "--points", "11", "--s1p", "model.s1p", "--csv"});
     ASSERT_EQ(simulated.status, 0) << simulated.err;
     const cli::Reflections model = cli::readTouchstone(fileText(folder.path() / "model.s1p"));
     ASSERT_EQ(model.points.size(), 11u);
@@ -173,36 +174,48 @@ TEST(TouchstoneProgram, MeasuredFileStandsBesideTheModel) {
     vna += "147000000 -3 10\n";
     writeText(folder.path() / "vna.s1p", vna);
 
-    const ProgramRun csv =
-        runLpda({"simulate", "ini", "--measured", "vna.s1p", "--csv", "--plot", "both.png"});
+    // A plain grid, so both runs simulate the same frequencies.
+    const ProgramRun csv = runLpda({"simulate", "ini", "--points", "11", "--measured", "vna.s1p",
+                                    "--csv", "--plot", "both.png"});
     ASSERT_EQ(csv.status, 0) << csv.err;
     const auto both = csvRows(csv.out);
     ASSERT_EQ(both.size(), 13u) << "11 points of both, one measured only, none outside the band";
-    EXPECT_THAT(both[0],
-                ::testing::ElementsAre("frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi",
-                                       "gain_dbd", "front_to_back_db", "beamwidth_deg",
-                                       "measured_r_ohm", "measured_x_ohm", "measured_swr"));
+    // The measured columns follow the simulated ones.
+    const std::vector<std::string>& header = both[0];
+    ASSERT_GE(header.size(), 11u);
+    EXPECT_EQ(header[0], "frequency_mhz");
+    EXPECT_EQ(header[1], "r_ohm");
+    EXPECT_EQ(header[2], "x_ohm");
+    EXPECT_EQ(header[3], "swr");
+    const std::size_t measuredR = header.size() - 3;
+    EXPECT_THAT(std::vector<std::string>(header.begin() + measuredR, header.end()),
+                ::testing::ElementsAre("measured_r_ohm", "measured_x_ohm", "measured_swr"));
     for (std::size_t row = 1; row < both.size(); ++row) {
-        ASSERT_EQ(both[row].size(), 11u) << row;
+        ASSERT_EQ(both[row].size(), header.size()) << row;
         if (row == 2) {
             EXPECT_EQ(numberIn(both[row][0]), 144.1);
-            EXPECT_EQ(both[row][1], "") << "no simulated point there";
+            for (std::size_t field = 1; field < measuredR; ++field) {
+                EXPECT_EQ(both[row][field], "") << "no simulated point there: " << header[field];
+            }
             // -10 dB at 0 degrees against 75 ohm is 144.3 ohm: SWR 2.89 against 50 ohm.
-            EXPECT_NEAR(numberIn(both[row][10]), 2.8874, 1e-4);
+            EXPECT_NEAR(numberIn(both[row][measuredR + 2]), 2.8874, 1e-4);
             continue;
         }
         const std::size_t index = row == 1 ? 0 : row - 2;
         const double r = numberIn(both[row][1]);
-        EXPECT_NEAR(numberIn(both[row][8]), r + (index % 2 ? 1 : -1), 2e-4) << both[row][0];
-        EXPECT_NEAR(numberIn(both[row][9]), numberIn(both[row][2]) + 0.5, 2e-4) << both[row][0];
-        EXPECT_NEAR(numberIn(both[row][10]), numberIn(both[row][3]), 0.05) << both[row][0];
+        EXPECT_NEAR(numberIn(both[row][measuredR]), r + (index % 2 ? 1 : -1), 2e-4) << both[row][0];
+        EXPECT_NEAR(numberIn(both[row][measuredR + 1]), numberIn(both[row][2]) + 0.5, 2e-4)
+            << both[row][0];
+        EXPECT_NEAR(numberIn(both[row][measuredR + 2]), numberIn(both[row][3]), 0.05)
+            << both[row][0];
     }
     EXPECT_TRUE(std::filesystem::file_size(folder.path() / "both.png") > 0);
 
-    const ProgramRun text = runLpda({"simulate", "ini", "--measured", "vna.s1p"});
+    const ProgramRun text = runLpda({"simulate", "ini", "--points", "11", "--measured", "vna.s1p"});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_THAT(text.out, HasSubstr("meas.R/ohm  meas.X/ohm  meas.SWR\n"));
-    EXPECT_THAT(text.out, HasSubstr("\n  144.100" + std::string(69, ' ')));
+    EXPECT_THAT(text.out, HasSubstr("meas.R/ohm  meas.X/ohm  meas.SWR  note\n"));
+    EXPECT_THAT(text.out,
+                ::testing::ContainsRegex("\n  144\\.100 {90,}  +[0-9.]+  +-?[0-9.]+  +2\\.89\n"));
     EXPECT_THAT(text.out, HasSubstr("measured SWR   "));
     EXPECT_THAT(text.out, HasSubstr(" at 12 points in the band"));
 }
