@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int statusUsage = 2;
 constexpr int statusNoDataFolder = 1;
+constexpr int statusNoDisplay = 1;
 
 constexpr std::string_view usageText =
     "Usage: lpdacalc [--data-folder[=FOLDER]]\n"
@@ -125,6 +126,9 @@ int runProgram() {
             }
             return end.exitStatus;
         }
+    } catch (const lpda::NoDisplay& error) {
+        std::fprintf(stderr, "lpdacalc: %s\n", error.what());
+        return statusNoDisplay;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "lpdacalc: %s\n", error.what());
         return 2;
