@@ -16,6 +16,7 @@
 #include "app/main_cycle.h"
 #include "console/console.h"
 #include "console/failure.h"
+#include "console/standard_output.h"
 #include "console/version_notice.h"
 #include "design/design_records.h"
 #include "platform/sdl_device.h"
@@ -136,10 +137,7 @@ int runProgram() {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+int runCommandLine(const std::vector<std::string_view>& arguments) {
     if (arguments.empty()) {
         return runProgram();
     }
@@ -175,4 +173,11 @@ int main(int argc, char** argv) {
         return statusNoDataFolder;
     }
     return runProgram();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return lpda::finishStandardOutput("lpdacalc", runCommandLine(arguments));
 }

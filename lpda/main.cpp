@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "console/standard_output.h"
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
@@ -309,7 +310,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runCommandLine(int argc, char** argv) {
     CLI::App app{
         "lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
@@ -437,4 +438,9 @@ int main(int argc, char** argv) {
         return exitFailed;
     }
     return exitUsage;
+}
+
+// Every way out, --help and --version too, ends with standard output checked.
+int main(int argc, char** argv) {
+    return lpda::finishStandardOutput("lpda", runCommandLine(argc, argv));
 }

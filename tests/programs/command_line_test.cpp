@@ -1,5 +1,6 @@
-// The programs' own command lines: --help and --version, lpdacalc's refusal of anything
-// else and of a start without a display, and the data folder a desktop start works in.
+// The programs' own command lines: --help and --version (also to an output that cannot take
+// them), lpdacalc's refusal of anything else and of a start without a display, and the data
+// folder a desktop start works in.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +88,53 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndExitZero) {
         EXPECT_EQ(result.out.substr(0, c.outputStart.size()), c.outputStart) << what;
         EXPECT_EQ(result.err, "") << what;
     }
+}
+
+TEST(ProgramCommandLine, OutputThatCannotBeWrittenIsAFailure) {
+    TempDir folder(false);
+    std::ofstream(folder.path() / "INI.DAT") << "n\r\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"lpdacalc", {"--help"}},
+        {"lpdacalc", {"-h"}},
+        {"lpdacalc", {"--version"}},
+        {"kurvbild", {"--help"}},
+        {"kurvbild", {"--version"}},
+        {"lpdashell", {"--help"}},
+        {"lpdashell", {"/?"}},
+        {"lpdashell", {"--version"}},
+        {"lpdashell", {"/C", "DIR/b/O:N *.dat"}},
+        {"lpda", {"--help"}},
+        {"lpda", {"--version"}},
+        {"lpda", {"help"}},
+        {"lpda", {"help", "table"}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.name) + " " + c.arguments.front();
+        for (const char* output : {">/dev/full", ">&-"}) {
+            SCOPED_TRACE(what + " " + output);
+            std::vector<std::string> argv{"/bin/sh", "-c",
+                                          std::string("cd \"$0\" && exec \"$@\" ") + output,
+                                          folder.path().string(), program(c.name)};
+            argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+            int status = -1;
+            const std::string err = capture(argv, "", status);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err.rfind(std::string(c.name) + ": cannot write to standard output", 0), 0u)
+                << err;
+        }
+    }
+    // Standard output closed from the start is no failure for a program that writes nothing
+    // to it.
+    int status = -1;
+    const std::string err =
+        capture({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\" >&-", folder.path().string(),
+                 program("lpdashell"), "/C", "kurvbild", "--save", "chart.png"},
+                "", status);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_TRUE(fs::exists(folder.path() / "chart.png"));
 }
 
 TEST(ProgramCommandLine, LpdacalcRefusesAnyOtherArgumentWithUsageOnStandardError) {
