@@ -594,6 +594,25 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
                                                                cairo_destroy);
     cairo_t* cr = context.get();
+    drawPlot(cr, data);
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        throw PlotError(std::string("cannot draw the plot: ") +
+                        cairo_status_to_string(cairo_status(cr)));
+    }
+    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
+    if (written != CAIRO_STATUS_SUCCESS) {
+        throw PlotError(file.string() + ": cannot write the plot (" +
+                        cairo_status_to_string(written) + ")");
+    }
+}
+
+}  // namespace
+
+void drawPlot(cairo_t* cr, const PlotData& data) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, plotWidth, plotHeight);
+    cairo_clip(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -690,19 +709,7 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     } else {
         smith(cr, {rightX, 40 + (plotHeight - 40 - 420) / 2.0, rightWidth, 420}, data);
     }
-
-    cairo_surface_flush(surface.get());
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(std::string("cannot draw the plot: ") +
-                        cairo_status_to_string(cairo_status(cr)));
-    }
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
-    if (written != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(file.string() + ": cannot write the plot (" +
-                        cairo_status_to_string(written) + ")");
-    }
+    cairo_restore(cr);
 }
-
-}  // namespace
 
 }  // namespace lpda::cli
