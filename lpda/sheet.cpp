@@ -59,6 +59,7 @@ void say(cairo_t* cr, double x, double y, const std::string& words, double align
     cairo_text_extents(cr, words.c_str(), &extents);
     cairo_move_to(cr, x - alignX * extents.x_advance, y);
     cairo_show_text(cr, words.c_str());
+    cairo_new_path(cr);  // no line from the text's end into the next shape
 }
 
 std::size_t codePoints(const std::string& text) {
