@@ -151,6 +151,13 @@ Design designFor(const DesignInput& input) {
         throw DesignError(origin + "the shortening factor must not be 0");
     }
 
+    design.series = input.series;
+    if (design.series == Series::carrel && parameters.dualBand == "j") {
+        throw DesignError(origin +
+                          "the carrel series has no dual band: a dual-band design (--dual j) "
+                          "exists only in the classic series");
+    }
+
     design.result.spacingGuide = spacingGuideFor(parameters.shorteningFactor, parameters.dualBand);
     const bool givenSpacing = fromDataSet || input.spacingFactor.has_value();
     if (input.guide) {
@@ -185,6 +192,22 @@ Design designFor(const DesignInput& input) {
                                ? std::string("division by zero")
                                : std::string("invalid operation")) +
                           ")");
+    }
+    if (design.series == Series::carrel) {
+        try {
+            design.carrel =
+                carrelFigures(parameters.lowerMHz, parameters.upperMHz, parameters.shorteningFactor,
+                              parameters.effectiveSpacingFactor);
+            applyCarrelSeries(parameters, design.result);
+        } catch (const std::invalid_argument& error) {
+            throw DesignError(origin + error.what());
+        }
+        if (!design.result.calculable) {
+            throw DesignError(origin + "not calculable: the carrel series needs " +
+                              std::to_string(design.carrel->elementCount) +
+                              " elements, more than 23; reduce the shortening factor or the "
+                              "spacing factor");
+        }
     }
     if (!design.result.calculable) {
         throw DesignError(origin +

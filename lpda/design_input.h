@@ -7,6 +7,7 @@
 #include <string>
 
 #include "design/design_records.h"
+#include "lpda/series.h"
 
 namespace lpda::cli {
 
@@ -19,6 +20,7 @@ struct DesignInput {
     std::optional<double> spacingFactor;
     std::optional<std::string> dualBand;  // "j" or "n"
     bool guide = false;                   // use the guide value whatever else is given
+    Series series = Series::classic;
 };
 
 /// Where the spacing factor in force came from.
@@ -32,6 +34,8 @@ struct Design {
     SpacingSource spacingSource = SpacingSource::guide;
     std::string spacingNote;  // why the guide stands in, when it does
     std::string diskName;     // the data set's file on disk (UTF-8), empty for options
+    Series series = Series::classic;
+    std::optional<CarrelFigures> carrel;  // for the carrel series
 };
 
 /// A design that cannot be read, refused values, or a design that is not calculable.

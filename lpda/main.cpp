@@ -38,6 +38,7 @@ struct DesignArguments {
     double spacing = 0;
     std::string dual;
     bool guide = false;
+    std::string series = "classic";
     CLI::Option* nameOption = nullptr;
     CLI::Option* lowerOption = nullptr;
     CLI::Option* upperOption = nullptr;
@@ -66,6 +67,12 @@ struct DesignArguments {
                          ->check(CLI::IsMember({"j", "n"}));
         command->add_flag("--guide", guide,
                           "use the spacing guide value whatever the data set or --spacing says");
+        command
+            ->add_option("--series", series,
+                         "element series: classic (lpdacalc's, the default) or carrel (every "
+                         "length and spacing tau times the previous one; single band only)")
+            ->type_name("classic|carrel")
+            ->check(CLI::IsMember({"classic", "carrel"}));
         for (auto* option : {lowerOption, upperOption, factorOption, spacingOption, dualOption}) {
             nameOption->excludes(option);
         }
@@ -93,6 +100,7 @@ struct DesignArguments {
             result.dualBand = dual;
         }
         result.guide = guide;
+        result.series = seriesNamed(series).value_or(Series::classic);
         return result;
     }
 
@@ -105,7 +113,9 @@ struct ModelArguments {
     double feederOhm = 0;
     std::string termination = "short";
     int points = 0;
+    double stubCm = 0;
     CLI::Option* diameterOption = nullptr;
+    CLI::Option* stubOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
 
@@ -126,6 +136,13 @@ struct ModelArguments {
                          "longest wavelength, the default), resistor (a matched load) or open")
             ->type_name("short|resistor|open")
             ->check(CLI::IsMember({"short", "resistor", "open"}));
+        stubOption = command
+                         ->add_option("--stub-cm", stubCm,
+                                      "length of the stub (or the load's line) behind the "
+                                      "longest element; default an eighth of the longest "
+                                      "wavelength")
+                         ->type_name("CM")
+                         ->check(CLI::PositiveNumber);
         pointsOption = command
                            ->add_option("--points", points,
                                         "frequency points per band; default: at most 1 % of the "
@@ -144,6 +161,9 @@ struct ModelArguments {
         }
         if (pointsOption->count() > 0) {
             result.pointsPerBand = points;
+        }
+        if (stubOption->count() > 0) {
+            result.stubLengthM = stubCm / 100;
         }
         result.termination = termination == "resistor" ? nec::Termination::resistor
                              : termination == "open"   ? nec::Termination::open

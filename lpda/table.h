@@ -23,6 +23,9 @@ std::vector<CutListRow> cutList(const Design& design);
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".
 std::string designTitle(const Design& design);
 
+/// Which series made the design, in words.
+std::string seriesLine(const Design& design);
+
 std::string tableText(const Design& design);
 std::string tableCsv(const Design& design);
 std::string tableJson(const Design& design);

@@ -26,6 +26,7 @@ struct ModelOptions {
     std::optional<double> feederOhm;
     Termination termination = Termination::shortedStub;
     std::optional<int> pointsPerBand;
+    std::optional<double> stubLengthM;  // the line behind element 1; default wavelength / 8
 };
 
 /// A model that cannot be built or would not be a sound deck.
@@ -65,6 +66,7 @@ struct Model {
     double targetFeedOhm = 50;   // what the default feeder impedance aims at
     Termination termination = Termination::shortedStub;
     double terminationLineM = 0;  // the stub (or the load's line): longest wavelength / 8
+    bool stubIsDefault = true;
     std::optional<TerminationWire> terminationWire;
     std::vector<Sweep> sweeps;  // the band, and three times the band for a dual-band design
     bool pointsAreDefault = true;
