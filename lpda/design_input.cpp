@@ -126,6 +126,31 @@ std::string maskedText(const char* mask, float value) {
     return text;
 }
 
+Band bandFor(const DesignInput& input) {
+    Band band;
+    std::string origin;
+    if (input.dataSet) {
+        Design design;
+        readFromDataSet(*input.dataSet, design);
+        band.lowerMHz = design.parameters.lowerMHz;
+        band.upperMHz = design.parameters.upperMHz;
+        band.dual = design.parameters.dualBand == "j";
+        band.diskName = design.diskName;
+        band.dataSetName = design.parameters.dataSetName;
+        origin = design.diskName + ": ";
+    } else {
+        band.lowerMHz = single(input.lowerMHz.value_or(0), "--lower");
+        band.upperMHz = single(input.upperMHz.value_or(0), "--upper");
+    }
+    if (!(band.lowerMHz > 0) || !(band.upperMHz > band.lowerMHz)) {
+        throw DesignError(origin +
+                          "the band needs a lower limit frequency above 0 and below the "
+                          "upper one, not " +
+                          plainText(band.lowerMHz) + " - " + plainText(band.upperMHz) + " MHz");
+    }
+    return band;
+}
+
 Design designFor(const DesignInput& input) {
     Design design;
     DesignParameters& parameters = design.parameters;

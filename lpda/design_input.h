@@ -50,6 +50,19 @@ bool spacingAccepted(float spacingFactor);
 /// gainEstimate and spacingGuideFor. Throws DesignError with a message for the user.
 Design designFor(const DesignInput& input);
 
+/// The band of a design input alone (for a search over everything else).
+struct Band {
+    float lowerMHz = 0;
+    float upperMHz = 0;
+    bool dual = false;     // the data set asks for a dual-band design
+    std::string diskName;  // the data set's file, empty for options
+    std::string dataSetName;
+};
+
+/// Reads the data set or takes --lower and --upper; throws DesignError unless the lower
+/// limit is above 0 and below the upper one.
+Band bandFor(const DesignInput& input);
+
 /// The number as the result screen writes it (plain number text), without its blanks.
 std::string plainText(float value);
 
