@@ -416,9 +416,10 @@ int main(int argc, char** argv) {
         "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
         "against its gain; any design that holds every constraint ranks above every one that "
         "does not, the closest miss first among those. Each design is evaluated once (a cache) "
-        "on a sweep at most 1 % of the centre apart (--search-points), several side by side; "
-        "the best are then checked on a fine sweep at most 0.2 % apart, and what it breaks is "
-        "reported. The search is deterministic: the same inputs and --seed give the same "
+        "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
+        "the best are then checked on a fine sweep at most 0.2 % apart (ten at most, no two "
+        "close neighbours), and what it breaks is reported. The search is deterministic: the same "
+        "inputs and --seed give the same "
         "result.\n\nExit status: 0 the goal met, 3 no design in reach meets the constraints "
         "(the closest printed), 1 a failed run, 2 a usage error.");
     OptimiseOptions optimiseOptions;

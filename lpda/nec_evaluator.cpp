@@ -22,7 +22,7 @@ int pointsApart(double lowerMHz, double upperMHz, double fraction, int least) {
 }  // namespace
 
 int searchPointsFor(double lowerMHz, double upperMHz) {
-    return pointsApart(lowerMHz, upperMHz, 0.01, 11);
+    return pointsApart(lowerMHz, upperMHz, 0.02, 11);
 }
 
 int finePointsFor(double lowerMHz, double upperMHz) {

@@ -55,7 +55,7 @@ class NecEvaluator : public Evaluator {
     int searchPoints_;
 };
 
-/// Frequencies at most 1 % of the centre apart, at least 11 (the search's sweep).
+/// Frequencies at most 2 % of the centre apart, at least 11 (the search's sweep).
 int searchPointsFor(double lowerMHz, double upperMHz);
 /// Frequencies at most 0.2 % of the centre apart, at least 21 (the final check).
 int finePointsFor(double lowerMHz, double upperMHz);

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -26,7 +27,7 @@ namespace lpda::cli {
 
 namespace {
 
-constexpr int fineChecks = 3;  // the best designs of the search tried on the fine sweep
+constexpr int fineChecks = 10;  // the best designs of the search tried on the fine sweep
 
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) {
@@ -260,39 +261,53 @@ int runOptimise(const OptimiseOptions& options) {
         progress.update(done, planned, best);
     };
     const SearchResult result = search(space, options.goal, evaluator, settings);
+    const double searchSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    // The fine check: the best designs of the search in turn, until one holds on it.
+    // The fine check: the best designs of the search in turn, until one holds on it; when
+    // none does, the one that misses least on the fine sweep is the closest.
     std::optional<Worked> winner;
     std::optional<Evaluated> winnerEvaluated;
+    double winnerViolation = INFINITY;
     std::vector<std::string> fineMisses;
     bool goalMet = false;
-    for (std::size_t rank = 0; rank < result.ranking.size() && rank < fineChecks; ++rank) {
+    std::vector<Candidate> failed;
+    int checks = 0;
+    for (std::size_t rank = 0; rank < result.ranking.size() && checks < fineChecks; ++rank) {
         const Evaluated& evaluated = result.evaluated[result.ranking[rank]];
         if (rank > 0 && evaluated.violation > 0) {
             break;
         }
+        // Neighbours of a design that failed the fine check share its resonances: the next
+        // check goes to another part of the map.
+        const Candidate& candidate = evaluated.candidate;
+        if (std::any_of(failed.begin(), failed.end(), [&candidate](const Candidate& other) {
+                return other.series == candidate.series &&
+                       std::fabs(other.tau - candidate.tau) < 0.005 &&
+                       std::fabs(other.sigma - candidate.sigma) < 0.005;
+            })) {
+            continue;
+        }
+        ++checks;
         Worked worked = evaluator.work(evaluated.candidate, finePoints);
-        const bool holds = worked.figures.built && violationOf(worked.figures, options.goal) == 0;
-        if (!winner || holds) {
+        const double violation = violationOf(worked.figures, options.goal);
+        if (evaluated.violation == 0 && violation > 0) {
+            fineMisses.push_back(candidateText(evaluated.candidate) +
+                                 " holds on the search's sweep, not on the fine one (" +
+                                 figuresText(worked.figures, options.referenceOhm) + ")");
+        }
+        if (!winner || violation < winnerViolation) {
             winner = std::move(worked);
             winnerEvaluated = evaluated;
+            winnerViolation = violation;
         }
-        if (holds) {
+        if (violation == 0) {
             goalMet = true;
             break;
         }
-        if (evaluated.violation == 0) {
-            fineMisses.push_back(candidateText(evaluated.candidate) +
-                                 ": meets the goal on the search's sweep, not on the fine one (" +
-                                 figuresText(winner->figures, options.referenceOhm) + ")");
-        }
+        failed.push_back(candidate);
     }
-    if (goalMet && !fineMisses.empty()) {
-        // The one that holds is reported; the ones before it that did not are not hidden.
-        for (const auto& miss : fineMisses) {
-            notes.push_back(miss);
-        }
-    }
+    notes.insert(notes.end(), fineMisses.begin(), fineMisses.end());
     progress.finish();
     if (!winner || !winner->figures.built) {
         throw std::runtime_error("no design of the search could be built: " +
@@ -301,6 +316,7 @@ int runOptimise(const OptimiseOptions& options) {
 
     // The complete map: the whole grid at the winner's other variables.
     std::vector<MapPoint> mapField;
+    std::vector<Evaluated> mapDesigns;
     int mapEvaluations = 0;
     if (options.map || !options.plotFile.empty()) {
         if (options.map) {
@@ -323,6 +339,7 @@ int runOptimise(const OptimiseOptions& options) {
                                     violationOf(figures[index], options.goal),
                                     objectiveOf(figures[index], options.goal), "map"};
                 mapField.push_back(pointOf(evaluated));
+                mapDesigns.push_back(evaluated);
             }
         } else {
             for (const auto& evaluated : result.evaluated) {
@@ -420,11 +437,21 @@ int runOptimise(const OptimiseOptions& options) {
         for (const auto& e : result.evaluated) {
             json item = candidateJson(e.candidate);
             item["stage"] = e.stage;
+            item["objective"] = e.objective;
             item["figures"] = figuresJson(e.figures);
             item["violation"] = e.violation;
             evaluated.push_back(item);
         }
         document["evaluated"] = evaluated;
+        json map = json::array();
+        for (const auto& e : mapDesigns) {
+            json item = candidateJson(e.candidate);
+            item["figures"] = figuresJson(e.figures);
+            item["violation"] = e.violation;
+            item["objective"] = e.objective;
+            map.push_back(item);
+        }
+        document["map"] = map;
         std::cout << document.dump(2) << "\n";
     } else {
         std::string out = "lpda optimise: " + goalText(options.goal, options.referenceOhm) + "\n";
@@ -527,10 +554,10 @@ int runOptimise(const OptimiseOptions& options) {
     if (options.timing) {
         std::fprintf(
             stderr,
-            "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s, %d designs "
-            "(%d in the map)\n",
+            "lpda: timing: wall %.3f s (the search %.3f s, %d designs), lpda CPU %.3f s, nec2c "
+            "CPU %.3f s, %d designs in all (%d in the map)\n",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-            cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
+            searchSeconds, result.evaluations, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
             result.evaluations + mapEvaluations, mapEvaluations);
     }
     return goalMet ? 0 : exitGoalMissed;
