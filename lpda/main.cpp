@@ -407,7 +407,7 @@ int main(int argc, char** argv) {
         "loop.\n\nThe band comes from a data set NAME (a dual-band set: its lower band alone) or "
         "--lower and --upper. Variables, each fixed by a VALUE or bounded by MIN:MAX: --tau "
         "(default .8:.97), --sigma (.05:.19), --feeder-ohm (50:250), --stub-cm (2 % to 25 % of "
-        "the longest wavelength; fixed at an eighth unless the termination is short), and the "
+        "the longest wavelength; fixed at an eighth unless --termination short), and the "
         "series (--series classic, carrel or any: both searched, the better reported).\n\n"
         "The search: a grid over tau x sigma for each series (--grid), the feeder and stub in "
         "the middle of their bounds, then NLopt's Subplex over every free variable from the "
@@ -453,7 +453,7 @@ int main(int argc, char** argv) {
         optimise
             ->add_option("--stub-cm", stubText, "stub behind the longest element: VALUE or MIN:MAX")
             ->type_name("CM|MIN:MAX");
-    std::string optimiseTermination = "short";
+    std::string optimiseTermination = "resistor";
     double optimiseDiameter = 0;
     auto* optimiseDiameterOption =
         optimise
@@ -462,8 +462,9 @@ int main(int argc, char** argv) {
             ->type_name("MM");
     optimise
         ->add_option("--termination", optimiseTermination,
-                     "behind the longest element: short (a shorted stub, the default), resistor "
-                     "or open")
+                     "behind the longest element: resistor (a matched load, the default here: a "
+                     "reactive one puts narrow resonances into wide designs), short (a shorted "
+                     "stub, whose length --stub-cm then searches) or open")
         ->type_name("short|resistor|open")
         ->check(CLI::IsMember({"short", "resistor", "open"}));
     optimise
