@@ -127,8 +127,10 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
         low = 0;
         high = 1;
     }
-    low = std::floor(low);
-    high = std::max(std::ceil(high), low + 1);
+    // Ten bands at most: everything further below the best is one colour.
+    high = std::ceil(high);
+    low = std::max(std::floor(low), high - 10);
+    high = std::max(high, low + 1);
     // Filled contours: the field sampled on cells, each cell coloured by its 1 dB band.
     constexpr int cells = 150;
     const double cellWidth = area.width / cells;
@@ -141,7 +143,7 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
             const Sample sample = sampleAt(data.field, u, v, data);
             samples[row * cells + column] = sample;
             if (sample.any) {
-                bandColour(cr, (std::floor(sample.gain) - low) / (high - low));
+                bandColour(cr, (std::max(std::floor(sample.gain), low) - low) / (high - low));
             } else {
                 cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
             }
@@ -180,6 +182,8 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     const double dashes[] = {6, 4};
     cairo_set_dash(cr, dashes, 2, 0);
     float previous = gainEstimate(static_cast<float>(data.tau.low));
+    double lastLabelX = -INFINITY;
+    int labelRow = 0;
     constexpr int steps = 400;
     for (int step = 1; step <= steps; ++step) {
         const double tau = data.tau.low + (data.tau.high - data.tau.low) * step / steps;
@@ -190,7 +194,10 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
             cairo_line_to(cr, x, area.y + area.height);
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0);
-            text(cr, x + 3, area.y + 14, "table " + fixed(std::floor(estimate), 0) + " dBd", 0, 11);
+            labelRow = x - lastLabelX < 75 ? (labelRow + 1) % 3 : 0;
+            lastLabelX = x;
+            text(cr, x + 3, area.y + 14 + 14 * labelRow,
+                 "table " + fixed(std::floor(estimate), 0) + " dBd", 0, 11);
             cairo_set_dash(cr, dashes, 2, 0);
         }
         previous = estimate;
@@ -247,7 +254,9 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         text(cr, lx + 24, ly + bandHeight / 2 + 4,
-             fixed(low + band, 0) + " to " + fixed(low + band + 1, 0), 0, 11);
+             band == 0 ? "below " + fixed(low + 1, 0)
+                       : fixed(low + band, 0) + " to " + fixed(low + band + 1, 0),
+             0, 11);
         ly += bandHeight;
     }
     ly += 14;
