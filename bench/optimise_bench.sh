@@ -4,8 +4,9 @@
 #             the same tau x sigma bounds at the winner's feeder and stub (--map), on
 #             144-146 MHz (classic) and 14-30 MHz (carrel); goal: within 0.1 dB of the grid's
 #             best worst-case gain with at most a fifth of its 625 evaluations;
-#   throughput  the same 25 designs of 6 m evaluated with one nec2c run at a time and with N
-#             at once; goal: designs per second with N at least 0.8 x N times one's;
+#   throughput  the same 64 designs of 6 m (21 frequencies each) evaluated with one nec2c run
+#             at a time and with N at once; goal: designs per second with N at least 0.8 x N
+#             times one's;
 #   CPU       lpda's own CPU time over nec2c's in the 14-30 MHz search; goal: under 5 %.
 #
 #   bench/optimise_bench.sh [build folder]        default: build/default
@@ -54,22 +55,42 @@ if m:
 PY
 }
 
-quality "144-146 MHz, classic" --lower 144 --upper 146 --series classic
-quality "14-30 MHz, carrel" --lower 14 --upper 30 --series carrel
+if [ "${OPTIMISE_BENCH_PARTS:-quality throughput}" != throughput ]; then
+    quality "144-146 MHz, classic" --lower 144 --upper 146 --series classic
+    quality "14-30 MHz, carrel" --lower 14 --upper 30 --series carrel
+fi
 
-# Throughput: the grid stage alone (25 designs in one batch), one run at a time and N.
+# Throughput: the grid stage alone (64 designs in one batch), one run at a time and N.
 search_seconds() {
-    "$lpda" optimise --lower 50 --upper 54 --series classic --grid 5 --starts 0 --jobs "$1" \
+    "$lpda" optimise --lower 50 --upper 54 --series classic --grid 8 --starts 0 --jobs "$1" \
+        --search-points 21 \
         --timing 2>&1 >/dev/null | sed -nE 's/.*the search ([0-9.]+) s, ([0-9]+) designs.*/\1 \2/p'
 }
 read -r one designs < <(search_seconds 1)
 echo
-echo "throughput: $designs designs of 50-54 MHz (classic), 11 frequencies each"
+echo "throughput: $designs designs of 50-54 MHz (classic), 21 frequencies each"
 for n in 4 "$cores"; do
     read -r many _ < <(search_seconds "$n")
     awk -v one="$one" -v many="$many" -v n="$n" -v d="$designs" 'BEGIN {
         printf "  one run at a time %.2f s (%.1f designs/s), %d at once %.2f s (%.1f designs/s)\n",
                one, d / one, n, many, d / many
         printf "  %-40s %8.2f      goal >= %.1f (0.8 x %d)\n", "designs per second: " n " / one", one / many, 0.8 * n, n
+    }'
+done
+
+# What the machine itself gives: 64 runs of one such deck by xargs, one at a time and N.
+"$lpda" nec --lower 50 --upper 54 --factor .95 --guide --points 21 -o "$work/six.nec"
+raw_seconds() {
+    local start end
+    start=$(date +%s.%N)
+    seq 64 | xargs -P "$1" -I{} sh -c "nec2c -i '$work/six.nec' -o '$work/six-{}.out'"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+raw_one=$(raw_seconds 1)
+for n in 4 "$cores"; do
+    raw_many=$(raw_seconds "$n")
+    awk -v one="$raw_one" -v many="$raw_many" -v n="$n" 'BEGIN {
+        printf "  %-40s %8.2f      (nec2c alone, 64 runs by xargs: %.2f s and %.2f s)\n", "the machine'"'"'s own: " n " / one", one / many, one, many
     }'
 done
