@@ -34,8 +34,8 @@ std::vector<std::string> quickWith(std::vector<std::string> more) {
 TEST(Optimise, SmallDesignMeetsItsGoalAndIsSavedForLpdacalc) {
     REQUIRE_NEC2C();
     TempDir folder;
-    const ProgramRun run = runLpda(
-        quickWith({"--series", "classic", "--json", "--save", "best", "--deck", "best.nec"}));
+    const ProgramRun run = runLpda(quickWith({"--series", "classic", "--json", "--save", "best",
+                                              "--deck", "best.nec", "--plot", "map.png"}));
     ASSERT_EQ(run.status, 0) << run.err;
     const auto document = nlohmann::json::parse(run.out);
     EXPECT_TRUE(document["goal_met"].get<bool>());
@@ -79,6 +79,18 @@ TEST(Optimise, SmallDesignMeetsItsGoalAndIsSavedForLpdacalc) {
         ++wires;
     }
     EXPECT_EQ(wires, result.elementCount + 1);
+    // The map: a PNG of the map's size (width and height big-endian at bytes 16 and 20).
+    const std::string png = fileText(folder.path() / "map.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto at = [&png](std::size_t offset) {
+        return (static_cast<unsigned char>(png[offset]) << 24) |
+               (static_cast<unsigned char>(png[offset + 1]) << 16) |
+               (static_cast<unsigned char>(png[offset + 2]) << 8) |
+               static_cast<unsigned char>(png[offset + 3]);
+    };
+    EXPECT_EQ(at(16), 1300u);
+    EXPECT_EQ(at(20), 760u);
 }
 
 TEST(Optimise, ACarrelWinnerIsNeverSavedAsLpdacalcs) {
