@@ -37,7 +37,7 @@ class FakeEvaluator : public cli::Evaluator {
                              300 * std::pow(c.sigma - 0.14, 2) -
                              std::pow((c.feederOhm - 100) / 100, 2) +
                              (c.series == Series::carrel ? carrelBonusDb : 0);
-            f.bestGainDbi = f.worstGainDbi + 1;
+            f.bestGainDbi = f.worstGainDbi + 1 + 10 * std::fabs(c.tau - 0.85);  // flattest at .85
             f.maxSwr = 1 + std::fabs(c.feederOhm - 100) / 40;
             f.minFrontToBackDb = 30 - 100 * std::fabs(c.sigma - 0.10);
             f.boomCm = c.sigma * 1000;
@@ -113,6 +113,15 @@ TEST(Search, HonoursTheConstraints) {
             infeasibleSeen |= !feasible;
         }
     }
+}
+
+TEST(Search, FlatGoalFindsTheLeastSpread) {
+    FakeEvaluator fake;
+    cli::Goal goal;
+    goal.kind = cli::GoalKind::flat;
+    const cli::SearchResult result = cli::search(classicSpace(), goal, fake, generous());
+    EXPECT_NEAR(result.best().candidate.tau, 0.85, 0.005);
+    EXPECT_NEAR(result.best().objective, -1, 0.05);
 }
 
 TEST(Search, UnreachableGoalGivesTheClosestMiss) {
