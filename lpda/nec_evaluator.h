@@ -36,7 +36,7 @@ Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz);
 /// The figures of a design and its sweep.
 Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances);
 
-class NecEvaluator : public Evaluator {
+class NecEvaluator : public DesignEvaluator {
   public:
     NecEvaluator(EvaluationSetup setup, int searchPoints);
 

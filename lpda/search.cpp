@@ -45,7 +45,7 @@ void checkBounds(const char* name, const Bounds& bounds, double highest, bool in
 /// The cache and the evaluator: every distinct candidate evaluated once.
 class Ledger {
   public:
-    Ledger(const Goal& goal, Evaluator& evaluator, SearchResult& result)
+    Ledger(const Goal& goal, DesignEvaluator& evaluator, SearchResult& result)
         : goal_(goal), evaluator_(evaluator), result_(result) {}
 
     std::vector<std::size_t> evaluate(const std::vector<Candidate>& wanted,
@@ -103,7 +103,7 @@ class Ledger {
 
   private:
     const Goal& goal_;
-    Evaluator& evaluator_;
+    DesignEvaluator& evaluator_;
     SearchResult& result_;
     std::map<decltype(Candidate{}.key()), std::size_t> cache_;
 };
@@ -259,7 +259,7 @@ Candidate rounded(Candidate candidate) {
     return candidate;
 }
 
-SearchResult search(const SearchSpace& space, const Goal& goal, Evaluator& evaluator,
+SearchResult search(const SearchSpace& space, const Goal& goal, DesignEvaluator& evaluator,
                     const SearchSettings& settings) {
     checkSpace(space);
     SearchResult result;

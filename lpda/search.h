@@ -1,5 +1,5 @@
 // The search of `lpda optimise`: a coarse grid over tau x sigma for each series, then a local
-// polish of every free variable with NLopt, over designs judged by an Evaluator. It knows
+// polish of every free variable with NLopt, over designs judged by a DesignEvaluator. It knows
 // nothing of NEC: the evaluator behind the seam turns candidates into figures.
 #pragma once
 
@@ -40,9 +40,9 @@ struct Figures {
 };
 
 /// The seam: figures for several candidates at once (the real one runs them side by side).
-class Evaluator {
+class DesignEvaluator {
   public:
-    virtual ~Evaluator() = default;
+    virtual ~DesignEvaluator() = default;
     virtual std::vector<Figures> evaluate(const std::vector<Candidate>& candidates) = 0;
 };
 
@@ -125,7 +125,7 @@ struct SearchResult {
 
 /// Runs the search. Deterministic: the same space, goal, settings and evaluator give the same
 /// result.
-SearchResult search(const SearchSpace& space, const Goal& goal, Evaluator& evaluator,
+SearchResult search(const SearchSpace& space, const Goal& goal, DesignEvaluator& evaluator,
                     const SearchSettings& settings);
 
 /// The constraints that bind (within 5 % of their limit) or break, in words.

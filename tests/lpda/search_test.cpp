@@ -18,7 +18,7 @@ using cli::Series;
 
 /// Gain peaks at tau .91, sigma .14, feeder 100 ohm; the carrel series gains `carrelBonusDb`.
 /// SWR 1 + |feeder - 100| / 40; F/B 30 - 100 |sigma - .10|; boom sigma x 1000 cm.
-class FakeEvaluator : public cli::Evaluator {
+class FakeEvaluator : public cli::DesignEvaluator {
   public:
     double carrelBonusDb = 0;
     int failAfter = -1;  // throw once this many designs were evaluated
