@@ -101,10 +101,6 @@ double pieceMm(const SheetContent& content, const CutListRow& row) {
 /// The page-1 text block: lpda table's text, the materials, the model.
 std::vector<std::string> pageOneLines(const SheetContent& content) {
     std::vector<std::string> lines = linesOf(tableText(content.design, content.cutList));
-    // The series stands with the header, before the blank line above the cut list.
-    lines.insert(std::find(lines.begin(), lines.end(), std::string()),
-                 "  element series          lpdacalc's: each element the shortening factor times "
-                 "the one before, each spacing 0.985 times the one before");
     lines.push_back("");
     lines.push_back("materials");
     for (const auto& line : materialLines(content)) {
@@ -351,10 +347,15 @@ void pageOne(cairo_t* cr, const SheetContent& content, PageSize page, int pages)
     cairo_paint(cr);
     const double width = page.widthPt - 2 * marginPt;
     cairo_set_source_rgb(cr, 0, 0, 0);
+    const std::string title = "Build sheet: " + designTitle(content.design) + ", " +
+                              std::to_string(content.design.result.elementCount) + " elements";
     font(cr, false, true, 12);
-    say(cr, marginPt, marginPt + 4,
-        "Build sheet: " + designTitle(content.design) + ", " +
-            std::to_string(content.design.result.elementCount) + " elements");
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, title.c_str(), &extents);
+    if (extents.x_advance > width) {
+        font(cr, false, true, 12 * width / extents.x_advance);
+    }
+    say(cr, marginPt, marginPt + 4, title);
     std::vector<std::string> lines = pageOneLines(content);
     if (!content.withoutSimulation.empty()) {
         lines.push_back("");

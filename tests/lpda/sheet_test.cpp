@@ -101,6 +101,7 @@ TEST(Sheet, PageOneHoldsEveryCutLengthOfTheTable) {
         {"tapered, round booms bonded",
          {"--taper", "--diameter", "8", "--boom", "round:20", "--mount", "bonded"}},
         {"dual band", {"--lower", "144", "--upper", "146", "--factor", ".95", "--dual", "j"}},
+        {"carrel series", {"--series", "carrel", "--boom", "round:20", "--mount", "bonded"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
