@@ -345,7 +345,6 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
     }
     append(deck,
            {"EX", "0", n(count), n(centreSegment(model.elements.back().segments)), "0", "1", "0"});
-    deck += "PT -1 0 0 0\n";
     for (const auto& sweep : sweeps) {
         append(deck, {"FR", "0", n(sweep.points), "0", "0", n(sweep.startMHz), n(sweep.stepMHz)});
         deck += "RP 0 1 361 1000 90 0 0 1\n";
