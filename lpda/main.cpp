@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,9 +14,11 @@
 
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
+#include "lpda/run_control.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
 #include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
 
 #ifndef LPDA_VERSION
 #define LPDA_VERSION "0"
@@ -235,16 +238,6 @@ double cpuSeconds(int who) {
            usage.ru_stime.tv_usec / 1e6;
 }
 
-/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
-void stopOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { nec::requestStop(); };
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
                 bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
                 bool timing) {
@@ -265,8 +258,13 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     settings.nec2c = *nec2c;
     settings.parallelRuns =
         jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
-    stopOnSignals();
+    settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.silenceLimit =
+        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
+    if (isatty(STDERR_FILENO) == 1) {
+        std::cerr << runTimeNote(necModel, settings.parallelRuns, cores) << std::flush;
+    }
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto results = nec::simulate(necModel, designComments(computed), settings);
@@ -357,7 +355,7 @@ int main(int argc, char** argv) {
     bool simulateCsvFlag = false;
     std::string plotFile;
     int jobs = 0;
-    double timeLimitSeconds = 600;
+    double timeLimitSeconds = INFINITY;
     bool timing = false;
     simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
         ->type_name("OHM");
@@ -373,9 +371,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1024));
     simulate
         ->add_option("--time-limit", timeLimitSeconds,
-                     "stop nec2c after this many seconds (default 600)")
+                     "stop nec2c after this many seconds in all (default: no limit; a run that "
+                     "finishes no frequency for ten minutes, or twenty times the time one should "
+                     "take, is stopped)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(secondsCheck, "SECONDS"));
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
@@ -429,8 +429,10 @@ int main(int argc, char** argv) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
-            return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
-                               plotFile, jobs, timeLimitSeconds, timing);
+            return runStoppable([&] {
+                return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
+                                   plotFile, jobs, timeLimitSeconds, timing);
+            });
         }
     } catch (const std::exception& error) {
         fail(error.what());
