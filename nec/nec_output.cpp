@@ -162,15 +162,16 @@ std::string lastLineOf(std::string_view text) {
     return {};
 }
 
-std::string shownText(std::string_view text, std::size_t mostBytes) {
+std::string shownText(std::string_view text, std::size_t mostCharacters) {
     std::string shown;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (index == mostBytes) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = byte >= 0x20 && byte < 0x7F && byte != '\\';
+        if (shown.size() + (plain ? 1 : 4) > mostCharacters) {
             return shown + "...";
         }
-        const auto byte = static_cast<unsigned char>(text[index]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += static_cast<char>(byte);
+        if (plain) {
+            shown += c;
         } else {
             constexpr const char* digits = "0123456789abcdef";
             shown += "\\x";

@@ -35,8 +35,8 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text);
 std::string lastLineOf(std::string_view text);
 
 /// A text from nec2c's output as a message may show it: printable ASCII as it is, every other
-/// byte as \xNN, and at most `mostBytes` of the text (then "...").
-std::string shownText(std::string_view text, std::size_t mostBytes = 80);
+/// byte (and the backslash) as \xNN, in at most `mostCharacters` (then "...").
+std::string shownText(std::string_view text, std::size_t mostCharacters = 80);
 
 /// Counts the frequencies nec2c has finished (their pattern headings) in an output read in
 /// pieces as it grows; a heading cut between two pieces counts once.
