@@ -313,7 +313,8 @@ int main(int argc, char** argv) {
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
         "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
         "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error.",
+        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+        "interrupted by signal N.",
         "lpda"};
     app.set_version_flag("--version", std::string("lpda ") + LPDA_VERSION,
                          "print the version and exit");
