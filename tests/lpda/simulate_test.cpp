@@ -470,10 +470,15 @@ TEST(Simulate, Nec2cDiesWithLpdaWhateverEndsIt) {
     const auto pidFile = folder.path() / "nec2c.pid";
     const std::string hanging =
         fakeNec2c(folder.path(), "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
+    // Its folder stays behind: nothing runs after SIGKILL.
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
     const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "1"}, &hanging, [&](pid_t pid) {
         ASSERT_TRUE(waitForFile(pidFile));
         kill(pid, SIGKILL);
     });
+    unsetenv("TMPDIR");
     EXPECT_EQ(run.status, -1);
     ASSERT_TRUE(std::filesystem::exists(pidFile));
     const pid_t nec2c = pidIn(pidFile);
