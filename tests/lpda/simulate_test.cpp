@@ -68,16 +68,21 @@ std::string fakeNec2c(const std::filesystem::path& folder, const std::string& sc
     return bin.string() + ":/usr/bin:/bin";
 }
 
+/// A shell command that appends one frequency block to nec2c's output file ("$4").
+constexpr const char* writeBlock =
+    R"(printf ' FREQUENCY : 1.4500E+02 MHz\n ANTENNA INPUT PARAMETERS\n 7 5 1 0 0.01 0 50.0 -5.0\n' >>"$4"
+printf ' RADIATION PATTERNS\n DEGREES DEGREES\n 90 0 -999.99 10 10\n 90 180 -999.99 -10 -10\n\n' >>"$4"
+)";
+
 /// A fake nec2c that writes, in its run's folder, a block for every frequency its deck asks
 /// for, `delay` (a sleep argument) after each.
 std::string fakeNec2cWritingBlocks(const std::filesystem::path& folder, const std::string& delay,
                                    const std::string& before = "") {
-    return fakeNec2c(folder, before + R"(n=$(awk '$1 == "FR" { s += $3 } END { print s + 0 }' "$2")
+    return fakeNec2c(folder, before +
+                                 R"(n=$(awk '$1 == "FR" { s += $3 } END { print s + 0 }' "$2")
 i=0
 while [ $i -lt $n ]; do
-    printf ' FREQUENCY : 1.4500E+02 MHz\n ANTENNA INPUT PARAMETERS\n 7 5 1 0 0.01 0 50.0 -5.0\n' >>"$4"
-    printf ' RADIATION PATTERNS\n DEGREES DEGREES\n 90 0 -999.99 10 10\n 90 180 -999.99 -10 -10\n\n' >>"$4"
-    i=$((i + 1))
+)" + writeBlock + R"(    i=$((i + 1))
     sleep )" + delay + R"(
 done
 )");
@@ -369,7 +374,7 @@ TEST(Simulate, ARunThatKeepsFinishingFrequenciesIsNotStoppedOneThatFallsSilentIs
     EXPECT_EQ(nec::simulate(model, {}, settings).size(), 8u);
 
     // One frequency, then nothing.
-    fakeNec2cWritingBlocks(folder.path(), "600");
+    fakeNec2c(folder.path(), std::string(writeBlock) + "exec sleep 600\n");
     try {
         nec::simulate(model, {}, settings);
         ADD_FAILURE() << "a silent nec2c was not stopped";
