@@ -372,9 +372,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1024));
     simulate
         ->add_option("--time-limit", timeLimitSeconds,
-                     "stop nec2c after this many seconds in all (default: no limit; a run that "
-                     "finishes no frequency for ten minutes, or twenty times the time one should "
-                     "take, is stopped)")
+                     "stop nec2c after this many seconds in all (default: no limit; a nec2c that "
+                     "finishes no frequency for ten minutes, longer for a large model, is "
+                     "stopped)")
         ->type_name("SECONDS")
         ->check(CLI::Validator(secondsCheck, "SECONDS"));
     simulate->add_flag("--timing", timing,
