@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
                      "finishes no frequency for ten minutes, longer for a large model, is "
                      "stopped)")
         ->type_name("SECONDS")
-        ->check(CLI::Validator(secondsCheck, "SECONDS"));
+        ->check(CLI::Validator(secondsCheck, ""));
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
