@@ -50,6 +50,15 @@ void checkRead(std::string_view text, std::string_view input) {
             forward = forward || std::remainder(point.phiDeg, 360.0) == 0;
             backward = backward || std::remainder(point.phiDeg - 180, 360.0) == 0;
         }
+        for (const auto& point : result.sphere) {
+            require(std::isfinite(point.phiDeg) && std::isfinite(point.thetaDeg) &&
+                        std::isfinite(point.gainDbi),
+                    "the sphere read is finite", input);
+        }
+        const nec::Performance overGround = nec::performanceOf(result, 50, true);
+        require(std::isfinite(overGround.beamwidthDeg) && overGround.beamwidthDeg >= 0 &&
+                    overGround.beamwidthDeg <= 360,
+                "a beam width over ground lies within a turn", input);
         const nec::Performance performance = nec::performanceOf(result, 50);
         require(!std::isnan(performance.swr) && performance.swr >= 1, "an SWR is 1 or more", input);
         require(std::isfinite(performance.beamwidthDeg) && performance.beamwidthDeg >= 0 &&
