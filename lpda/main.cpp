@@ -13,12 +13,16 @@
 #include <optional>
 #include <thread>
 
+#include "console/standard_output.h"
+#include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
+#include "lpda/optimise_command.h"
 #include "lpda/plot.h"
 #include "lpda/run_control.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
+#include "lpda/touchstone.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
 
@@ -43,6 +47,7 @@ struct DesignArguments {
     double spacing = 0;
     std::string dual;
     bool guide = false;
+    std::string series = "classic";
     CLI::Option* nameOption = nullptr;
     CLI::Option* lowerOption = nullptr;
     CLI::Option* upperOption = nullptr;
@@ -71,6 +76,12 @@ struct DesignArguments {
                          ->check(CLI::IsMember({"j", "n"}));
         command->add_flag("--guide", guide,
                           "use the spacing guide value whatever the data set or --spacing says");
+        command
+            ->add_option("--series", series,
+                         "element series: classic (lpdacalc's, the default) or carrel (every "
+                         "length and spacing tau times the previous one; single band only)")
+            ->type_name("classic|carrel")
+            ->check(CLI::IsMember({"classic", "carrel"}));
         for (auto* option : {lowerOption, upperOption, factorOption, spacingOption, dualOption}) {
             nameOption->excludes(option);
         }
@@ -98,6 +109,7 @@ struct DesignArguments {
             result.dualBand = dual;
         }
         result.guide = guide;
+        result.series = seriesNamed(series).value_or(Series::classic);
         return result;
     }
 
@@ -110,9 +122,12 @@ struct ModelArguments {
     double feederOhm = 0;
     std::string termination = "short";
     int points = 0;
+    double stubCm = 0;
     CLI::Option* diameterOption = nullptr;
+    CLI::Option* stubOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
+    BuilderArguments builder;
     std::string ground = "free";
     double heightM = 0;
     CLI::Option* heightOption = nullptr;
@@ -148,6 +163,13 @@ struct ModelArguments {
                          "longest wavelength, the default), resistor (a matched load) or open")
             ->type_name("short|resistor|open")
             ->check(CLI::IsMember({"short", "resistor", "open"}));
+        stubOption = command
+                         ->add_option("--stub-cm", stubCm,
+                                      "length of the stub (or the load's line) behind the "
+                                      "longest element; default an eighth of the longest "
+                                      "wavelength")
+                         ->type_name("CM")
+                         ->check(CLI::PositiveNumber);
         pointsOption = command
                            ->add_option("--points", points,
                                         "frequency points per band; default: at most 1 % of the "
@@ -155,6 +177,9 @@ struct ModelArguments {
                                         "sweep; given: a plain grid of N points")
                            ->type_name("N")
                            ->check(CLI::Range(1, 10000));
+        builder.addFeed(command);
+        builder.addBoom(command);
+        builder.addTaper(command);
     }
 
     nec::ModelOptions options() const {
@@ -168,6 +193,9 @@ struct ModelArguments {
         if (pointsOption->count() > 0) {
             result.pointsPerBand = points;
         }
+        if (stubOption->count() > 0) {
+            result.stubLengthM = stubCm / 100;
+        }
         result.ground = ground;
         if (heightOption->count() > 0) {
             result.heightM = heightM;
@@ -175,6 +203,7 @@ struct ModelArguments {
         result.termination = termination == "resistor" ? nec::Termination::resistor
                              : termination == "open"   ? nec::Termination::open
                                                        : nec::Termination::shortedStub;
+        builder.applyTo(result);
         return result;
     }
 };
@@ -241,9 +270,13 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-int runTable(const DesignArguments& design, bool csv, bool json) {
+int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
+             std::optional<double> diameterMm) {
     const Design computed = designFor(design.input());
-    writeResult("", csv ? tableCsv(computed) : json ? tableJson(computed) : tableText(computed));
+    const CutListOptions options = cutListOptions(computed, builder, diameterMm);
+    writeResult("", csv    ? tableCsv(computed, options)
+                    : json ? tableJson(computed, options)
+                           : tableText(computed, options));
     return 0;
 }
 
@@ -304,13 +337,23 @@ SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::str
     return refinement;
 }
 
-int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
-                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
-                bool timing) {
+/// What `simulate` writes and reads besides its report.
+struct SimulateFiles {
+    std::string plot;
+    std::string s1p;       // the simulated reflection, Touchstone
+    std::string measured;  // a VNA's Touchstone file to show beside the model
+};
+
+int runSimulate(const DesignArguments& design, const ModelArguments& model,
+                std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
+                int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     const Design computed = designFor(design.input());
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
+    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    const std::optional<Reflections> reflections =
+        files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
     }
@@ -340,15 +383,31 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
+    std::vector<MeasuredPoint> measured;
+    if (reflections) {
+        measured = measuredWithin(measuredPoints(*reflections, referenceOhm), necModel.sweeps);
+        if (measured.empty()) {
+            std::cerr << "lpda: " << files.measured << ": no measured point lies within the band\n";
+        }
+    }
     if (csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
-        writeResult("", simulationCsv(performances));
+        writeResult("", simulationCsv(performances, measured));
     } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm,
-                                       refined.outcome ? &*refined.outcome : nullptr));
+        writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
+                                       refined.outcome ? &*refined.outcome : nullptr) +
+                            modelCutList(computed, necModel, model.builder));
     }
+    if (!files.s1p.empty()) {
+        writeResult(files.s1p,
+                    touchstoneText(simulatedReflections(performances, referenceOhm),
+                                   {"lpda simulate: " + designTitle(computed),
+                                    "NEC-2 (nec2c): the reflection at the feed point against " +
+                                        nec::numberText(referenceOhm) + " ohm"}));
+    }
+    const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
         PlotData data;
         data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
@@ -369,6 +428,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
         } else {
             data.pattern = results.at(centre).pattern;
         }
+        data.measured = measured;
         writePlot(plotFile, data);
     }
     if (timing) {
@@ -384,7 +444,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runCommandLine(int argc, char** argv) {
     CLI::App app{
         "lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
@@ -410,6 +470,15 @@ int main(int argc, char** argv) {
         ->add_flag("--json", tableJsonFlag,
                    "inputs, spacing factor and its source, header values, elements")
         ->excludes(csvOption);
+    BuilderArguments tableBuilder;
+    tableBuilder.addBoom(table);
+    tableBuilder.addMount(table);
+    tableBuilder.addTaper(table);
+    tableBuilder.boomOption->needs(tableBuilder.mountOption);
+    double tableDiameterMm = 0;
+    auto* tableDiameter =
+        table->add_option("--diameter", tableDiameterMm, "element 1's diameter, for the taper")
+            ->type_name("MM");
 
     auto* necCommand = app.add_subcommand("nec", "the NEC-2 card deck of the design");
     DesignArguments necDesign;
@@ -433,12 +502,26 @@ int main(int argc, char** argv) {
     simulateModel.add(simulate);
     double referenceOhm = 50;
     bool simulateCsvFlag = false;
-    std::string plotFile;
+    SimulateFiles simulateFiles;
+    std::string& plotFile = simulateFiles.plot;
     int jobs = 0;
     double timeLimitSeconds = INFINITY;
     bool timing = false;
-    simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
-        ->type_name("OHM");
+    auto* referenceOption =
+        simulate
+            ->add_option("--z0", referenceOhm,
+                         "reference impedance of the SWR and of --s1p (default: --feed-ohm)")
+            ->type_name("OHM");
+    simulateModel.builder.addMount(simulate);
+    simulate
+        ->add_option("--s1p", simulateFiles.s1p,
+                     "write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)")
+        ->type_name("FILE");
+    simulate
+        ->add_option("--measured", simulateFiles.measured,
+                     "a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
+                     "and X beside the model in the table, the CSV and the plot")
+        ->type_name("FILE.s1p");
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                        "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
@@ -461,9 +544,152 @@ int main(int argc, char** argv) {
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
+    auto* optimise = app.add_subcommand(
+        "optimise",
+        "find the design of the highest worst-case forward gain over a band (or, with --goal "
+        "flat, the flattest gain) whose SWR and F/B hold over the whole band, with nec2c in the "
+        "loop.\n\nThe band comes from a data set NAME (a dual-band set: its lower band alone) or "
+        "--lower and --upper. Variables, each fixed by a VALUE or bounded by MIN:MAX: --tau "
+        "(default .8:.97), --sigma (.05:.19), --feeder-ohm (50:250), --stub-cm (2 % to 25 % of "
+        "the longest wavelength; fixed at an eighth unless --termination short), and the "
+        "series (--series classic, carrel or any: both searched, the better reported).\n\n"
+        "The search: a grid over tau x sigma for each series (--grid), the feeder from the 50 "
+        "ohm feed relation, the stub in the middle of its bounds, then NLopt's Subplex over every "
+        "free variable from the "
+        "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
+        "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
+        "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
+        "against its gain; any design that holds every constraint ranks above every one that "
+        "does not, the closest miss first among those. Each design is evaluated once (a cache) "
+        "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
+        "the best are then checked on a fine sweep at most 0.2 % apart (ten at most, no two "
+        "close neighbours), and what it breaks is reported. The search is deterministic: the same "
+        "inputs and --seed give the same "
+        "result.\n\nExit status: 0 the goal met, 3 no design in reach meets the constraints "
+        "(the closest printed), 1 a failed run, 2 a usage error.");
+    OptimiseOptions optimiseOptions;
+    std::string optimiseName;
+    double optimiseLower = 0;
+    double optimiseUpper = 0;
+    std::string tauText, sigmaText, feederText, stubText, goalText = "gain";
+    double maxBoomCm = 0;
+    int maxElements = 0;
+    auto* optimiseNameOption =
+        optimise->add_option("NAME", optimiseName, "data set whose band is searched");
+    auto* optimiseLowerOption =
+        optimise->add_option("--lower", optimiseLower, "lower limit frequency")->type_name("MHZ");
+    auto* optimiseUpperOption =
+        optimise->add_option("--upper", optimiseUpper, "upper limit frequency")->type_name("MHZ");
+    optimiseNameOption->excludes(optimiseLowerOption)->excludes(optimiseUpperOption);
+    optimiseLowerOption->needs(optimiseUpperOption);
+    optimiseUpperOption->needs(optimiseLowerOption);
+    optimise->add_option("--series", optimiseOptions.series, "classic, carrel or any (default)")
+        ->type_name("classic|carrel|any")
+        ->check(CLI::IsMember({"classic", "carrel", "any"}));
+    auto* tauOption = optimise->add_option("--tau", tauText, "shortening factor: VALUE or MIN:MAX")
+                          ->type_name("T|MIN:MAX");
+    auto* sigmaOption =
+        optimise->add_option("--sigma", sigmaText, "spacing factor: VALUE or MIN:MAX")
+            ->type_name("S|MIN:MAX");
+    auto* feederOption =
+        optimise->add_option("--feeder-ohm", feederText, "boom line impedance: VALUE or MIN:MAX")
+            ->type_name("Z|MIN:MAX");
+    auto* stubOption =
+        optimise
+            ->add_option("--stub-cm", stubText, "stub behind the longest element: VALUE or MIN:MAX")
+            ->type_name("CM|MIN:MAX");
+    std::string optimiseTermination = "resistor";
+    double optimiseDiameter = 0;
+    auto* optimiseDiameterOption =
+        optimise
+            ->add_option("--diameter", optimiseDiameter,
+                         "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
+            ->type_name("MM");
+    optimise
+        ->add_option("--termination", optimiseTermination,
+                     "behind the longest element: resistor (a matched load, the default here: a "
+                     "reactive one puts narrow resonances into wide designs), short (a shorted "
+                     "stub, whose length --stub-cm then searches) or open")
+        ->type_name("short|resistor|open")
+        ->check(CLI::IsMember({"short", "resistor", "open"}));
+    optimise
+        ->add_option("--z0", optimiseOptions.referenceOhm,
+                     "reference impedance of the SWR (default 50)")
+        ->type_name("OHM");
+    optimise
+        ->add_option(
+            "--goal", goalText,
+            "gain (the highest worst-case forward gain, the default) or flat (the least spread)")
+        ->type_name("gain|flat")
+        ->check(CLI::IsMember({"gain", "flat"}));
+    optimise
+        ->add_option("--max-swr", optimiseOptions.goal.maxSwr,
+                     "highest SWR allowed over the band (default 2)")
+        ->type_name("SWR");
+    optimise
+        ->add_option("--min-fb", optimiseOptions.goal.minFrontToBackDb,
+                     "lowest front-to-back ratio allowed (default 15)")
+        ->type_name("DB");
+    auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, "longest boom allowed")
+                              ->type_name("CM")
+                              ->check(CLI::PositiveNumber);
+    auto* maxElementsOption =
+        optimise->add_option("--max-elements", maxElements, "most elements allowed")
+            ->type_name("N")
+            ->check(CLI::Range(1, 23));
+    optimise
+        ->add_option("--grid", optimiseOptions.search.gridSteps,
+                     "grid steps per axis of the global stage (default 5)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 50));
+    optimise
+        ->add_option("--starts", optimiseOptions.search.polishStarts,
+                     "local searches per series (default 2)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 20));
+    optimise
+        ->add_option("--evaluations", optimiseOptions.search.polishBudget,
+                     "designs per local search (default 40)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 10000));
+    optimise
+        ->add_option("--seed", optimiseOptions.search.seed,
+                     "seed of NLopt's random numbers (default 1)")
+        ->type_name("N");
+    int searchPoints = 0;
+    auto* searchPointsOption = optimise
+                                   ->add_option("--search-points", searchPoints,
+                                                "frequencies per design during the search")
+                                   ->type_name("N")
+                                   ->check(CLI::Range(1, 10000));
+    optimise->add_flag("--map", optimiseOptions.map,
+                       "evaluate a whole 25 x 25 grid over tau x sigma for the map");
+    optimise
+        ->add_option("--plot", optimiseOptions.plotFile,
+                     "write a PNG: the search map and the winner's gain and SWR")
+        ->type_name("FILE.png");
+    optimise
+        ->add_option("--save", optimiseOptions.saveName,
+                     "write the winner as the data set NAME for lpdacalc (classic series only)")
+        ->type_name("NAME");
+    optimise->add_option("--deck", optimiseOptions.deckFile, "write the winner's NEC-2 deck")
+        ->type_name("FILE");
+    optimise->add_flag("--json", optimiseOptions.json, "everything as JSON");
+    optimise
+        ->add_option("--jobs", optimiseOptions.jobs, "nec2c runs at once (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    optimise
+        ->add_option("--time-limit", optimiseOptions.timeLimitSeconds,
+                     "stop a nec2c run after this many seconds (default 600)")
+        ->type_name("SECONDS")
+        ->check(CLI::Validator(secondsCheck, ""));
+    optimise->add_flag("--timing", optimiseOptions.timing,
+                       "report wall time and the CPU time of lpda and of nec2c on standard error");
+
     auto* help = app.add_subcommand("help", "the help of a subcommand");
     std::string helpTopic;
-    help->add_option("SUBCOMMAND", helpTopic, "table, nec or simulate");
+    help->add_option("SUBCOMMAND", helpTopic, "table, nec, simulate or optimise");
 
     try {
         app.parse(argc, argv);
@@ -485,13 +711,13 @@ int main(int argc, char** argv) {
                 std::cout << app.help();
                 return 0;
             }
-            for (auto* command : {table, necCommand, simulate}) {
+            for (auto* command : {table, necCommand, simulate, optimise}) {
                 if (command->get_name() == helpTopic) {
                     std::cout << command->help("lpda");
                     return 0;
                 }
             }
-            fail("no subcommand " + helpTopic + " (table, nec, simulate)");
+            fail("no subcommand " + helpTopic + " (table, nec, simulate, optimise)");
             return exitUsage;
         }
         for (const auto& [command, design] :
@@ -504,16 +730,68 @@ int main(int argc, char** argv) {
                 return exitUsage;
             }
         }
+        if (optimise->parsed()) {
+            if (optimiseNameOption->count() == 0 && optimiseLowerOption->count() == 0) {
+                fail("optimise: give a data set NAME or --lower and --upper");
+                std::cerr << "Try 'lpda help optimise'.\n";
+                return exitUsage;
+            }
+            if (optimiseNameOption->count() > 0) {
+                optimiseOptions.band.dataSet = optimiseName;
+            } else {
+                optimiseOptions.band.lowerMHz = optimiseLower;
+                optimiseOptions.band.upperMHz = optimiseUpper;
+            }
+            for (const auto& [option, text, target] :
+                 {std::tuple{tauOption, &tauText, &optimiseOptions.tau},
+                  std::tuple{sigmaOption, &sigmaText, &optimiseOptions.sigma},
+                  std::tuple{feederOption, &feederText, &optimiseOptions.feederOhm},
+                  std::tuple{stubOption, &stubText, &optimiseOptions.stubCm}}) {
+                if (option->count() > 0) {
+                    *target = *text;
+                }
+            }
+            if (optimiseDiameterOption->count() > 0) {
+                optimiseOptions.model.diameterMm = optimiseDiameter;
+            }
+            optimiseOptions.model.termination =
+                optimiseTermination == "resistor" ? nec::Termination::resistor
+                : optimiseTermination == "open"   ? nec::Termination::open
+                                                  : nec::Termination::shortedStub;
+            optimiseOptions.goal.kind =
+                goalText == "flat" ? GoalKind::flat : GoalKind::highestWorstGain;
+            if (maxBoomOption->count() > 0) {
+                optimiseOptions.goal.maxBoomCm = maxBoomCm;
+            }
+            if (maxElementsOption->count() > 0) {
+                optimiseOptions.goal.maxElements = maxElements;
+            }
+            if (searchPointsOption->count() > 0) {
+                optimiseOptions.searchPoints = searchPoints;
+            }
+            optimiseOptions.progressBar = isatty(STDERR_FILENO) == 1;
+            try {
+                return runStoppable([&] { return runOptimise(optimiseOptions); });
+            } catch (const UsageError& error) {
+                fail("optimise: " + std::string(error.what()));
+                std::cerr << "Try 'lpda help optimise'.\n";
+                return exitUsage;
+            }
+        }
         if (table->parsed()) {
-            return runTable(tableDesign, tableCsvFlag, tableJsonFlag);
+            return runTable(
+                tableDesign, tableCsvFlag, tableJsonFlag, tableBuilder,
+                tableDiameter->count() > 0 ? std::optional(tableDiameterMm) : std::nullopt);
         }
         if (necCommand->parsed()) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
             return runStoppable([&] {
-                return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
-                                   plotFile, jobs, timeLimitSeconds, timing);
+                return runSimulate(
+                    simulateDesign, simulateModel,
+                    referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
+                    simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
             });
         }
     } catch (const std::exception& error) {
@@ -521,4 +799,9 @@ int main(int argc, char** argv) {
         return exitFailed;
     }
     return exitUsage;
+}
+
+// Every way out, --help and --version too, ends with standard output checked.
+int main(int argc, char** argv) {
+    return lpda::finishStandardOutput("lpda", runCommandLine(argc, argv));
 }
