@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,13 @@
 #include "lpda/fine_sweep.h"
 #include "lpda/optimise_command.h"
 #include "lpda/plot.h"
+#include "lpda/run_control.h"
 #include "lpda/sheet.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
 #include "lpda/touchstone.h"
 #include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
 
 #ifndef LPDA_VERSION
 #define LPDA_VERSION "0"
@@ -294,16 +297,6 @@ double cpuSeconds(int who) {
            usage.ru_stime.tv_usec / 1e6;
 }
 
-/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
-void stopOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { nec::requestStop(); };
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 /// The figures of every point, the fine sweep's added ones among them, and the band of each.
 struct SweepRefinement {
     std::vector<nec::Performance> performances;
@@ -374,6 +367,24 @@ PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
     return data;
 }
 
+/// How nec2c runs: in parallel, within the time and silence limits; a note on standard error
+/// when a large run will take a while.
+nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesystem::path& nec2c,
+                                int jobs, double timeLimitSeconds) {
+    nec::RunSettings settings;
+    settings.nec2c = nec2c;
+    settings.parallelRuns =
+        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.silenceLimit =
+        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
+    if (isatty(STDERR_FILENO) == 1) {
+        std::cerr << runTimeNote(necModel, settings.parallelRuns, cores) << std::flush;
+    }
+    return settings;
+}
+
 /// What `simulate` writes and reads besides its report.
 struct SimulateFiles {
     std::string plot;
@@ -400,12 +411,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
             "nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
             "(apt install nec2c)");
     }
-    nec::RunSettings settings;
-    settings.nec2c = *nec2c;
-    settings.parallelRuns =
-        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
-    stopOnSignals();
+    nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
@@ -494,14 +500,7 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
             ", made by: " + commandText(command)};
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
-            nec::RunSettings settings;
-            settings.nec2c = *nec2c;
-            settings.parallelRuns =
-                jobs > 0 ? jobs
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-            settings.timeLimit =
-                std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
-            stopOnSignals();
+            nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
             ProgressBar bar;
             settings.progress = [&bar](int done, int total) { bar.update(done, total); };
             const auto comments = designComments(computed);
@@ -536,7 +535,8 @@ static int runCommandLine(int argc, char** argv) {
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
         "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
         "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error.",
+        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+        "interrupted by signal N.",
         "lpda"};
     app.set_version_flag("--version", std::string("lpda ") + LPDA_VERSION,
                          "print the version and exit");
@@ -590,7 +590,7 @@ static int runCommandLine(int argc, char** argv) {
     SimulateFiles simulateFiles;
     std::string& plotFile = simulateFiles.plot;
     int jobs = 0;
-    double timeLimitSeconds = 600;
+    double timeLimitSeconds = INFINITY;
     bool timing = false;
     auto* referenceOption =
         simulate
@@ -621,9 +621,11 @@ static int runCommandLine(int argc, char** argv) {
         ->check(CLI::Range(1, 1024));
     simulate
         ->add_option("--time-limit", timeLimitSeconds,
-                     "stop nec2c after this many seconds (default 600)")
+                     "stop nec2c after this many seconds in all (default: no limit; a nec2c that "
+                     "finishes no frequency for ten minutes, longer for a large model, is "
+                     "stopped)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(secondsCheck, ""));
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
@@ -640,7 +642,7 @@ static int runCommandLine(int argc, char** argv) {
     SheetFiles sheetFiles;
     double sheetReferenceOhm = 50;
     int sheetJobs = 0;
-    double sheetTimeLimitSeconds = 600;
+    double sheetTimeLimitSeconds = INFINITY;
     auto* sheetPdfOption =
         sheet->add_option("-o,--output", sheetFiles.pdf, "write the sheet as a PDF")
             ->type_name("FILE.pdf");
@@ -660,9 +662,9 @@ static int runCommandLine(int argc, char** argv) {
         ->check(CLI::Range(1, 1024));
     sheet
         ->add_option("--time-limit", sheetTimeLimitSeconds,
-                     "stop nec2c after this many seconds (default 600)")
+                     "stop nec2c after this many seconds in all (default: no limit; as simulate)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(secondsCheck, ""));
 
     auto* optimise = app.add_subcommand(
         "optimise",
@@ -803,7 +805,7 @@ static int runCommandLine(int argc, char** argv) {
         ->add_option("--time-limit", optimiseOptions.timeLimitSeconds,
                      "stop a nec2c run after this many seconds (default 600)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(secondsCheck, ""));
     optimise->add_flag("--timing", optimiseOptions.timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
@@ -890,9 +892,8 @@ static int runCommandLine(int argc, char** argv) {
                 optimiseOptions.searchPoints = searchPoints;
             }
             optimiseOptions.progressBar = isatty(STDERR_FILENO) == 1;
-            stopOnSignals();
             try {
-                return runOptimise(optimiseOptions);
+                return runStoppable([&] { return runOptimise(optimiseOptions); });
             } catch (const UsageError& error) {
                 fail("optimise: " + std::string(error.what()));
                 std::cerr << "Try 'lpda help optimise'.\n";
@@ -908,10 +909,12 @@ static int runCommandLine(int argc, char** argv) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
-            return runSimulate(
-                simulateDesign, simulateModel,
-                referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
-                simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
+            return runStoppable([&] {
+                return runSimulate(
+                    simulateDesign, simulateModel,
+                    referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
+                    simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
+            });
         }
         if (sheet->parsed()) {
             if (sheetPdfOption->count() == 0 && sheetSvgOption->count() == 0) {
@@ -919,10 +922,13 @@ static int runCommandLine(int argc, char** argv) {
                 std::cerr << "Try 'lpda help sheet'.\n";
                 return exitUsage;
             }
-            return runSheet(
-                sheetDesign, sheetModel,
-                sheetReferenceOption->count() > 0 ? std::optional(sheetReferenceOhm) : std::nullopt,
-                sheetFiles, sheetJobs, sheetTimeLimitSeconds, commandLineOf(argc, argv));
+            return runStoppable([&] {
+                return runSheet(sheetDesign, sheetModel,
+                                sheetReferenceOption->count() > 0 ? std::optional(sheetReferenceOhm)
+                                                                  : std::nullopt,
+                                sheetFiles, sheetJobs, sheetTimeLimitSeconds,
+                                commandLineOf(argc, argv));
+            });
         }
     } catch (const std::exception& error) {
         fail(error.what());
