@@ -17,6 +17,7 @@
 #include "platform/display_check.h"
 #include "platform/sdl_print_screen.h"
 #include "platform/window_icon.h"
+#include "platform/x_errors.h"
 
 namespace kurvbild {
 namespace {
@@ -199,6 +200,7 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         // The window's own pixels, with no GPU renderer put under them.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    lpda::tolerateEventsToVanishedWindows();
     SdlVideo video;
     if (!video.started) {
         complain("no display to show the chart on");

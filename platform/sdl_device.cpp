@@ -21,6 +21,7 @@
 #include "platform/key_translator.h"
 #include "platform/sdl_print_screen.h"
 #include "platform/window_icon.h"
+#include "platform/x_errors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The session bus library SDL talks to keeps a buffer past SDL_Quit.
@@ -89,6 +90,7 @@ struct SdlSession {
             // without a GPU that renderer is a software GL stack costing ~90 ms and ~75 MiB.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
+        tolerateEventsToVanishedWindows();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             throw NoDisplay(std::string("cannot start the video driver: ") + SDL_GetError());
         }

@@ -202,7 +202,8 @@ class Lpdacalc : public ::testing::Test {
     void expectEndOnX() {
         answer("x");
         const Ending ending = awaitEnd();
-        EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0})) << describe(ending);
+        EXPECT_EQ(ending, (Ending{.signalled = false, .code = 0}))
+            << describe(ending) << "; " << program_->standardError();
     }
 
     TempDir data_{false};
