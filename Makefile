@@ -2,7 +2,7 @@
 BUILD := build/default
 RUN_DATA := run-data
 
-.PHONY: deps build run test asan format format-check clean package
+.PHONY: deps build run test asan format format-check clean package windows windows-test
 
 deps:
 	@tools/install-deps
@@ -38,3 +38,22 @@ package: build
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@cp $(BUILD)/lpdacalc_*.deb .
 	@ls lpdacalc_*.deb
+
+# Windows: the toolchain, wine and nsis; the libraries from Debian's source packages (built
+# once into build/windows-deps, with WINDOWS_JOBS jobs); the programs cross-built.
+WINDOWS_DEPS := build/windows-deps
+WINDOWS_JOBS ?= $(shell nproc)
+
+windows:
+	@tools/install-deps --windows
+	@tools/build-windows-deps $(WINDOWS_DEPS) $(WINDOWS_JOBS)
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+
+# The tests under wine. The wine server is started before ctest: started inside it, it would
+# inherit ctest's pipes and keep ctest waiting.
+windows-test: export WINEPREFIX := $(CURDIR)/build/windows-wine
+windows-test: windows
+	@WINEDEBUG=-all timeout 300 wineboot --init >/dev/null 2>&1 || true
+	@wineserver -p
+	@ctest --preset windows; status=$$?; wineserver -k; exit $$status
