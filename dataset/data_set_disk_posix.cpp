@@ -1,0 +1,117 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "console/file_system.h"
+#include "dataset/data_set_disk.h"
+
+namespace lpda::data_set_io::disk {
+namespace {
+
+Status statusOf(const struct stat& info) {
+    Status status;
+    status.kind = S_ISREG(info.st_mode)   ? Kind::regular
+                  : S_ISDIR(info.st_mode) ? Kind::directory
+                  : S_ISLNK(info.st_mode) ? Kind::link
+                                          : Kind::other;
+    status.ownerWritable = (info.st_mode & S_IWUSR) != 0;
+    status.mode = info.st_mode & 07777;
+    status.owner = info.st_uid;
+    status.group = info.st_gid;
+    status.stamp = {static_cast<long long>(info.st_dev),
+                    static_cast<long long>(info.st_ino),
+                    static_cast<long long>(info.st_size),
+                    info.st_mtim.tv_sec,
+                    info.st_mtim.tv_nsec,
+                    info.st_ctim.tv_sec,
+                    info.st_ctim.tv_nsec};
+    return status;
+}
+
+struct FolderClose {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+}  // namespace
+
+std::optional<Status> lookUp(const std::filesystem::path& path, bool followLink) {
+    struct stat info {};
+    if ((followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+        return std::nullopt;
+    }
+    return statusOf(info);
+}
+
+std::optional<Status> lookUp(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) {
+        return std::nullopt;
+    }
+    return statusOf(info);
+}
+
+int openForReading(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int closeFile(int descriptor) {
+    return ::close(descriptor);
+}
+
+long readFile(int descriptor, char* bytes, std::size_t count) {
+    return ::read(descriptor, bytes, count);
+}
+
+long writeFile(int descriptor, const char* bytes, std::size_t count) {
+    return ::write(descriptor, bytes, count);
+}
+
+int linkFile(const char* existing, const char* newName) {
+    return ::link(existing, newName);
+}
+
+bool systemAllowsWriting(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+int takeOver(int descriptor, const Status& old, bool owner) {
+    if (owner) {
+        // A change of owner needs privileges; without them the file is the writer's own.
+        [[maybe_unused]] const int ownerKept = ::fchown(descriptor, old.owner, old.group);
+    }
+    return ::fchmod(descriptor, old.mode);
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        [[maybe_unused]] const int synced = ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+std::optional<std::vector<std::string>> entriesOf(const std::string& folder) {
+    const std::unique_ptr<DIR, FolderClose> entries(
+        ::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!entries) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries.get())) {
+        names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+std::filesystem::path pathOf(const std::string& name) {
+    return name;
+}
+
+std::string nameOf(const std::filesystem::path& path) {
+    return path.string();
+}
+
+}  // namespace lpda::data_set_io::disk
