@@ -1,12 +1,5 @@
 #include "nec/nec_runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -15,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "nec/nec_process.h"
 
 namespace lpda::nec {
 
@@ -41,7 +34,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 /// One nec2c process of ours, with its files.
 struct Run {
-    pid_t pid = -1;
+    process::Id pid = 0;
     fs::path deck;
     fs::path output;
     fs::path log;
@@ -60,35 +53,7 @@ std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void start(Run& run, const fs::path& nec2c) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, run.log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = nec2c.string();
-    std::string input = run.deck.string();
-    std::string output = run.output.string();
-    std::string inputFlag = "-i";
-    std::string outputFlag = "-o";
-    char* argv[] = {program.data(),    inputFlag.data(), input.data(),
-                    outputFlag.data(), output.data(),    nullptr};
-    const int error = posix_spawn(&run.pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        run.pid = -1;
-        throw RunError("cannot start " + program + ": " + std::strerror(error));
-    }
+    run.pid = process::start(nec2c, run.deck, run.output, run.log);
 }
 
 /// Reaps the run if it has ended; true when it has.
@@ -96,16 +61,9 @@ bool poll(Run& run) {
     if (run.finished) {
         return true;
     }
-    int status = 0;
-    const pid_t ended = waitpid(run.pid, &status, WNOHANG);
-    if (ended == run.pid) {
+    if (const std::optional<int> status = process::ended(run.pid)) {
         run.finished = true;
-        run.status = status;
-        return true;
-    }
-    if (ended < 0 && errno != EINTR) {
-        run.finished = true;
-        run.status = -1;
+        run.status = *status;
         return true;
     }
     return false;
@@ -113,11 +71,8 @@ bool poll(Run& run) {
 
 void stop(std::vector<Run>& runs) {
     for (auto& run : runs) {
-        if (run.pid > 0 && !run.finished) {
-            kill(run.pid, SIGKILL);
-            int status = 0;
-            while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+        if (run.pid != 0 && !run.finished) {
+            process::kill(run.pid);
             run.finished = true;
         }
     }
@@ -145,19 +100,9 @@ void countProgress(Run& run) {
     run.tail = text.size() > keep ? text.substr(text.size() - keep) : text;
 }
 
-std::string statusText(int status) {
-    if (status < 0) {
-        return "was lost";
-    }
-    if (WIFSIGNALED(status)) {
-        return std::string("was ended by signal ") + std::to_string(WTERMSIG(status));
-    }
-    return "ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
 /// The message of a failed run: its output file's last line, else its own messages'.
 std::string failureMessage(const Run& run) {
-    std::string message = "nec2c " + statusText(run.status);
+    std::string message = "nec2c " + process::statusText(run.status);
     std::string last = lastLineOf(readFile(run.output));
     if (last.empty()) {
         last = lastLineOf(readFile(run.log));
@@ -185,7 +130,7 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
             for (auto& run : runs) {
                 if (!poll(run)) {
                     allDone = false;
-                } else if (!(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) {
+                } else if (!process::succeeded(run.status)) {
                     const std::string message = failureMessage(run);
                     stop(runs);
                     throw RunError(message);
@@ -250,38 +195,10 @@ void requestStop() {
 }
 
 std::optional<fs::path> findOnPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) {
-        return access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
-    }
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        const std::size_t colon = folders.find(':');
-        const std::string_view folder = folders.substr(0, colon);
-        if (!folder.empty() && folder.front() == '/') {
-            const fs::path candidate = fs::path(folder) / name;
-            struct stat info {};
-            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                access(candidate.c_str(), X_OK) == 0) {
-                return candidate;
-            }
-        }
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        folders.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
+    return process::findProgram(name);
 }
 
-PrivateFolder::PrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lpda-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw RunError("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
-    }
-    path_ = pattern;
-}
+PrivateFolder::PrivateFolder() : path_(process::makePrivateFolder()) {}
 
 PrivateFolder::~PrivateFolder() {
     std::error_code ignored;
