@@ -6,7 +6,7 @@ if(NOT LPDA_WINDOWS_DEPS OR NOT EXISTS "${LPDA_WINDOWS_DEPS}/share/lpdacalc/SOUR
 endif()
 
 # UTF-8 and Unicode throughout: the wide Windows functions are called explicitly.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX SDL_MAIN_HANDLED
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX SDL_MAIN_HANDLED _USE_MATH_DEFINES
                         _WIN32_WINNT=0x0A00)
 add_link_options(-static -static-libgcc -static-libstdc++)
 set(ZLIB_USE_STATIC_LIBS ON)

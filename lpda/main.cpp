@@ -1,9 +1,5 @@
 // lpda: the command-line companion of lpdacalc. The cut list of a design, its NEC-2 deck, and
 // its simulation with nec2c, computed by the same model functions as lpdacalc's screens.
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +8,7 @@
 #include <thread>
 
 #include "lpda/design_input.h"
+#include "lpda/lpda_system.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
@@ -177,7 +174,7 @@ void writeResult(const std::string& file, const std::string& text) {
 /// than a second.
 class ProgressBar {
   public:
-    ProgressBar() : terminal_(isatty(STDERR_FILENO) == 1) {}
+    ProgressBar() : terminal_(standardErrorIsTerminal()) {}
     ~ProgressBar() { finish(); }
 
     void update(int done, int total) {
@@ -226,23 +223,6 @@ int runNec(const DesignArguments& design, const ModelArguments& model, const std
         nec::buildModel(computed.parameters, computed.result, model.options());
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     return 0;
-}
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
-void stopOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { nec::requestStop(); };
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
 }
 
 int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
@@ -301,7 +281,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,
                      "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
-                     wall, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
+                     wall, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
                      nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
     }
     return 0;
