@@ -40,6 +40,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_NSIS_DISPLAY_NAME "lpdacalc ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME "lpdacalc ${PROJECT_VERSION}")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# A 64-bit installer (Debian's nsis has the amd64 stubs), into the 64-bit program folder.
+set(CPACK_NSIS_DEFINES "  Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\lpdacalc.exe)
 # The Start-menu entry works in Documents\lpdacalc, made with the sample data set when new.
