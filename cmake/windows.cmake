@@ -23,3 +23,6 @@ set(LPDA_WINDOWS_SYSTEM_LIBRARIES
 
 # lpda's plot finds its font without fontconfig on Windows.
 add_library(PkgConfig::Fontconfig INTERFACE IMPORTED)
+
+# The test areas that run on Windows (under wine): the rest start POSIX tools.
+set(LPDA_WINDOWS_TEST_AREAS design windows)

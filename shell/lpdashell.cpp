@@ -94,6 +94,7 @@ constexpr const char* versionText =
 }  // namespace
 
 int main(int argc, char** argv) {
+    lpdashell::useBinaryOutput();
     if (argc == 2 && (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(usageText, stdout);
         return 0;

@@ -10,6 +10,9 @@
 
 namespace lpdashell {
 
+/// Standard output passes the bytes as written (the listing's CR LF are its own).
+void useBinaryOutput();
+
 /// The separator of PATH's entries.
 extern const char pathListSeparator;
 

@@ -14,6 +14,8 @@ namespace lpdashell {
 
 namespace fs = std::filesystem;
 
+void useBinaryOutput() {}
+
 const char pathListSeparator = ':';
 
 bool isAbsoluteFolder(std::string_view entry) {

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
 #include <windows.h>
 
 #include <system_error>
@@ -54,6 +57,10 @@ void appendQuoted(std::wstring& line, const std::wstring& argument) {
 }
 
 }  // namespace
+
+void useBinaryOutput() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+}
 
 const char pathListSeparator = ';';
 
