@@ -1,5 +1,10 @@
 // The data set file: five items (the dual-band answer and four numbers), read with the
 // lenient rules that accept files of other programs, written whole or not at all.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,10 +20,9 @@
 
 #include "console/cp437.h"
 #include "console/failure.h"
-#include "console/file_system.h"
 #include "console/number_text.h"
 #include "console/unique_file.h"
-#include "dataset/data_set_disk.h"
+#include "dataset/backup_mark.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 
@@ -56,7 +60,7 @@ class FileDescriptor {
     explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
     ~FileDescriptor() {
         if (descriptor_ >= 0) {
-            disk::closeFile(descriptor_);
+            ::close(descriptor_);
         }
     }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -65,7 +69,7 @@ class FileDescriptor {
     int get() const { return descriptor_; }
     /// Closes now, reporting the error a close can bring (a delayed write failing).
     int close() {
-        const int status = disk::closeFile(descriptor_);
+        const int status = ::close(descriptor_);
         descriptor_ = -1;
         return status;
     }
@@ -78,14 +82,19 @@ class FileDescriptor {
 class ItemText {
   public:
     void add(std::string_view run) {
-        text_.append(run.substr(0, maxItemBytes - std::min(maxItemBytes, text_.size())));
+        const std::size_t room = maxItemBytes - std::min(maxItemBytes, text_.size());
+        cut_ = cut_ || run.size() > room;
+        text_.append(run.substr(0, room));
     }
     std::string& text() { return text_; }
     std::size_t size() const { return text_.size(); }
     void cutTo(std::size_t size) { text_.resize(std::min(size, text_.size())); }
+    /// Whether characters were left out for its length.
+    bool cut() const { return cut_; }
 
   private:
     std::string text_;
+    bool cut_ = false;
 };
 
 /// A set of bytes, tested by one look-up.
@@ -177,8 +186,19 @@ class DataReader {
         return false;
     }
 
-    /// Ends the data here, whatever follows.
-    void end() { ended_ = true; }
+    /// Whether the bytes from here to the end of the bytes, past a 0x1A too, hold any byte
+    /// other than those of `nothing`. Reads no further than the first such byte.
+    bool holdsOtherThan(const ByteSet& nothing) {
+        ended_ = false;
+        while (available()) {
+            for (; position_ < chunk_.size(); ++position_) {
+                if (!nothing.holds(chunk_[position_])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 
   private:
     /// Whether a byte is at hand (0x1A included), refilling the chunk when it is used up.
@@ -216,7 +236,7 @@ class FileSource : public ByteSource {
 
     std::string_view more() override {
         for (;;) {
-            const long count = disk::readFile(descriptor_, buffer_.data(), buffer_.size());
+            const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
             if (count >= 0) {
                 return {buffer_.data(), static_cast<std::size_t>(count)};
             }
@@ -237,6 +257,9 @@ constexpr ByteSet blanksTabsLineFeeds(" \t\n");
 constexpr ByteSet tabsLineFeeds("\t\n");
 constexpr ByteSet endOfText(",\r\x1A");
 constexpr ByteSet endOfNumber(" ,\r\x1A");
+/// What may follow the fifth item in a file read whole: blanks, line ends, separators and
+/// end-of-file marks, none of which a store loses anything by.
+constexpr ByteSet nothingToKeep(" \t\r\n,\x1A");
 
 /// Blanks before an item are skipped; false when only the end is left (input past end).
 bool startItem(DataReader& reader) {
@@ -258,7 +281,8 @@ void finishItem(DataReader& reader) {
     }
 }
 
-std::optional<std::string> readTextItem(DataReader& reader) {
+/// The items read are those of the file; `cut` is set when one of them was too long to keep.
+std::optional<std::string> readTextItem(DataReader& reader, bool& cut) {
     if (!startItem(reader)) {
         return std::nullopt;
     }
@@ -279,16 +303,18 @@ std::optional<std::string> readTextItem(DataReader& reader) {
         reader.take(endOfText, tabsLineFeeds, item);
     }
     finishItem(reader);
+    cut = cut || item.cut();
     return std::move(item.text());
 }
 
-std::optional<float> readNumberItem(DataReader& reader) {
+std::optional<float> readNumberItem(DataReader& reader, bool& cut) {
     if (!startItem(reader)) {
         return std::nullopt;
     }
     ItemText item;
     reader.take(endOfNumber, tabsLineFeeds, item);
     finishItem(reader);
+    cut = cut || item.cut();
     return numberFromLine(item.text());
 }
 
@@ -327,10 +353,10 @@ class TemporaryFile {
     }
     ~TemporaryFile() {
         if (descriptor_ >= 0) {
-            disk::closeFile(descriptor_);
+            ::close(descriptor_);
         }
         if (!renamed_) {
-            removeFile(path_);
+            ::unlink(path_.c_str());
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -339,19 +365,44 @@ class TemporaryFile {
     int descriptor() const { return descriptor_; }
 
     void close() {
-        const int status = disk::closeFile(descriptor_);
+        const int status = ::close(descriptor_);
         descriptor_ = -1;
         if (status != 0) {
             failWithSystemError(errno, target_);
         }
     }
 
+    const std::filesystem::path& path() const { return path_; }
+
     /// Puts the complete file in the target's place.
     void rename() {
-        if (replaceByRename(path_, target_) != 0) {
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
             failWithSystemError(errno, target_);
         }
         renamed_ = true;
+    }
+
+    /// Gives the complete file the target's name only where nothing has it yet; false when
+    /// something has.
+    bool renameIfFree() {
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            renamed_ = true;
+            return true;
+        }
+        if (errno == EEXIST) {
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            failWithSystemError(errno, target_);
+        }
+        // A file system that cannot refuse to replace: look first.
+        struct stat info {};
+        if (::lstat(target_.c_str(), &info) == 0 || errno != ENOENT) {
+            return false;
+        }
+        rename();
+        return true;
     }
 
   private:
@@ -363,12 +414,12 @@ class TemporaryFile {
 
 /// Write permission as the owner's bit says (which stops root as well) and as the system
 /// says for this user (which covers files of others and read-only mounts); refused with 70.
-void requireWritable(const std::filesystem::path& path, const disk::Status& info,
+void requireWritable(const std::filesystem::path& path, const struct stat& info,
                      const std::string& name) {
-    if (!info.ownerWritable) {
+    if ((info.st_mode & S_IWUSR) == 0) {
         fail(failure_code::permissionDenied, name + " is write-protected");
     }
-    if (!disk::systemAllowsWriting(path)) {
+    if (::access(path.c_str(), W_OK) != 0) {
         fail(failure_code::permissionDenied, name + ": " + std::strerror(errno));
     }
 }
@@ -398,11 +449,22 @@ void syncFile(FileOutput& output, int descriptor, const std::filesystem::path& p
     }
 }
 
-/// What tells one content of a file from another.
-using ContentStamp = std::array<long long, 7>;
+/// What tells one content of a file from another: the file, its length and the times of its
+/// last change. A file written again by anyone has another.
+struct ContentStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+    friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
+};
 
-ContentStamp stampOf(const disk::Status& info) {
-    return info.stamp;
+ContentStamp stampOf(const struct stat& info) {
+    return {info.st_dev,          info.st_ino,         info.st_size,        info.st_mtim.tv_sec,
+            info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
 /// The contents this run has read whole or written itself: only these are replaced without
@@ -414,12 +476,12 @@ std::vector<ContentStamp>& knownContents() {
 
 constexpr std::size_t keptStamps = 64;
 
-bool contentKnown(const disk::Status& info) {
+bool contentKnown(const struct stat& info) {
     const std::vector<ContentStamp>& stamps = knownContents();
     return std::find(stamps.begin(), stamps.end(), stampOf(info)) != stamps.end();
 }
 
-void noteContentKnown(const disk::Status& info) {
+void noteContentKnown(const struct stat& info) {
     std::vector<ContentStamp>& stamps = knownContents();
     if (stamps.size() >= keptStamps) {
         stamps.erase(stamps.begin());
@@ -427,10 +489,30 @@ void noteContentKnown(const disk::Status& info) {
     stamps.push_back(stampOf(info));
 }
 
-/// NAME.BAK beside NAME.DAT.
-std::filesystem::path backupNameFor(const std::filesystem::path& target) {
-    return target.parent_path() / (target.stem().string() + ".BAK");
+/// The names a backup of NAME.DAT may take beside it, in this order: NAME.BAK, then NAME.BA1,
+/// NAME.BA2, ... for when NAME.BAK is a file of another kind.
+std::filesystem::path backupName(const std::filesystem::path& dataSet, int number) {
+    std::string name = (dataSet.parent_path() / dataSet.stem()).string();
+    name += number == 0 ? std::string(".BAK") : ".BA" + std::to_string(number);
+    return name;
 }
+
+constexpr int backupNames = 1000;  // NAME.BAK and NAME.BA1 to NAME.BA999
+
+/// Where the backups of one data set go: beside the name it was opened by, which may be a
+/// link to a file elsewhere.
+struct BackupPlace {
+    std::filesystem::path dataSet;
+    struct stat folder {};
+
+    void mark(const std::filesystem::path& backup) const {
+        markAsBackup(backup, folder, dataSet.filename().string());
+    }
+    bool holdsEarlierBackup(const std::filesystem::path& candidate,
+                            const struct stat& candidateInfo) const {
+        return isEarlierBackup(candidate, candidateInfo, folder, dataSet.filename().string());
+    }
+};
 
 /// Errors of link() that say only that this file system (or this file) takes no second name.
 bool linkNotOffered(int error) {
@@ -438,15 +520,18 @@ bool linkNotOffered(int error) {
            error == EXDEV || error == ENOSYS;
 }
 
-/// Copies the old file's bytes into the backup, for file systems without hard links.
-void copyToBackup(const std::filesystem::path& target, const disk::Status& info,
-                  const std::filesystem::path& backup, FileOutput& output) {
-    FileDescriptor source(disk::openForReading(target));
+/// Copies the old file's bytes into the backup, for file systems without hard links (or a
+/// link's target on another one). Replacing: over what `backup` names; otherwise only while
+/// the name is free (false when it no longer is).
+bool copyToBackup(const std::filesystem::path& target, const struct stat& info,
+                  const std::filesystem::path& backup, const BackupPlace& place, bool replacing,
+                  FileOutput& output) {
+    FileDescriptor source(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (source.get() < 0) {
         failWithSystemError(errno, target);
     }
     TemporaryFile copy(backup);
-    if (disk::takeOver(copy.descriptor(), info, false) != 0) {
+    if (::fchmod(copy.descriptor(), info.st_mode & 07777) != 0) {
         failWithSystemError(errno, backup);
     }
     FileSource bytes(source.get(), target);
@@ -455,34 +540,95 @@ void copyToBackup(const std::filesystem::path& target, const disk::Status& info,
     }
     syncFile(output, copy.descriptor(), backup);
     copy.close();
+    place.mark(copy.path());
+    if (!replacing) {
+        return copy.renameIfFree();
+    }
     copy.rename();
+    return true;
 }
 
-/// Keeps the old content of `target` as NAME.BAK, replacing an older backup. A second name
-/// for the old file, renamed over the backup, needs neither reading (a write-only file) nor
-/// room for a copy; where the file system has no such names, the bytes are copied.
-void keepBackup(const std::filesystem::path& target, const disk::Status& info, FileOutput& output) {
-    const std::filesystem::path backup = backupNameFor(target);
+/// Makes `backup` the old content of `target`. Replacing: over an earlier backup, through a
+/// second name for the old file renamed over it. Otherwise the name must be free, and the
+/// backup never replaces what took it meanwhile (false then).
+bool makeBackup(const std::filesystem::path& target, const struct stat& info,
+                const std::filesystem::path& backup, const BackupPlace& place, bool replacing,
+                FileOutput& output) {
+    if (!replacing) {
+        if (output.link(target.c_str(), backup.c_str()) == 0) {
+            place.mark(backup);
+            return true;
+        }
+        if (errno == EEXIST) {
+            return false;
+        }
+        if (!linkNotOffered(errno)) {
+            failWithSystemError(errno, backup);
+        }
+        return copyToBackup(target, info, backup, place, false, output);
+    }
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const std::filesystem::path second =
-            folderOf(target) / (".lpdacalc-" + unguessableNamePart() + ".bak");
-        if (output.link(disk::nameOf(target).c_str(), disk::nameOf(second).c_str()) == 0) {
-            if (replaceByRename(second, backup) != 0) {
+            folderOf(backup) / (".lpdacalc-" + unguessableNamePart() + ".bak");
+        if (output.link(target.c_str(), second.c_str()) == 0) {
+            place.mark(second);
+            if (::rename(second.c_str(), backup.c_str()) != 0) {
                 const int error = errno;
-                removeFile(second);
+                ::unlink(second.c_str());
                 failWithSystemError(error, backup);
             }
-            return;
+            return true;
         }
         if (linkNotOffered(errno)) {
-            copyToBackup(target, info, backup, output);
-            return;
+            return copyToBackup(target, info, backup, place, true, output);
         }
         if (errno != EEXIST) {
             failWithSystemError(errno, backup);
         }
     }
     failWithSystemError(EEXIST, backup);
+}
+
+/// Keeps the old content of `target`, the file that `dataSet` names (through a link,
+/// perhaps), beside `dataSet`: as NAME.BAK, over an earlier backup of this data set made
+/// there and nothing else. Where NAME.BAK is another file, the first of NAME.BA1, NAME.BA2,
+/// ... that is free or such a backup takes it, and standard error says so. A second name for
+/// the old file needs neither reading (a write-only file) nor room for a copy; where the file
+/// system has no such names, the bytes are copied.
+void keepBackup(const std::filesystem::path& dataSet, const std::filesystem::path& target,
+                const struct stat& info, FileOutput& output) {
+    BackupPlace place{.dataSet = dataSet};
+    const std::filesystem::path folder = folderOf(dataSet);
+    if (::stat(folder.c_str(), &place.folder) != 0) {
+        failWithSystemError(errno, dataSet);
+    }
+    requireWritable(folder, place.folder, "the folder of " + dataSet.string());
+    for (int number = 0; number < backupNames; ++number) {
+        const std::filesystem::path backup = backupName(dataSet, number);
+        struct stat found {};
+        bool made = false;
+        if (::lstat(backup.c_str(), &found) == 0) {
+            if (!place.holdsEarlierBackup(backup, found)) {
+                continue;
+            }
+            made = makeBackup(target, info, backup, place, true, output);
+        } else if (errno == ENOENT) {
+            made = makeBackup(target, info, backup, place, false, output);
+        } else {
+            failWithSystemError(errno, backup);
+        }
+        if (made) {
+            if (number > 0) {
+                const std::string note = "lpdacalc: " + backupName(dataSet, 0).string() +
+                                         " is not a backup of " + dataSet.string() +
+                                         " made here and stays as it is; the old " +
+                                         dataSet.string() + " is kept as " + backup.string();
+                std::fprintf(stderr, "%s\n", note.c_str());
+            }
+            return;
+        }
+    }
+    fail(failure_code::pathFileAccessError, "no name is free for a backup of " + dataSet.string());
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -493,26 +639,28 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+struct FolderClose {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
 }  // namespace
 
 long FileOutput::write(int fileDescriptor, const char* bytes, std::size_t count) {
-    return disk::writeFile(fileDescriptor, bytes, count);
+    return ::write(fileDescriptor, bytes, count);
 }
 
 int FileOutput::sync(int fileDescriptor) {
-    return lpda::syncFile(fileDescriptor);
+    return ::fsync(fileDescriptor);
 }
 
 int FileOutput::link(const char* existing, const char* newName) {
-    return disk::linkFile(existing, newName);
+    return ::link(existing, newName);
 }
 
 int failureCodeFor(int systemError) {
     switch (systemError) {
         case ENOSPC:
-#ifdef EDQUOT  // not on Windows
         case EDQUOT:
-#endif
             return failure_code::diskFull;
         case EACCES:
         case EPERM:
@@ -557,7 +705,8 @@ std::string diskNameFor(std::string_view dataSetName) {
 }
 
 std::string existingDiskName(const std::string& diskName) {
-    if (disk::lookUp(disk::pathOf(diskName), false) || errno != ENOENT) {
+    struct stat info {};
+    if (::lstat(diskName.c_str(), &info) == 0 || errno != ENOENT) {
         return diskName;
     }
     // The folder exactly as typed, so the file found can only lie in it.
@@ -568,14 +717,15 @@ std::string existingDiskName(const std::string& diskName) {
     if (fileName.empty() || fileName == "." || fileName == "..") {
         return diskName;
     }
-    const std::optional<std::vector<std::string>> entries = disk::entriesOf(folder);
+    const std::unique_ptr<DIR, FolderClose> entries(
+        ::opendir(folder.empty() ? "." : folder.c_str()));
     if (!entries) {
         return diskName;
     }
     // Of several spellings the first in byte order, so the choice never changes by itself.
     std::optional<std::string> found;
-    for (const std::string& entry : *entries) {
-        const std::string_view name(entry);
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::string_view name(entry->d_name);
         if (sameIgnoringCase(name, fileName) && (!found || name < *found)) {
             found = std::string(name);
         }
@@ -613,28 +763,33 @@ std::string dataSetBytes(const DesignParameters& parameters) {
     return bytes;
 }
 
-bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters, ByteSource* more) {
+DataSetRead readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
+                             ByteSource* more) {
     DataReader reader(bytes, more);
+    bool cut = false;
     // Each field is set as soon as it is read: a short file leaves the rest as they were.
-    std::optional<std::string> text = readTextItem(reader);
+    std::optional<std::string> text = readTextItem(reader, cut);
     if (!text) {
-        return false;
+        return {};
     }
     parameters.dualBand = std::move(*text);
     for (float* field : {&parameters.lowerMHz, &parameters.upperMHz, &parameters.shorteningFactor,
                          &parameters.spacingFactor}) {
-        const std::optional<float> number = readNumberItem(reader);
+        const std::optional<float> number = readNumberItem(reader, cut);
         if (!number) {
-            return false;
+            return {};
         }
         *field = *number;
     }
-    return true;
+    // The values are read; what a store would drop of the file decides whether it was whole.
+    return {.complete = true, .whole = !cut && !reader.holdsOtherThan(nothingToKeep)};
 }
 
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output) {
-    std::filesystem::path target = disk::pathOf(diskName);
-    if (const auto link = disk::lookUp(target, false); link && link->kind == disk::Kind::link) {
+    const std::filesystem::path dataSet(diskName);
+    std::filesystem::path target(diskName);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         // Replace the file a link names, not the link.
         std::error_code error;
         target = std::filesystem::canonical(target, error);
@@ -643,28 +798,24 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
         }
     }
     const std::filesystem::path folder = folderOf(target);
-    const std::optional<disk::Status> folderInfo = disk::lookUp(folder, true);
-    if (!folderInfo) {
+    if (::stat(folder.c_str(), &info) != 0) {
         if (errno == ENOENT) {
             fail(failure_code::pathNotFound,
                  "the folder of " + target.string() + " does not exist");
         }
         failWithSystemError(errno, target);
     }
-    if (folderInfo->kind != disk::Kind::directory) {
+    if (!S_ISDIR(info.st_mode)) {
         failWithSystemError(ENOTDIR, target);
     }
-    requireWritable(folder, *folderInfo, "the folder of " + target.string());
-    const std::optional<disk::Status> old = disk::lookUp(target, true);
-    const bool exists = old.has_value();
+    requireWritable(folder, info, "the folder of " + target.string());
+    const bool exists = ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {
         failWithSystemError(errno, target);
     }
-    disk::Status info;
     if (exists) {
-        info = *old;
-        if (info.kind != disk::Kind::regular) {
-            if (info.kind == disk::Kind::directory) {
+        if (!S_ISREG(info.st_mode)) {
+            if (S_ISDIR(info.st_mode)) {
                 failWithSystemError(EISDIR, target);
             }
             fail(failure_code::pathFileAccessError, target.string() + " is not a plain file");
@@ -674,57 +825,69 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
 
     TemporaryFile temporary(target);
     if (exists) {
-        // The new file takes the old one's place with its owner and permissions.
-        if (disk::takeOver(temporary.descriptor(), info, true) != 0) {
+        // The new file takes the old one's place with its owner and permissions. A change
+        // of owner needs privileges; without them the file is the writer's own.
+        [[maybe_unused]] const int ownerKept =
+            ::fchown(temporary.descriptor(), info.st_uid, info.st_gid);
+        if (::fchmod(temporary.descriptor(), info.st_mode & 07777) != 0) {
             failWithSystemError(errno, target);
         }
     }
     writeAll(output, temporary.descriptor(), bytes, target);
     syncFile(output, temporary.descriptor(), target);
     temporary.close();
-    // Only now that the new file is whole: content this run never read (a data set that
-    // failed to load, another data set saved over) is kept beside it first.
+    // Only now that the new file is whole: content this run never read whole (a data set that
+    // failed to load or held notes below its values, another data set saved over) is kept
+    // beside the name typed first.
     if (exists && !contentKnown(info)) {
-        keepBackup(target, info, output);
+        keepBackup(dataSet, target, info, output);
     }
     temporary.rename();
     // The rename itself reaches the disk with the folder's next flush; try it now.
-    disk::syncFolder(folder);
-    if (const auto written = disk::lookUp(target, true)) {
-        noteContentKnown(*written);
+    FileDescriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderDescriptor.get() >= 0) {
+        [[maybe_unused]] const int synced = ::fsync(folderDescriptor.get());
+    }
+    if (::stat(target.c_str(), &info) == 0) {
+        noteContentKnown(info);
     }
 }
 
 }  // namespace data_set_io
 
 void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
-    const std::filesystem::path diskPath = data_set_io::disk::pathOf(
+    const std::filesystem::path diskPath(
         data_set_io::existingDiskName(data_set_io::diskNameFor(dataSetName)));
     // Non-blocking, so that a pipe of that name cannot hold the program.
-    data_set_io::FileDescriptor file(data_set_io::disk::openForReading(diskPath));
+    data_set_io::FileDescriptor file(::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) {
             data_set_io::failAsMissing(diskPath);
         }
         data_set_io::failWithSystemError(errno, diskPath);
     }
-    const std::optional<data_set_io::disk::Status> info = data_set_io::disk::lookUp(file.get());
-    if (!info) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
         data_set_io::failWithSystemError(errno, diskPath);
     }
-    if (info->kind != data_set_io::disk::Kind::regular) {
-        if (info->kind == data_set_io::disk::Kind::directory) {
+    if (!S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
             data_set_io::failWithSystemError(EISDIR, diskPath);
         }
         data_set_io::fail(failure_code::pathFileAccessError,
                           diskPath.string() + " is not a plain file");
     }
     data_set_io::FileSource source(file.get(), diskPath);
-    if (!data_set_io::readDataSetBytes({}, parameters, &source)) {
+    const data_set_io::DataSetRead read = data_set_io::readDataSetBytes({}, parameters, &source);
+    if (!read) {
         data_set_io::fail(failure_code::inputPastEnd,
                           diskPath.string() + " holds fewer than five items");
     }
-    data_set_io::noteContentKnown(*info);
+    // A file with more than the five values (notes below them, say) is kept as a backup
+    // before its first replace, as a file that did not load is.
+    if (read.whole) {
+        data_set_io::noteContentKnown(info);
+    }
 }
 
 void writeDataSet(const std::string& dataSetName, const DesignParameters& parameters) {

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
+#include "lpda/builder_options.h"
 #include "lpda/design_input.h"
+#include "lpda/fine_sweep.h"
 #include "lpda/lpda_system.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
+#include "lpda/touchstone.h"
 #include "nec/nec_runner.h"
 
 #ifndef LPDA_VERSION
@@ -105,8 +109,26 @@ struct ModelArguments {
     CLI::Option* diameterOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
+    BuilderArguments builder;
+    std::string ground = "free";
+    double heightM = 0;
+    CLI::Option* heightOption = nullptr;
 
     void add(CLI::App* command) {
+        std::vector<std::string> groundChoices;
+        for (const auto& choice : nec::grounds()) {
+            groundChoices.push_back(choice.name);
+        }
+        command
+            ->add_option("--ground", ground,
+                         "the ground under the antenna (default free: free space): perfect, or "
+                         "real ground by NEC's Sommerfeld-Norton method: average (permittivity "
+                         "13, 0.005 S/m), poor (5, 0.001 S/m), good (20, 0.0303 S/m), sea (81, "
+                         "5 S/m), fresh-water (80, 0.001 S/m)")
+            ->type_name(nec::groundNames())
+            ->check(CLI::IsMember(groundChoices));
+        heightOption = command->add_option("--height", heightM, "the boom's height over the ground")
+                           ->type_name("M");
         diameterOption =
             command
                 ->add_option("--diameter", diameterMm,
@@ -126,9 +148,13 @@ struct ModelArguments {
         pointsOption = command
                            ->add_option("--points", points,
                                         "frequency points per band; default: at most 1 % of the "
-                                        "centre frequency apart, at least 11")
+                                        "centre frequency apart, at least 11, then the fine "
+                                        "sweep; given: a plain grid of N points")
                            ->type_name("N")
                            ->check(CLI::Range(1, 10000));
+        builder.addFeed(command);
+        builder.addBoom(command);
+        builder.addTaper(command);
     }
 
     nec::ModelOptions options() const {
@@ -142,9 +168,14 @@ struct ModelArguments {
         if (pointsOption->count() > 0) {
             result.pointsPerBand = points;
         }
+        result.ground = ground;
+        if (heightOption->count() > 0) {
+            result.heightM = heightM;
+        }
         result.termination = termination == "resistor" ? nec::Termination::resistor
                              : termination == "open"   ? nec::Termination::open
                                                        : nec::Termination::shortedStub;
+        builder.applyTo(result);
         return result;
     }
 };
@@ -211,9 +242,13 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-int runTable(const DesignArguments& design, bool csv, bool json) {
+int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
+             std::optional<double> diameterMm) {
     const Design computed = designFor(design.input());
-    writeResult("", csv ? tableCsv(computed) : json ? tableJson(computed) : tableText(computed));
+    const CutListOptions options = cutListOptions(computed, builder, diameterMm);
+    writeResult("", csv    ? tableCsv(computed, options)
+                    : json ? tableJson(computed, options)
+                           : tableText(computed, options));
     return 0;
 }
 
@@ -225,13 +260,65 @@ int runNec(const DesignArguments& design, const ModelArguments& model, const std
     return 0;
 }
 
-int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
-                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
-                bool timing) {
+/// The figures of every point, the fine sweep's added ones among them, and the band of each.
+struct SweepRefinement {
+    std::vector<nec::Performance> performances;
+    std::vector<int> sweepOfPoint;
+    std::optional<FineSweepOutcome> outcome;  // none for the plain grid of --points
+};
+
+/// The fine sweep after the regular points, unless --points asked for a plain grid.
+SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::string>& comments,
+                             const nec::RunSettings& settings,
+                             const std::vector<nec::Performance>& regular, double referenceOhm) {
+    std::vector<std::vector<nec::Performance>> bands;
+    std::size_t next = 0;
+    for (const auto& sweep : model.sweeps) {
+        const auto end = std::min(regular.size(), next + static_cast<std::size_t>(sweep.points));
+        bands.emplace_back(regular.begin() + static_cast<std::ptrdiff_t>(next),
+                           regular.begin() + static_cast<std::ptrdiff_t>(end));
+        next = end;
+    }
+    SweepRefinement refinement;
+    if (model.pointsAreDefault) {
+        const bool overGround = !model.ground.isFree();
+        const Evaluator evaluate = [&](const std::vector<double>& frequenciesMHz) {
+            nec::Model points = model;
+            points.sweeps.clear();
+            for (const double mhz : frequenciesMHz) {
+                points.sweeps.push_back({mhz, 0, 1});
+            }
+            return performancesOf(nec::simulate(points, comments, settings), referenceOhm,
+                                  overGround);
+        };
+        refinement.outcome = refineSweep(bands, evaluate, FineSweepSettings{});
+    }
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        refinement.performances.insert(refinement.performances.end(), bands[band].begin(),
+                                       bands[band].end());
+        refinement.sweepOfPoint.insert(refinement.sweepOfPoint.end(), bands[band].size(),
+                                       static_cast<int>(band));
+    }
+    return refinement;
+}
+
+/// What `simulate` writes and reads besides its report.
+struct SimulateFiles {
+    std::string plot;
+    std::string s1p;       // the simulated reflection, Touchstone
+    std::string measured;  // a VNA's Touchstone file to show beside the model
+};
+
+int runSimulate(const DesignArguments& design, const ModelArguments& model,
+                std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
+                int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     const Design computed = designFor(design.input());
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
+    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    const std::optional<Reflections> reflections =
+        files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
     }
@@ -249,31 +336,59 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     stopOnSignals();
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
-    const auto results = nec::simulate(necModel, designComments(computed), settings);
+    const auto comments = designComments(computed);
+    const auto results = nec::simulate(necModel, comments, settings);
+    const bool overGround = !necModel.ground.isFree();
+    const auto regular = performancesOf(results, referenceOhm, overGround);
+    SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
-    const auto performances = performancesOf(results, referenceOhm);
+    const auto& performances = refined.performances;
+    std::vector<MeasuredPoint> measured;
+    if (reflections) {
+        measured = measuredWithin(measuredPoints(*reflections, referenceOhm), necModel.sweeps);
+        if (measured.empty()) {
+            std::cerr << "lpda: " << files.measured << ": no measured point lies within the band\n";
+        }
+    }
     if (csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
-        writeResult("", simulationCsv(performances));
+        writeResult("", simulationCsv(performances, measured));
     } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm));
+        writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
+                                       refined.outcome ? &*refined.outcome : nullptr) +
+                            modelCutList(computed, necModel, model.builder));
     }
+    if (!files.s1p.empty()) {
+        writeResult(files.s1p,
+                    touchstoneText(simulatedReflections(performances, referenceOhm),
+                                   {"lpda simulate: " + designTitle(computed),
+                                    "NEC-2 (nec2c): the reflection at the feed point against " +
+                                        nec::numberText(referenceOhm) + " ohm"}));
+    }
+    const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
         PlotData data;
         data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
                      " elements: NEC-2 (nec2c)";
         data.performances = performances;
-        for (std::size_t sweep = 0; sweep < necModel.sweeps.size(); ++sweep) {
-            data.sweepOfPoint.insert(data.sweepOfPoint.end(), necModel.sweeps[sweep].points,
-                                     static_cast<int>(sweep));
-        }
+        data.sweepOfPoint = refined.sweepOfPoint;
         data.estimateDbd = computed.result.gainDbd;
         data.referenceOhm = referenceOhm;
-        const std::size_t centre = centreIndex(computed, performances);
-        data.patternMHz = performances.at(centre).frequencyMHz;
-        data.pattern = results.at(centre).pattern;
+        const std::size_t centre = centreIndex(computed, regular);
+        data.patternMHz = regular.at(centre).frequencyMHz;
+        data.overGround = overGround;
+        if (overGround) {
+            data.elevationCut = results.at(centre).pattern;
+            data.pattern =
+                nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
+            data.groundText = necModel.ground.name + " ground, boom " +
+                              nec::numberText(necModel.heightM) + " m high";
+        } else {
+            data.pattern = results.at(centre).pattern;
+        }
+        data.measured = measured;
         writePlot(plotFile, data);
     }
     if (timing) {
@@ -314,6 +429,15 @@ int main(int argc, char** argv) {
         ->add_flag("--json", tableJsonFlag,
                    "inputs, spacing factor and its source, header values, elements")
         ->excludes(csvOption);
+    BuilderArguments tableBuilder;
+    tableBuilder.addBoom(table);
+    tableBuilder.addMount(table);
+    tableBuilder.addTaper(table);
+    tableBuilder.boomOption->needs(tableBuilder.mountOption);
+    double tableDiameterMm = 0;
+    auto* tableDiameter =
+        table->add_option("--diameter", tableDiameterMm, "element 1's diameter, for the taper")
+            ->type_name("MM");
 
     auto* necCommand = app.add_subcommand("nec", "the NEC-2 card deck of the design");
     DesignArguments necDesign;
@@ -328,25 +452,43 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
 
     auto* simulate = app.add_subcommand(
-        "simulate", "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width");
+        "simulate",
+        "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width of the forward "
+        "lobe, the strongest direction over the sphere, over ground the take-off angle");
     DesignArguments simulateDesign;
     simulateDesign.add(simulate);
     ModelArguments simulateModel;
     simulateModel.add(simulate);
     double referenceOhm = 50;
     bool simulateCsvFlag = false;
-    std::string plotFile;
+    SimulateFiles simulateFiles;
+    std::string& plotFile = simulateFiles.plot;
     int jobs = 0;
     double timeLimitSeconds = 600;
     bool timing = false;
-    simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
-        ->type_name("OHM");
+    auto* referenceOption =
+        simulate
+            ->add_option("--z0", referenceOhm,
+                         "reference impedance of the SWR and of --s1p (default: --feed-ohm)")
+            ->type_name("OHM");
+    simulateModel.builder.addMount(simulate);
+    simulate
+        ->add_option("--s1p", simulateFiles.s1p,
+                     "write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)")
+        ->type_name("FILE");
+    simulate
+        ->add_option("--measured", simulateFiles.measured,
+                     "a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
+                     "and X beside the model in the table, the CSV and the plot")
+        ->type_name("FILE.s1p");
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                       "beamwidth_deg");
+                       "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                       "beam_forward,takeoff_deg,added");
     simulate
         ->add_option("--plot", plotFile,
-                     "write a PNG: gain and SWR over frequency, the pattern at the centre")
+                     "write a PNG: gain and SWR over frequency, the pattern at the centre, the "
+                     "Smith chart, and over ground the vertical cut")
         ->type_name("FILE.png");
     simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")
         ->type_name("N")
@@ -403,14 +545,18 @@ int main(int argc, char** argv) {
             }
         }
         if (table->parsed()) {
-            return runTable(tableDesign, tableCsvFlag, tableJsonFlag);
+            return runTable(
+                tableDesign, tableCsvFlag, tableJsonFlag, tableBuilder,
+                tableDiameter->count() > 0 ? std::optional(tableDiameterMm) : std::nullopt);
         }
         if (necCommand->parsed()) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
-            return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
-                               plotFile, jobs, timeLimitSeconds, timing);
+            return runSimulate(
+                simulateDesign, simulateModel,
+                referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
+                simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
         }
     } catch (const std::exception& error) {
         fail(error.what());

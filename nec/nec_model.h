@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "design/design_records.h"
+#include "nec/boom_line.h"
+#include "nec/nec_ground.h"
 
 namespace lpda::nec {
 
@@ -26,6 +28,11 @@ struct ModelOptions {
     std::optional<double> feederOhm;
     Termination termination = Termination::shortedStub;
     std::optional<int> pointsPerBand;
+    std::optional<double> feedOhm;  // what the default feeder aims at; 50 when empty
+    bool taper = false;             // diameters in proportion to the lengths
+    std::optional<Boom> boom;       // the booms that make the feeder line
+    std::string ground = "free";    // a name of grounds()
+    std::optional<double> heightM;  // the boom's height over ground
 };
 
 /// A model that cannot be built or would not be a sound deck.
@@ -46,6 +53,7 @@ struct ElementWire {
     double halfLengthM = 0;  // boom centre to tip
     double positionM = 0;    // along the boom from element 1
     int segments = 0;        // odd, so a centre segment takes the feeder
+    double diameterMm = 0;
 };
 
 /// The dummy wire that carries the termination at the far end of its line.
@@ -56,13 +64,17 @@ struct TerminationWire {
 
 struct Model {
     std::vector<ElementWire> elements;  // element 1 (longest) first
-    double diameterMm = 0;
+    double diameterMm = 0;              // element 1's; every element's unless tapered
     bool diameterIsDefault = true;
+    bool tapered = false;
     double feederOhm = 0;
     bool feederIsDefault = true;
     double meanElementOhm = 0;   // 120 (ln(L/d) - 2.25), averaged over the elements
     double relativeSpacing = 0;  // sigma / sqrt(tau)
     double targetFeedOhm = 50;   // what the default feeder impedance aims at
+    bool feedIsDefault = true;
+    std::optional<Boom> boom;
+    double boomSpacingMm = 0;  // centre to centre, for feederOhm
     Termination termination = Termination::shortedStub;
     double terminationLineM = 0;  // the stub (or the load's line): longest wavelength / 8
     std::optional<TerminationWire> terminationWire;
@@ -70,6 +82,8 @@ struct Model {
     bool pointsAreDefault = true;
     double highestMHz = 0;
     double longestSegmentAllowedM = 0;  // a twentieth of the wavelength at highestMHz
+    Ground ground;                      // free space unless given
+    double heightM = 0;                 // of the boom (every wire) over ground; 0 in free space
 
     int frequencyCount() const;
     int segmentCount() const;
@@ -88,6 +102,10 @@ double defaultDiameterMm(double lowerMHz, double upperMHz);
 /// R0 = Z0 / sqrt(1 + Z0 / (4 sigma' Za)), solved for Z0.
 double feederOhmFor(double feedOhm, double meanElementOhm, double relativeSpacing);
 
+/// Element diameters in proportion to the element lengths from element 1's (a constant
+/// length-to-diameter ratio, so each is tau times the one before), to 0.01 mm.
+std::vector<double> taperedDiametersMm(double firstMm, const DesignResult& result);
+
 /// Centre spacing over tube diameter of two round booms that form a line of this impedance.
 double boomSpacingRatioFor(double feederOhm);
 
@@ -96,8 +114,9 @@ double boomSpacingRatioFor(double feederOhm);
 Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                  const ModelOptions& options);
 
-/// The deck: comment cards (`comments`, then the modelling choices), the geometry, the
-/// feeder, the termination, the source, the given sweeps each followed by the pattern cut.
+/// The deck: comment cards (`comments`, then the modelling choices), the geometry (at the
+/// height over the ground), the feeder, the termination, the source, the ground, and every
+/// frequency of the given sweeps with its pattern cards.
 std::string deckText(const Model& model, const std::vector<std::string>& comments,
                      const std::vector<Sweep>& sweeps);
 
