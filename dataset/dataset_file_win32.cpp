@@ -1,3 +1,7 @@
+// The data set file on Windows, with the backup rules as they were before the backup marks
+// (one NAME.BAK beside the file; a file read is kept before its first replace, whatever
+// follows its five items). The data set file of the other systems is dataset_file.cpp.
+//
 // The data set file: five items (the dual-band answer and four numbers), read with the
 // lenient rules that accept files of other programs, written whole or not at all.
 #include <algorithm>
@@ -613,23 +617,26 @@ std::string dataSetBytes(const DesignParameters& parameters) {
     return bytes;
 }
 
-bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters, ByteSource* more) {
+DataSetRead readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
+                             ByteSource* more) {
     DataReader reader(bytes, more);
     // Each field is set as soon as it is read: a short file leaves the rest as they were.
     std::optional<std::string> text = readTextItem(reader);
     if (!text) {
-        return false;
+        return {};
     }
     parameters.dualBand = std::move(*text);
     for (float* field : {&parameters.lowerMHz, &parameters.upperMHz, &parameters.shorteningFactor,
                          &parameters.spacingFactor}) {
         const std::optional<float> number = readNumberItem(reader);
         if (!number) {
-            return false;
+            return {};
         }
         *field = *number;
     }
-    return true;
+    // Whether anything follows the five items is not looked at here: never whole, so a file
+    // read is kept as NAME.BAK before its first replace (notes below its lines included).
+    return {.complete = true, .whole = false};
 }
 
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output) {
@@ -724,7 +731,6 @@ void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
         data_set_io::fail(failure_code::inputPastEnd,
                           diskPath.string() + " holds fewer than five items");
     }
-    data_set_io::noteContentKnown(*info);
 }
 
 void writeDataSet(const std::string& dataSetName, const DesignParameters& parameters) {
