@@ -15,7 +15,7 @@ struct tms {
 
 #define _SC_CLK_TCK 2
 
-static inline clock_t times(struct tms *buffer) {
+static inline clock_t times(struct tms* buffer) {
     buffer->tms_utime = clock();
     buffer->tms_stime = 0;
     buffer->tms_cutime = 0;
@@ -23,7 +23,9 @@ static inline clock_t times(struct tms *buffer) {
     return buffer->tms_utime;
 }
 
-static inline long nec2c_sysconf(int name) { return name == _SC_CLK_TCK ? CLOCKS_PER_SEC : -1; }
+static inline long nec2c_sysconf(int name) {
+    return name == _SC_CLK_TCK ? CLOCKS_PER_SEC : -1;
+}
 #define sysconf nec2c_sysconf
 
 typedef int sigset_t_shim;
@@ -34,7 +36,7 @@ struct sigaction {
 };
 #define sigemptyset(set) (*(set) = 0, 0)
 
-static inline int sigaction(int sig, const struct sigaction *act, struct sigaction *old) {
+static inline int sigaction(int sig, const struct sigaction* act, struct sigaction* old) {
     void (*previous)(int) = signal(sig, act->sa_handler);
     if (old) {
         old->sa_handler = previous;
