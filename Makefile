@@ -43,17 +43,15 @@ package: build
 # once into build/windows-deps, with WINDOWS_JOBS jobs); the programs cross-built.
 WINDOWS_DEPS := build/windows-deps
 WINDOWS_JOBS ?= $(shell nproc)
+WINDOWS_BUILD_JOBS ?= $(shell nproc)
 
 windows:
 	@tools/install-deps --windows
 	@tools/build-windows-deps $(WINDOWS_DEPS) $(WINDOWS_JOBS)
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows
+	@cmake --build --preset windows -j $(WINDOWS_BUILD_JOBS)
 
-# The tests under wine. The wine server is started before ctest: started inside it, it would
-# inherit ctest's pipes and keep ctest waiting.
-windows-test: export WINEPREFIX := $(CURDIR)/build/windows-wine
+# The tests under wine, then the installer: installed silently into a new wine prefix, the
+# installed lpdacalc started in a virtual display, uninstalled, nothing left (tools/windows-check).
 windows-test: windows
-	@WINEDEBUG=-all timeout 300 wineboot --init >/dev/null 2>&1 || true
-	@wineserver -p
-	@ctest --preset windows; status=$$?; wineserver -k; exit $$status
+	@tools/windows-check build/windows
