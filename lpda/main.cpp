@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "console/standard_output.h"
 #include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
@@ -404,7 +405,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runCommandLine(int argc, char** argv) {
     CLI::App app{
         "lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
@@ -563,4 +564,9 @@ int main(int argc, char** argv) {
         return exitFailed;
     }
     return exitUsage;
+}
+
+// Every way out, --help and --version too, ends with standard output checked.
+int main(int argc, char** argv) {
+    return lpda::finishStandardOutput("lpda", runCommandLine(argc, argv));
 }
