@@ -10,8 +10,4 @@ bool standardErrorIsTerminal();
 double cpuSecondsOfSelf();
 double cpuSecondsOfChildren();
 
-/// An interrupted simulation (Ctrl+C, the end of the session) stops its nec2c runs and
-/// removes its temporary folder.
-void stopOnSignals();
-
 }  // namespace lpda::cli

@@ -2,7 +2,12 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
 #include "lpda/lpda_system.h"
+#include "lpda/run_control.h"
 #include "nec/nec_runner.h"
 
 namespace lpda::cli {
@@ -14,10 +19,28 @@ double seconds(const FILETIME& time) {
            1e7;
 }
 
+std::atomic<bool> interruptedByConsole{false};
+
 BOOL WINAPI onConsoleEvent(DWORD) {
+    interruptedByConsole.store(true);
     nec::requestStop();
     return TRUE;
 }
+
+/// A console's event stops a run as SIGINT does elsewhere: 128 + 2.
+int interrupted() {
+    std::fprintf(stderr, "lpda: interrupted (SIGINT)\n");
+    return 128 + SIGINT;
+}
+
+/// The handler for the time of a run.
+class CaughtConsoleEvents {
+  public:
+    CaughtConsoleEvents() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+    ~CaughtConsoleEvents() { SetConsoleCtrlHandler(onConsoleEvent, FALSE); }
+    CaughtConsoleEvents(const CaughtConsoleEvents&) = delete;
+    CaughtConsoleEvents& operator=(const CaughtConsoleEvents&) = delete;
+};
 
 }  // namespace
 
@@ -38,8 +61,18 @@ double cpuSecondsOfChildren() {
     return 0;
 }
 
-void stopOnSignals() {
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+int runStoppable(const std::function<int()>& body) {
+    CaughtConsoleEvents caught;
+    int status = 0;
+    try {
+        status = body();
+    } catch (...) {
+        if (interruptedByConsole.load()) {
+            return interrupted();
+        }
+        throw;
+    }
+    return interruptedByConsole.load() ? interrupted() : status;
 }
 
 }  // namespace lpda::cli

@@ -1,6 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,47 +8,114 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "nec/nec_process.h"
 #include "nec/nec_runner.h"
 
-extern char** environ;
-
 namespace lpda::nec::process {
 
 namespace fs = std::filesystem;
 
-Id start(const fs::path& program, const fs::path& input, const fs::path& output,
-         const fs::path& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string programText = program.string();
-    std::string inputText = input.string();
-    std::string outputText = output.string();
+namespace {
+
+/// What a child that could not become nec2c sends back through its pipe.
+struct StartFailure {
+    int step = 0;  // an index into startSteps
+    int error = 0;
+};
+constexpr const char* startSteps[] = {"chdir to its folder", "exec"};
+
+void closeAll(std::initializer_list<int> descriptors) {
+    for (const int descriptor : descriptors) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+}
+
+/// Puts `from` on `to`, open across exec (dup2 of a descriptor on itself keeps its
+/// close-on-exec flag). Async-signal-safe.
+bool moveDescriptor(int from, int to) {
+    if (from == to) {
+        return fcntl(to, F_SETFD, 0) == 0;
+    }
+    return dup2(from, to) == to;
+}
+
+/// The child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void becomeNec2c(pid_t parent, const char* folder, const char* program,
+                              char* const argv[], int input, int log, int report) {
+    // Die with the parent whatever ends it. A parent that ended before this took effect is
+    // seen by the parent id: this process has been handed to another one already.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(127);
+    }
+    StartFailure failure;
+    if (chdir(folder) != 0) {
+        failure = {0, errno};
+    } else if (moveDescriptor(input, STDIN_FILENO) && moveDescriptor(log, STDOUT_FILENO) &&
+               moveDescriptor(log, STDERR_FILENO)) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(program, argv);
+        failure = {1, errno};
+    } else {
+        failure = {1, errno};
+    }
+    [[maybe_unused]] const ssize_t ignored = write(report, &failure, sizeof failure);
+    _exit(127);
+}
+
+}  // namespace
+
+Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& deck,
+         const std::string& outputName, const std::string& logName) {
+    const std::string program = nec2c.string();
+    const std::string folder = runFolder.string();
+    // Short names relative to the folder: nec2c refuses file names longer than about 80
+    // characters, which a long TMPDIR reaches.
+    std::string input = deck;
+    std::string output = outputName;
     std::string inputFlag = "-i";
     std::string outputFlag = "-o";
-    char* argv[] = {programText.data(), inputFlag.data(),  inputText.data(),
-                    outputFlag.data(),  outputText.data(), nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, programText.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        throw RunError("cannot start " + programText + ": " + std::strerror(error));
+    std::string name = program;
+    char* const argv[] = {name.data(),       inputFlag.data(), input.data(),
+                          outputFlag.data(), output.data(),    nullptr};
+    const int nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log =
+        open((runFolder / logName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int report[2] = {-1, -1};
+    if (nullInput < 0 || log < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        closeAll({nullInput, log, report[0], report[1]});
+        throw RunError("cannot start " + program + ": " + std::strerror(error));
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        becomeNec2c(parent, folder.c_str(), program.c_str(), argv, nullInput, log, report[1]);
+    }
+    const int forkError = errno;
+    closeAll({nullInput, log, report[1]});
+    if (pid < 0) {
+        close(report[0]);
+        throw RunError("cannot start " + program + ": " + std::strerror(forkError));
+    }
+    // The pipe closes at exec; a failure arrives through it before that.
+    StartFailure failure;
+    ssize_t got = 0;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw RunError("cannot start " + program + " (" + startSteps[failure.step] +
+                       "): " + std::strerror(failure.error));
     }
     return pid;
 }
@@ -83,7 +150,9 @@ std::string statusText(int status) {
         return "was lost";
     }
     if (WIFSIGNALED(status)) {
-        return std::string("was ended by signal ") + std::to_string(WTERMSIG(status));
+        const char* name = sigabbrev_np(WTERMSIG(status));
+        return "was ended by signal " + std::to_string(WTERMSIG(status)) +
+               (name ? std::string(" (SIG") + name + ")" : std::string());
     }
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }

@@ -96,12 +96,13 @@ fs::path ownFolder() {
 
 }  // namespace
 
-Id start(const fs::path& program, const fs::path& input, const fs::path& output,
-         const fs::path& log) {
+Id start(const fs::path& program, const fs::path& folder, const std::string& input,
+         const std::string& output, const std::string& log) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr);
-    HANDLE messages = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+    const fs::path logPath = folder / wide(log);
+    HANDLE messages = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     const auto closeBoth = [&] {
         if (nothing != INVALID_HANDLE_VALUE) {
@@ -119,9 +120,9 @@ Id start(const fs::path& program, const fs::path& input, const fs::path& output,
     std::wstring commandLine;
     appendQuoted(commandLine, program.wstring());
     commandLine += L" -i ";
-    appendQuoted(commandLine, input.wstring());
+    appendQuoted(commandLine, wide(input));
     commandLine += L" -o ";
-    appendQuoted(commandLine, output.wstring());
+    appendQuoted(commandLine, wide(output));
 
     // Exactly these two handles are inherited.
     HANDLE inherited[2] = {nothing, messages};
@@ -144,7 +145,7 @@ Id start(const fs::path& program, const fs::path& input, const fs::path& output,
         listed &&
         CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                       nullptr, nullptr, &startup.StartupInfo, &process);
+                       nullptr, folder.c_str(), &startup.StartupInfo, &process);
     const DWORD error = GetLastError();
     if (listed) {
         DeleteProcThreadAttributeList(attributes);
