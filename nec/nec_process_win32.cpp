@@ -94,6 +94,26 @@ fs::path ownFolder() {
     }
 }
 
+/// The job of every nec2c this process starts: the system closes its one handle when this
+/// process ends, however it ends, and the job's processes are killed with it.
+HANDLE nec2cJob() {
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (made == nullptr) {
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits)) {
+            CloseHandle(made);
+            return HANDLE{nullptr};
+        }
+        return made;
+    }();
+    return job;
+}
+
 }  // namespace
 
 Id start(const fs::path& program, const fs::path& folder, const std::string& input,
@@ -142,10 +162,10 @@ Id start(const fs::path& program, const fs::path& folder, const std::string& inp
     startup.lpAttributeList = listed ? attributes : nullptr;
     PROCESS_INFORMATION process{};
     const BOOL started =
-        listed &&
-        CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                       nullptr, folder.c_str(), &startup.StartupInfo, &process);
+        listed && CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED | CREATE_NO_WINDOW |
+                                     EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                                 nullptr, folder.c_str(), &startup.StartupInfo, &process);
     const DWORD error = GetLastError();
     if (listed) {
         DeleteProcThreadAttributeList(attributes);
@@ -154,6 +174,18 @@ Id start(const fs::path& program, const fs::path& folder, const std::string& inp
     if (!started) {
         throw RunError("cannot start " + program.string() + ": " + systemMessage(error));
     }
+    // It dies with this process, as on Linux: in the job before its first instruction.
+    const HANDLE job = nec2cJob();
+    if (job == nullptr || !AssignProcessToJobObject(job, process.hProcess)) {
+        const DWORD jobError = GetLastError();
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        throw RunError("cannot start " + program.string() +
+                       " (its job): " + systemMessage(jobError));
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     return reinterpret_cast<Id>(process.hProcess);
 }
