@@ -1,6 +1,4 @@
 // lpdacalc: a design calculator for log-periodic dipole antennas.
-#include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,10 +14,13 @@
 #include "app/main_cycle.h"
 #include "console/console.h"
 #include "console/failure.h"
+#include "console/file_system.h"
 #include "console/standard_output.h"
+#include "console/unique_file.h"
 #include "console/version_notice.h"
 #include "design/design_records.h"
 #include "platform/sdl_device.h"
+#include "platform/user_folders.h"
 
 #ifndef LPDA_VERSION
 #error "LPDA_VERSION comes from the project's version in CMake"
@@ -63,24 +64,6 @@ void print(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-/// The data folder of a desktop start: "lpdacalc" in the home folder, never the home folder
-/// itself.
-std::optional<fs::path> defaultDataFolder() {
-    std::string home;
-    if (const char* variable = ::getenv("HOME"); variable != nullptr) {
-        home = variable;
-    }
-    if (home.empty()) {
-        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
-            home = user->pw_dir;
-        }
-    }
-    if (home.empty() || !fs::path(home).is_absolute()) {
-        return std::nullopt;
-    }
-    return fs::path(home) / "lpdacalc";
-}
-
 /// Makes `folder` the current folder, creating it (with the sample data set) when missing.
 /// Says what failed on standard error.
 bool enterDataFolder(const fs::path& folder) {
@@ -90,19 +73,18 @@ bool enterDataFolder(const fs::path& folder) {
         fs::current_path(folder, error);
     }
     if (error) {
-        std::fprintf(stderr, "lpdacalc: cannot work in the data folder %s: %s\n", folder.c_str(),
-                     error.message().c_str());
+        std::fprintf(stderr, "lpdacalc: cannot work in the data folder %s: %s\n",
+                     folder.string().c_str(), error.message().c_str());
         return false;
     }
     if (created) {
         // Exclusively: a file that is there already is the user's.
-        const int fd =
-            ::open("INI.DAT", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = lpda::createNewFile("INI.DAT");
         if (fd >= 0) {
             const bool written = ::write(fd, sampleDataSet.data(), sampleDataSet.size()) ==
                                  static_cast<ssize_t>(sampleDataSet.size());
             if (::close(fd) != 0 || !written) {
-                ::unlink("INI.DAT");
+                lpda::removeFile("INI.DAT");
             }
         }
     }
@@ -153,8 +135,8 @@ int runCommandLine(const std::vector<std::string_view>& arguments) {
     constexpr std::string_view dataFolderOption = "--data-folder";
     std::optional<fs::path> folder;
     if (first == dataFolderOption && arguments.size() <= 2) {
-        folder =
-            arguments.size() == 2 ? std::optional<fs::path>(arguments[1]) : defaultDataFolder();
+        folder = arguments.size() == 2 ? std::optional<fs::path>(arguments[1])
+                                       : lpda::defaultDataFolder();
         if (!folder) {
             std::fputs("lpdacalc: no home folder known for the data folder (HOME is not set)\n",
                        stderr);

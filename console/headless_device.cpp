@@ -1,6 +1,6 @@
 #include "console/headless_device.h"
 
-#include "platform/child_process.h"
+#include "console/child_program.h"
 
 namespace lpda {
 

@@ -1,7 +1,5 @@
 #include "console/unique_file.h"
 
-#include <fcntl.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +23,7 @@ int createUniqueFile(const std::filesystem::path& folder, std::string_view prefi
         name += unguessableNamePart();
         name += extension;
         path = folder / name;
-        const int descriptor =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int descriptor = createNewFile(path);
         if (descriptor >= 0 || errno != EEXIST) {
             return descriptor;
         }

@@ -8,6 +8,11 @@
 
 namespace lpda {
 
+/// Creates `path` as a new file, by this call alone: never an existing file, nor one that a
+/// link of that name points to. Its descriptor (write only, binary, not inherited by
+/// children); -1 with errno set (EEXIST when the name is taken). One for each system.
+int createNewFile(const std::filesystem::path& path);
+
 /// A name part nobody can guess beforehand: 16 hexadecimal digits.
 std::string unguessableNamePart();
 

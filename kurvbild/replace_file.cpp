@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/file_system.h"
 #include "console/unique_file.h"
 
 namespace kurvbild {
@@ -35,7 +36,7 @@ std::string replaceFile(const std::filesystem::path& file,
     if (!out) {
         const int error = errno;
         ::close(descriptor);
-        ::unlink(temporary.c_str());
+        lpda::removeFile(temporary);
         return describeErrno(cannot, error);
     }
     const std::string problem = write(out.get());
@@ -44,17 +45,17 @@ std::string replaceFile(const std::filesystem::path& file,
     const bool closed = std::fclose(out.release()) == 0;
     const int closeError = errno;
     if (!problem.empty()) {
-        ::unlink(temporary.c_str());
+        lpda::removeFile(temporary);
         return cannot + ": " + problem;
     }
     if (!flushed || !closed) {
-        ::unlink(temporary.c_str());
+        lpda::removeFile(temporary);
         return describeErrno(cannot, flushed ? closeError : flushError);
     }
     // The rename replaces whatever bears the name, a link included, never what a link names.
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (lpda::replaceByRename(temporary, file) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        lpda::removeFile(temporary);
         return describeErrno(cannot, error);
     }
     return {};

@@ -1,9 +1,5 @@
 // lpda: the command-line companion of lpdacalc. The cut list of a design, its NEC-2 deck, and
 // its simulation with nec2c, computed by the same model functions as lpdacalc's screens.
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
@@ -18,6 +14,7 @@
 #include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
+#include "lpda/lpda_system.h"
 #include "lpda/optimise_command.h"
 #include "lpda/plot.h"
 #include "lpda/run_control.h"
@@ -235,7 +232,7 @@ void writeResult(const std::string& file, const std::string& text) {
 /// than a second.
 class ProgressBar {
   public:
-    ProgressBar() : terminal_(isatty(STDERR_FILENO) == 1) {}
+    ProgressBar() : terminal_(standardErrorIsTerminal()) {}
     ~ProgressBar() { finish(); }
 
     void update(int done, int total) {
@@ -288,13 +285,6 @@ int runNec(const DesignArguments& design, const ModelArguments& model, const std
         nec::buildModel(computed.parameters, computed.result, model.options());
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     return 0;
-}
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
 }
 
 /// The figures of every point, the fine sweep's added ones among them, and the band of each.
@@ -379,7 +369,7 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     settings.silenceLimit =
         nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
-    if (isatty(STDERR_FILENO) == 1) {
+    if (standardErrorIsTerminal()) {
         std::cerr << runTimeNote(necModel, settings.parallelRuns, cores) << std::flush;
     }
     return settings;
@@ -455,7 +445,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,
                      "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
-                     wall, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
+                     wall, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
                      nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
     }
     return 0;
@@ -891,7 +881,7 @@ static int runCommandLine(int argc, char** argv) {
             if (searchPointsOption->count() > 0) {
                 optimiseOptions.searchPoints = searchPoints;
             }
-            optimiseOptions.progressBar = isatty(STDERR_FILENO) == 1;
+            optimiseOptions.progressBar = standardErrorIsTerminal();
             try {
                 return runStoppable([&] { return runOptimise(optimiseOptions); });
             } catch (const UsageError& error) {

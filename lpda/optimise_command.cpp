@@ -1,8 +1,5 @@
 #include "lpda/optimise_command.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -18,6 +15,7 @@
 #include "console/number_text.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
+#include "lpda/lpda_system.h"
 #include "lpda/nec_evaluator.h"
 #include "lpda/search_map.h"
 #include "lpda/simulation.h"
@@ -125,13 +123,6 @@ class SearchProgress {
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
 
 void writeFile(const std::string& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -556,7 +547,7 @@ int runOptimise(const OptimiseOptions& options) {
             "lpda: timing: wall %.3f s (the search %.3f s, %d designs), lpda CPU %.3f s, nec2c "
             "CPU %.3f s, %d designs in all (%d in the map)\n",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-            searchSeconds, result.evaluations, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
+            searchSeconds, result.evaluations, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
             result.evaluations + mapEvaluations, mapEvaluations);
     }
     return goalMet ? 0 : exitGoalMissed;

@@ -1,13 +1,14 @@
 #include "lpda/plot.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <complex>
 #include <memory>
+
+#include "lpda/plot_system.h"
 
 namespace lpda::cli {
 
@@ -577,10 +578,7 @@ void writePlot(const std::filesystem::path& file, const PlotData& data) {
     // cairo's toy fonts keep fontconfig's caches for the life of the process; a plot is drawn
     // once, so release them afterwards (and the leak checker sees no leftovers).
     struct ReleaseFontCaches {
-        ~ReleaseFontCaches() {
-            cairo_debug_reset_static_data();
-            FcFini();
-        }
+        ~ReleaseFontCaches() { releaseFontCaches(); }
     } release;
     drawAndWrite(file, data);
 }
@@ -600,7 +598,8 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
         throw PlotError(std::string("cannot draw the plot: ") +
                         cairo_status_to_string(cairo_status(cr)));
     }
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
+    const cairo_status_t written =
+        cairo_surface_write_to_png(surface.get(), cairoFileName(file).c_str());
     if (written != CAIRO_STATUS_SUCCESS) {
         throw PlotError(file.string() + ": cannot write the plot (" +
                         cairo_status_to_string(written) + ")");

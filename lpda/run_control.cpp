@@ -1,14 +1,9 @@
 #include "lpda/run_control.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
@@ -16,55 +11,6 @@
 namespace lpda::cli {
 
 namespace {
-
-volatile std::sig_atomic_t receivedSignal = 0;
-
-void onSignal(int signal) {
-    if (receivedSignal == 0) {
-        receivedSignal = signal;
-    }
-    nec::requestStop();
-}
-
-/// The signals whose default is to end the program and that come from outside it (a fault of
-/// the program itself ends it as before; its nec2c die with it all the same).
-constexpr int endingSignals[] = {SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1,
-                                 SIGUSR2, SIGIO,  SIGPROF, SIGPWR,  SIGVTALRM, SIGXCPU, SIGXFSZ};
-
-/// The handlers for the time of a run, and the ones before it back afterwards.
-class CaughtSignals {
-  public:
-    CaughtSignals() {
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (std::size_t index = 0; index < std::size(endingSignals); ++index) {
-            sigaction(endingSignals[index], nullptr, &before_[index]);
-            if (before_[index].sa_handler != SIG_IGN) {
-                sigaction(endingSignals[index], &action, nullptr);
-            }
-        }
-    }
-    ~CaughtSignals() {
-        for (std::size_t index = 0; index < std::size(endingSignals); ++index) {
-            sigaction(endingSignals[index], &before_[index], nullptr);
-        }
-    }
-    CaughtSignals(const CaughtSignals&) = delete;
-    CaughtSignals& operator=(const CaughtSignals&) = delete;
-
-  private:
-    struct sigaction before_[std::size(endingSignals)]{};
-};
-
-int interrupted(int signal) {
-    if (signal != SIGPIPE) {
-        const char* name = sigabbrev_np(signal);
-        std::fprintf(stderr, "lpda: interrupted (SIG%s)\n", name ? name : "?");
-    }
-    return 128 + signal;
-}
 
 std::string durationText(double seconds) {
     char text[64];
@@ -113,20 +59,6 @@ std::string runTimeNote(const nec::Model& model, int parallelRuns, int cores) {
            (runs == 1 ? " run" : " runs at once") + " on " + std::to_string(cores) +
            (cores == 1 ? " core" : " cores") + " take about " + durationText(seconds) +
            " (an estimate from the segments and frequencies)\n";
-}
-
-int runStoppable(const std::function<int()>& body) {
-    CaughtSignals caught;
-    int status = 0;
-    try {
-        status = body();
-    } catch (...) {
-        if (receivedSignal != 0) {
-            return interrupted(receivedSignal);
-        }
-        throw;
-    }
-    return receivedSignal != 0 ? interrupted(receivedSignal) : status;
 }
 
 }  // namespace lpda::cli

@@ -20,7 +20,9 @@ std::string runTimeNote(const nec::Model& model, int parallelRuns, int cores);
 /// Runs `body` with the signals that would end lpda caught. The first one stops the nec2c
 /// runs (their temporary folder is removed as they end) and the result is 128 + its number,
 /// with "interrupted" on standard error; a closed output pipe (SIGPIPE) ends quietly. Signals
-/// ignored when lpda started stay ignored, as nohup wants for a hangup.
+/// ignored when lpda started stay ignored, as nohup wants for a hangup. On Windows the console's
+/// events (Ctrl+C, Ctrl+Break, its closing, the end of the session) stop it alike, as SIGINT.
+/// One source for each system.
 int runStoppable(const std::function<int()>& body);
 
 }  // namespace lpda::cli

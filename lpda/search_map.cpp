@@ -1,7 +1,6 @@
 #include "lpda/search_map.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "design/design.h"
 #include "lpda/plot.h"
+#include "lpda/plot_system.h"
 
 namespace lpda::cli {
 
@@ -395,7 +395,8 @@ void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
         throw PlotError(std::string("cannot draw the map: ") +
                         cairo_status_to_string(cairo_status(cr)));
     }
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
+    const cairo_status_t written =
+        cairo_surface_write_to_png(surface.get(), cairoFileName(file).c_str());
     if (written != CAIRO_STATUS_SUCCESS) {
         throw PlotError(file.string() + ": cannot write the map (" +
                         cairo_status_to_string(written) + ")");
@@ -407,10 +408,7 @@ void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
 void writeSearchMap(const std::filesystem::path& file, const MapData& data) {
     // As writePlot: cairo's toy fonts keep fontconfig's caches until released.
     struct ReleaseFontCaches {
-        ~ReleaseFontCaches() {
-            cairo_debug_reset_static_data();
-            FcFini();
-        }
+        ~ReleaseFontCaches() { releaseFontCaches(); }
     } release;
     drawAndWrite(file, data);
 }

@@ -1,12 +1,5 @@
 #include "nec/nec_runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "nec/nec_process.h"
 
 namespace lpda::nec {
 
@@ -42,7 +37,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 /// One nec2c process of ours, with its files (names within `folder`).
 struct Run {
-    pid_t pid = -1;
+    process::Id pid = 0;
     fs::path folder;
     std::string deck;
     std::string output;
@@ -60,103 +55,8 @@ struct Run {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-/// What a child that could not become nec2c sends back through its pipe.
-struct StartFailure {
-    int step = 0;  // an index into startSteps
-    int error = 0;
-};
-constexpr const char* startSteps[] = {"chdir to its folder", "exec"};
-
-void closeAll(std::initializer_list<int> descriptors) {
-    for (const int descriptor : descriptors) {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
-    }
-}
-
-/// Puts `from` on `to`, open across exec (dup2 of a descriptor on itself keeps its
-/// close-on-exec flag). Async-signal-safe.
-bool moveDescriptor(int from, int to) {
-    if (from == to) {
-        return fcntl(to, F_SETFD, 0) == 0;
-    }
-    return dup2(from, to) == to;
-}
-
-/// The child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeNec2c(pid_t parent, const char* folder, const char* program,
-                              char* const argv[], int input, int log, int report) {
-    // Die with the parent whatever ends it. A parent that ended before this took effect is
-    // seen by the parent id: this process has been handed to another one already.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-        _exit(127);
-    }
-    StartFailure failure;
-    if (chdir(folder) != 0) {
-        failure = {0, errno};
-    } else if (moveDescriptor(input, STDIN_FILENO) && moveDescriptor(log, STDOUT_FILENO) &&
-               moveDescriptor(log, STDERR_FILENO)) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(program, argv);
-        failure = {1, errno};
-    } else {
-        failure = {1, errno};
-    }
-    [[maybe_unused]] const ssize_t ignored = write(report, &failure, sizeof failure);
-    _exit(127);
-}
-
 void start(Run& run, const fs::path& nec2c) {
-    const std::string program = nec2c.string();
-    const std::string folder = run.folder.string();
-    // Short names relative to the folder: nec2c refuses file names longer than about 80
-    // characters, which a long TMPDIR reaches.
-    std::string input = run.deck;
-    std::string output = run.output;
-    std::string inputFlag = "-i";
-    std::string outputFlag = "-o";
-    std::string name = program;
-    char* const argv[] = {name.data(),       inputFlag.data(), input.data(),
-                          outputFlag.data(), output.data(),    nullptr};
-    const int nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int log =
-        open((run.folder / run.log).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int report[2] = {-1, -1};
-    if (nullInput < 0 || log < 0 || pipe2(report, O_CLOEXEC) != 0) {
-        const int error = errno;
-        closeAll({nullInput, log, report[0], report[1]});
-        throw RunError("cannot start " + program + ": " + std::strerror(error));
-    }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        becomeNec2c(parent, folder.c_str(), program.c_str(), argv, nullInput, log, report[1]);
-    }
-    const int forkError = errno;
-    closeAll({nullInput, log, report[1]});
-    if (pid < 0) {
-        close(report[0]);
-        throw RunError("cannot start " + program + ": " + std::strerror(forkError));
-    }
-    run.pid = pid;
-    // The pipe closes at exec; a failure arrives through it before that.
-    StartFailure failure;
-    ssize_t got = 0;
-    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof failure)) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        run.finished = true;
-        run.status = status;
-        throw RunError("cannot start " + program + " (" + startSteps[failure.step] +
-                       "): " + std::strerror(failure.error));
-    }
+    run.pid = process::start(nec2c, run.folder, run.deck, run.output, run.log);
 }
 
 /// Reaps the run if it has ended; true when it has.
@@ -164,16 +64,9 @@ bool poll(Run& run) {
     if (run.finished) {
         return true;
     }
-    int status = 0;
-    const pid_t ended = waitpid(run.pid, &status, WNOHANG);
-    if (ended == run.pid) {
+    if (const std::optional<int> status = process::ended(run.pid)) {
         run.finished = true;
-        run.status = status;
-        return true;
-    }
-    if (ended < 0 && errno != EINTR) {
-        run.finished = true;
-        run.status = -1;
+        run.status = *status;
         return true;
     }
     return false;
@@ -181,11 +74,8 @@ bool poll(Run& run) {
 
 void stop(std::vector<Run>& runs) {
     for (auto& run : runs) {
-        if (run.pid > 0 && !run.finished) {
-            kill(run.pid, SIGKILL);
-            int status = 0;
-            while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+        if (run.pid != 0 && !run.finished) {
+            process::kill(run.pid);
             run.finished = true;
         }
     }
@@ -224,18 +114,6 @@ std::string secondsText(std::chrono::milliseconds limit) {
     return std::string(buffer, error == std::errc{} ? end : buffer) + " s";
 }
 
-std::string statusText(int status) {
-    if (status < 0) {
-        return "was lost";
-    }
-    if (WIFSIGNALED(status)) {
-        const char* name = sigabbrev_np(WTERMSIG(status));
-        return "was ended by signal " + std::to_string(WTERMSIG(status)) +
-               (name ? std::string(" (SIG") + name + ")" : std::string());
-    }
-    return "ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
 /// nec2c's last words, shown safely, with the cause said where they speak of files the user
 /// never gave or of memory.
 std::string causeOf(std::string last, int segments, int parallelRuns) {
@@ -264,7 +142,7 @@ std::string causeOf(std::string last, int segments, int parallelRuns) {
 /// The message of a failed run: the cause from its output file's last line, else from its
 /// own messages.
 std::string failureMessage(const Run& run, int segments, int parallelRuns) {
-    std::string message = "nec2c " + statusText(run.status);
+    std::string message = "nec2c " + process::statusText(run.status);
     std::string last = lastLineOf(readFile(run.folder / run.output));
     if (last.empty()) {
         last = lastLineOf(readFile(run.folder / run.log));
@@ -307,7 +185,7 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
             for (auto& run : runs) {
                 if (!poll(run)) {
                     allDone = false;
-                } else if (!(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) {
+                } else if (!process::succeeded(run.status)) {
                     if (stopRequested.load()) {
                         throwStopped(runs);
                     }
@@ -385,38 +263,10 @@ void requestStop() {
 }
 
 std::optional<fs::path> findOnPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) {
-        return access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
-    }
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        const std::size_t colon = folders.find(':');
-        const std::string_view folder = folders.substr(0, colon);
-        if (!folder.empty() && folder.front() == '/') {
-            const fs::path candidate = fs::path(folder) / name;
-            struct stat info {};
-            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                access(candidate.c_str(), X_OK) == 0) {
-                return candidate;
-            }
-        }
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        folders.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
+    return process::findProgram(name);
 }
 
-PrivateFolder::PrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lpda-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw RunError("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
-    }
-    path_ = pattern;
-}
+PrivateFolder::PrivateFolder() : path_(process::makePrivateFolder()) {}
 
 PrivateFolder::~PrivateFolder() {
     std::error_code ignored;

@@ -1,27 +1,5 @@
-// Running a child process with its output drained through a pipe while it runs.
+// Running a child process with its output drained through a pipe while it runs: the
+// console's child program interface, provided here for each system.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "console/device.h"
-
-namespace lpda {
-
-/// What the waiting side wants after an idle call.
-enum class ChildWait { carryOn, endChild };
-
-/// How long a child asked to end has after SIGTERM before it is killed.
-inline constexpr int childEndGraceMs = 500;
-
-/// Starts argv (argv[0] a path) in a process group of its own, hands every chunk of its
-/// standard output and error to `onOutput` as it arrives, and waits for its end, woken by the
-/// end itself (no polling interval). `idle` is called right after the start and then about
-/// every 20 ms while waiting (a window uses it to stay responsive); when it answers endChild,
-/// the child's process group gets SIGTERM and, after childEndGraceMs, SIGKILL, and the call
-/// returns once the child is reaped. Never throws for a failed start: the result tells it.
-ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOutput& onOutput,
-                            const std::function<ChildWait()>& idle = {});
-
-}  // namespace lpda
+#include "console/child_program.h"

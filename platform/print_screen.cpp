@@ -1,9 +1,7 @@
 #include "platform/print_screen.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/file_system.h"
 #include "console/unique_file.h"
 
 namespace lpda {
@@ -26,8 +25,7 @@ std::string withError(const std::string& what, int error) {
 /// Whether nothing holds the name. A name that cannot even be looked up counts as free:
 /// writing there then fails and says why, and naming never replaces anything in any case.
 bool nameIsFree(const std::filesystem::path& file) {
-    struct stat info {};
-    return ::lstat(file.c_str(), &info) != 0;
+    return !nameIsTaken(file);
 }
 
 /// Writes the PNG into the open file and closes it; 0 on success, else errno (or EIO when
@@ -68,7 +66,7 @@ int writePng(int fd, const IndexedPicture& picture, std::span<const std::uint32_
     int error = 0;
     if (encoded == 0) {
         error = EIO;
-    } else if (std::fflush(out) != 0 || std::ferror(out) != 0 || ::fsync(::fileno(out)) != 0) {
+    } else if (std::fflush(out) != 0 || std::ferror(out) != 0 || syncFile(::fileno(out)) != 0) {
         error = errno != 0 ? errno : EIO;
     }
     if (std::fclose(out) != 0 && error == 0) {
@@ -78,20 +76,10 @@ int writePng(int fd, const IndexedPicture& picture, std::span<const std::uint32_
 }
 
 /// Gives the temporary file the picture's name unless that name exists: 0, EEXIST, or the
-/// error that stops it. A file system without an atomic no-replace rename takes a hard link.
+/// error that stops it.
 int nameWithoutReplacing(const std::filesystem::path& temporary,
                          const std::filesystem::path& target) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    if (::link(temporary.c_str(), target.c_str()) != 0) {
-        return errno;
-    }
-    ::unlink(temporary.c_str());
-    return 0;
+    return renameWithoutReplacing(temporary, target) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -131,7 +119,7 @@ PrintScreenOutcome writePrintScreen(const IndexedPicture& picture,
     }
     std::string encoderMessage;
     if (const int error = writePng(fd, picture, palette, encoderMessage); error != 0) {
-        ::unlink(temporary.c_str());
+        removeFile(temporary);
         return {{},
                 error == EIO && !encoderMessage.empty()
                     ? "cannot write " + firstName + ": " + encoderMessage
@@ -146,7 +134,7 @@ PrintScreenOutcome writePrintScreen(const IndexedPicture& picture,
             return {name, name + " written"};
         }
         if (error != EEXIST) {
-            ::unlink(temporary.c_str());
+            removeFile(temporary);
             return {{}, withError("cannot write " + name, error)};
         }
         ++*number;
@@ -154,7 +142,7 @@ PrintScreenOutcome writePrintScreen(const IndexedPicture& picture,
             ++*number;
         }
     }
-    ::unlink(temporary.c_str());
+    removeFile(temporary);
     return {{}, "no picture written: LPDA0001.PNG to LPDA9999.PNG all exist"};
 }
 

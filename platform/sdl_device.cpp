@@ -1,9 +1,11 @@
 #include "platform/sdl_device.h"
 
 #include <SDL.h>
+#include <stdlib.h>
+#if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
-#include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 
 #include "platform/child_process.h"
 #include "platform/display_check.h"
+#include "platform/environment.h"
 #include "platform/frame_scaler.h"
 #include "platform/key_translator.h"
 #include "platform/sdl_print_screen.h"
@@ -58,14 +61,14 @@ class ScopedEnvironment {
     void set(const char* name, const std::string& value) {
         const char* old = ::getenv(name);
         saved_.push_back({name, old != nullptr, old != nullptr ? std::string(old) : ""});
-        ::setenv(name, value.c_str(), 1);
+        setEnvironmentVariable(name, value.c_str());
     }
     ~ScopedEnvironment() {
         for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) {
             if (entry->wasSet) {
-                ::setenv(entry->name, entry->value.c_str(), 1);
+                setEnvironmentVariable(entry->name, entry->value.c_str());
             } else {
-                ::unsetenv(entry->name);
+                unsetEnvironmentVariable(entry->name);
             }
         }
     }

@@ -1,10 +1,9 @@
 #include "shell/command_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <system_error>
+
+#include "shell/shell_system.h"
 
 namespace lpdashell {
 
@@ -18,19 +17,6 @@ char upper(char c) {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-bool isExecutableFile(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
-/// Whether the folder is the current one, under whatever name.
-bool isCurrentFolder(const fs::path& folder, const struct stat& current) {
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && info.st_dev == current.st_dev &&
-           info.st_ino == current.st_ino;
 }
 
 ParsedLine refused(std::string message) {
@@ -183,15 +169,12 @@ std::optional<fs::path> findProgram(const std::string& name, const fs::path& own
         folders.push_back(ownFolder);
     }
     // The current folder stays out under its absolute name too (a removed one has none).
-    struct stat current {};
-    const bool currentKnown = ::stat(".", &current) == 0;
     if (pathVariable != nullptr) {
         std::string_view rest(pathVariable);
         while (true) {
-            const std::size_t colon = rest.find(':');
+            const std::size_t colon = rest.find(pathListSeparator);
             const std::string_view entry = rest.substr(0, colon);
-            if (!entry.empty() && entry.front() == '/' &&
-                !(currentKnown && isCurrentFolder(fs::path(entry), current))) {
+            if (isAbsoluteFolder(entry) && !sameFolder(fs::path(entry), ".")) {
                 folders.emplace_back(entry);
             }
             if (colon == std::string_view::npos) {
@@ -211,9 +194,8 @@ std::optional<fs::path> findProgram(const std::string& name, const fs::path& own
     }
     for (const fs::path& folder : folders) {
         for (const std::string& spelling : spellings) {
-            const fs::path candidate = folder / spelling;
-            if (isExecutableFile(candidate)) {
-                return candidate;
+            if (std::optional<fs::path> program = programFileIn(folder, spelling)) {
+                return program;
             }
         }
     }

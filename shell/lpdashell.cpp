@@ -3,11 +3,6 @@
 // DIR of the current folder, and otherwise runs a program found beside itself or on PATH.
 // It never runs a program from the current folder: a data folder must not be able to
 // plant a "kurvbild" of its own.
-#include <errno.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +17,7 @@
 #include "console/standard_output.h"
 #include "console/version_notice.h"
 #include "shell/command_line.h"
-
-extern char** environ;
+#include "shell/shell_system.h"
 
 namespace {
 
@@ -36,36 +30,14 @@ void writeOut(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-fs::path ownFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
 int runProgram(const fs::path& program, const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (const std::string& word : words) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
     std::fflush(stdout);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
+    const std::optional<int> status = lpdashell::runAndWait(program, words);
+    if (!status) {
         writeOut("Bad command or file name\r\n");
         return statusFailed;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return statusFailed;
-        }
-    }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : statusFailed;
+    return *status;
 }
 
 int runLine(std::string_view line) {
@@ -93,7 +65,7 @@ int runLine(std::string_view line) {
             break;
     }
     const std::optional<fs::path> program =
-        lpdashell::findProgram(parsed.words.front(), ownFolder(), std::getenv("PATH"));
+        lpdashell::findProgram(parsed.words.front(), lpdashell::ownFolder(), std::getenv("PATH"));
     if (!program) {
         writeOut("Bad command or file name\r\n");
         return statusFailed;
@@ -154,5 +126,6 @@ int runCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lpdashell::useBinaryOutput();
     return lpda::finishStandardOutput("lpdashell", runCommandLine(argc, argv));
 }

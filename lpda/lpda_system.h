@@ -1,0 +1,13 @@
+// What lpda asks of the system beyond files. One source for each system.
+#pragma once
+
+namespace lpda::cli {
+
+/// Whether standard error is a terminal (the progress bar is shown there only).
+bool standardErrorIsTerminal();
+
+/// The processor time, user and system, of this process and of its ended children.
+double cpuSecondsOfSelf();
+double cpuSecondsOfChildren();
+
+}  // namespace lpda::cli

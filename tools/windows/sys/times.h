@@ -1,0 +1,1 @@
+/* The process times come from nec2c-shim.h on Windows. */
