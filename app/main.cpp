@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
         folder =
             arguments.size() == 2 ? std::optional<fs::path>(arguments[1]) : defaultDataFolder();
         if (!folder) {
-            std::fputs("lpdacalc: no home folder known for the data folder (HOME is not set)\n",
+            const char* home = ::getenv("HOME");
+            std::fputs(home != nullptr && *home != '\0'
+                           ? "lpdacalc: no home folder known for the data folder (HOME is not "
+                             "an absolute path)\n"
+                           : "lpdacalc: no home folder known for the data folder (HOME is not "
+                             "set)\n",
                        stderr);
             return statusNoDataFolder;
         }
