@@ -112,6 +112,24 @@ bool spacingAccepted(float spacingFactor) {
     return spacingFactor > 0 && spacingFactor <= spacingLimit;
 }
 
+std::optional<std::string> spacingNotice(const Design& design) {
+    const DesignParameters& parameters = design.parameters;
+    const float guide = design.result.spacingGuide;
+    if (design.diskName.empty() || parameters.spacingFactor == guide) {
+        return std::nullopt;
+    }
+    const std::string guideText = plainText(guide);
+    const std::string heldText = plainText(parameters.spacingFactor);
+    if (design.spacingSource == SpacingSource::dataSet) {
+        return design.diskName + ": spacing factor " + heldText +
+               ", as the data set holds it; lpdacalc computes with the guide value " + guideText +
+               " when its spacing factor is answered with Enter alone (--guide gives that "
+               "design)";
+    }
+    return design.diskName + ": spacing factor " + guideText + ", the guide value (" +
+           design.spacingNote + "), not the data set's " + heldText;
+}
+
 std::string plainText(float value) {
     return trimmed(plainNumberText(value));
 }
@@ -169,8 +187,9 @@ Design designFor(const DesignInput& input) {
     }
     if (design.spacingSource == SpacingSource::guide) {
         if (!spacingAccepted(design.result.spacingGuide)) {
+            // The plain text: a mask would mark a value too wide for it with "%".
             throw DesignError(origin + "the spacing guide value " +
-                              maskedText(".#####", design.result.spacingGuide) +
+                              plainText(design.result.spacingGuide) +
                               " lies outside 0 to .19, so the form refuses it; give --spacing");
         }
         parameters.effectiveSpacingFactor = design.result.spacingGuide;

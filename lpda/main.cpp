@@ -7,11 +7,12 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "console/replace_file.h"
 #include "lpda/design_input.h"
+#include "lpda/option_checks.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
@@ -50,17 +51,21 @@ struct DesignArguments {
             "NAME", name,
             "data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
             "sets/INI.DAT");
-        lowerOption =
-            command->add_option("--lower", lowerMHz, "lower limit frequency")->type_name("MHZ");
-        upperOption =
-            command->add_option("--upper", upperMHz, "upper limit frequency")->type_name("MHZ");
+        lowerOption = command->add_option("--lower", lowerMHz, "lower limit frequency")
+                          ->type_name("MHZ")
+                          ->check(decimalNumber());
+        upperOption = command->add_option("--upper", upperMHz, "upper limit frequency")
+                          ->type_name("MHZ")
+                          ->check(decimalNumber());
         factorOption = command->add_option("--factor", factor, "shortening factor (at most .989)")
-                           ->type_name("TAU");
+                           ->type_name("TAU")
+                           ->check(decimalNumber());
         spacingOption =
             command
                 ->add_option("--spacing", spacing,
                              "spacing factor, at most .19; none (or 0 and below): the guide value")
-                ->type_name("SIGMA");
+                ->type_name("SIGMA")
+                ->check(decimalNumber());
         dualOption = command->add_option("--dual", dual, "dual band: j or n (default n)")
                          ->type_name("j|n")
                          ->check(CLI::IsMember({"j", "n"}));
@@ -114,12 +119,14 @@ struct ModelArguments {
             command
                 ->add_option("--diameter", diameterMm,
                              "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
-                ->type_name("MM");
+                ->type_name("MM")
+                ->check(elementDiameter());
         feederOption = command
                            ->add_option("--feeder-ohm", feederOhm,
                                         "impedance of the boom line; default: the value that "
                                         "gives 50 ohm at the feed point")
-                           ->type_name("Z");
+                           ->type_name("Z")
+                           ->check(decimalNumber());
         command
             ->add_option("--termination", termination,
                          "behind the longest element: short (a shorted stub of an eighth of the "
@@ -131,6 +138,7 @@ struct ModelArguments {
                                         "frequency points per band; default: at most 1 % of the "
                                         "centre frequency apart, at least 11")
                            ->type_name("N")
+                           ->check(decimalWholeNumber())
                            ->check(CLI::Range(1, 10000));
     }
 
@@ -165,11 +173,15 @@ void writeResult(const std::string& file, const std::string& text) {
         }
         return;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw std::runtime_error(file + ": cannot be written");
+    // A new file renamed into place: never written through a link, an old one replaced only
+    // by the whole text.
+    const std::string problem = replaceFile(file, ".lpda-", [&text](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                   ? std::string()
+                   : std::string("the text was not written whole");
+    });
+    if (!problem.empty()) {
+        throw std::runtime_error(problem);
     }
 }
 
@@ -214,14 +226,23 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+/// The design, with the note on its spacing factor where lpdacalc's Enter would take another.
+Design designOf(const DesignArguments& arguments) {
+    Design design = designFor(arguments.input());
+    if (const auto notice = spacingNotice(design)) {
+        std::cerr << "lpda: " << *notice << '\n';
+    }
+    return design;
+}
+
 int runTable(const DesignArguments& design, bool csv, bool json) {
-    const Design computed = designFor(design.input());
+    const Design computed = designOf(design);
     writeResult("", csv ? tableCsv(computed) : json ? tableJson(computed) : tableText(computed));
     return 0;
 }
 
 int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
-    const Design computed = designFor(design.input());
+    const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
@@ -249,11 +270,18 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
                 bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
                 bool timing) {
     const auto started = std::chrono::steady_clock::now();
-    const Design computed = designFor(design.input());
+    const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
+    }
+    // A plot that cannot be written is said now, not after the simulation.
+    if (!plotFile.empty()) {
+        if (const std::string problem = replaceableFileProblem(plotFile, ".lpda-");
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
     }
     const auto nec2c = nec::findOnPath("nec2c");
     if (!nec2c) {
@@ -345,7 +373,8 @@ int main(int argc, char** argv) {
         ->add_option("-o,--output", deckFile,
                      "write the deck to FILE (default: standard "
                      "output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(outputFileName(true));
 
     auto* simulate = app.add_subcommand(
         "simulate", "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width");
@@ -360,21 +389,25 @@ int main(int argc, char** argv) {
     double timeLimitSeconds = 600;
     bool timing = false;
     simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
-        ->type_name("OHM");
+        ->type_name("OHM")
+        ->check(referenceImpedance());
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                        "beamwidth_deg");
     simulate
         ->add_option("--plot", plotFile,
                      "write a PNG: gain and SWR over frequency, the pattern at the centre")
-        ->type_name("FILE.png");
+        ->type_name("FILE.png")
+        ->check(outputFileName(false));
     simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")
         ->type_name("N")
+        ->check(decimalWholeNumber())
         ->check(CLI::Range(1, 1024));
     simulate
         ->add_option("--time-limit", timeLimitSeconds,
                      "stop nec2c after this many seconds (default 600)")
         ->type_name("SECONDS")
+        ->check(decimalNumber())
         ->check(CLI::PositiveNumber);
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");

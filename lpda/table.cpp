@@ -87,9 +87,8 @@ std::vector<CutListRow> cutList(const Design& design) {
 
 std::string designTitle(const Design& design) {
     const DesignParameters& parameters = design.parameters;
-    const std::string kind = isDual(design)               ? "Dual-band LPDA"
-                             : parameters.dualBand == "n" ? "Single-band LPDA"
-                                                          : "LPDA";
+    // As lpdacalc computes it: every answer but "j" is a single-band design.
+    const std::string kind = isDual(design) ? "Dual-band LPDA" : "Single-band LPDA";
     return kind + " (" + nameOf(design) + ") " + plainText(parameters.lowerMHz) + " - " +
            plainText(parameters.upperMHz) + " MHz";
 }
@@ -166,6 +165,13 @@ std::string tableJson(const Design& design) {
     };
     if (!design.spacingNote.empty()) {
         spacing["note"] = design.spacingNote;
+    }
+    // The data set's own factor beside the guide, when they differ: lpdacalc's Enter at the
+    // spacing factor takes the guide.
+    if (const auto notice = spacingNotice(design)) {
+        spacing["guide"] = jsonNumber(result.spacingGuide);
+        spacing["data_set"] = jsonNumber(parameters.spacingFactor);
+        spacing["notice"] = *notice;
     }
     json header = {
         {"elements", result.elementCount},
