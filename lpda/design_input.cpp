@@ -135,7 +135,15 @@ std::string plainText(float value) {
 }
 
 std::string maskedText(const char* mask, float value) {
-    std::string text = trimmed(formatNumber(mask, value));
+    // A value too wide for the screen's mask gets the digits it needs here, not the mask's
+    // overflow mark.
+    std::string wide = mask;
+    std::string text = formatNumber(wide, value);
+    while (!text.empty() && text.front() == '%' && wide.size() < 64) {
+        wide.insert(0, "#");
+        text = formatNumber(wide, value);
+    }
+    text = trimmed(text);
     if (!text.empty() && text.front() == '.') {
         text.insert(0, "0");
     } else if (text.rfind("-.", 0) == 0) {

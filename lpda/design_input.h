@@ -55,7 +55,8 @@ std::optional<std::string> spacingNotice(const Design& design);
 /// The number as the result screen writes it (plain number text), without its blanks.
 std::string plainText(float value);
 
-/// The number in the mask, without leading blanks; a leading point gets its 0 ("0.5").
+/// The number in the mask, without leading blanks; a leading point gets its 0 ("0.5"). A
+/// number too wide for the mask gets more digits before the point, never the overflow mark.
 std::string maskedText(const char* mask, float value);
 
 }  // namespace lpda::cli

@@ -123,7 +123,8 @@ std::string tableText(const Design& design) {
     for (const auto& row : cutList(design)) {
         const auto pair = [](float cm) {
             const std::string text = maskedText(cmMask, cm);
-            return padLeft(text, 10) + padLeft(mmText(text), 8);
+            // A blank before each even where a value is wider than its column.
+            return " " + padLeft(text, 9) + " " + padLeft(mmText(text), 7);
         };
         std::string line = padLeft(std::to_string(row.element), 7);
         line += pair(row.halfLengthCm) + pair(row.fullLengthCm);

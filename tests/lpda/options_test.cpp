@@ -284,5 +284,18 @@ TEST(DataSetAnswers, AGuideValueTooWideForTheFormsMaskIsSaidInFull) {
     }
 }
 
+TEST(DataSetAnswers, ANumberTooWideForItsMaskIsShownWhole) {
+    // Element 1 of a band at 1 kHz is 75 km long: wider than every column of the table.
+    const ProgramRun run = runLpda(
+        {"table", "--lower", ".001", "--upper", ".002", "--factor", ".5", "--spacing", ".1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, Not(HasSubstr("%")));
+    EXPECT_THAT(run.out, HasSubstr("      1 7527999.5 75279995 15055999.0 150559990"));
+    const ProgramRun negative = runLpda(
+        {"table", "--lower", "144", "--upper", "146", "--factor", "-.5", "--spacing", ".1"});
+    ASSERT_EQ(negative.status, 0) << negative.err;
+    EXPECT_THAT(negative.out, HasSubstr("spacing guide value     -0.0950\n"));
+}
+
 }  // namespace
 }  // namespace lpda::testing
