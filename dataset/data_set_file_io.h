@@ -22,12 +22,25 @@ class ByteSource {
     virtual std::string_view more() = 0;
 };
 
+/// What reading a data set's bytes found.
+struct DataSetRead {
+    /// The five items were there; otherwise the read ran short (readDataSet makes that 62).
+    bool complete = false;
+    /// Complete, and storing the values read loses nothing of the bytes: no item was cut to
+    /// maxItemBytes, and after the fifth item come only blanks, TABs, CRs, LFs, commas and
+    /// 0x1A bytes (anything else counts, past a 0x1A too). Every file the writer makes is
+    /// whole; a file with notes below its five lines is not.
+    bool whole = false;
+    explicit operator bool() const { return complete; }
+};
+
 /// Reads the five items from `bytes` (then from `more`, when given) by the reading rules,
 /// setting each field as soon as it is read. The data ends at the end of the bytes or at a
-/// 0x1A outside a quoted text. False when it ran short (readDataSet makes that failure 62);
-/// only a failing source throws. readDataSet reads a file through it.
-[[nodiscard]] bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
-                                    ByteSource* more = nullptr);
+/// 0x1A outside a quoted text; to see whether the read was whole the rest is looked at up
+/// to its first byte of content. Only a failing source throws. readDataSet reads a file
+/// through it.
+[[nodiscard]] DataSetRead readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
+                                           ByteSource* more = nullptr);
 
 /// The file name of a data set: the entered name, or "INI" when it is empty, plus ".dat".
 std::string dataSetNameFor(std::string_view enteredName);
@@ -64,7 +77,8 @@ class FileOutput {
     virtual long write(int fileDescriptor, const char* bytes, std::size_t count);
     /// Flushes the file to the disk; 0, or -1 with errno set.
     virtual int sync(int fileDescriptor);
-    /// Gives a file a second name (for its backup); 0, or -1 with errno set.
+    /// Gives a file a second name (for its backup), never replacing one; 0, or -1 with errno
+    /// set.
     virtual int link(const char* existing, const char* newName);
 };
 
@@ -73,7 +87,9 @@ class FileOutput {
 /// without write permission for its owner is refused with 70, as root too. Throws Failure
 /// with the code of the first error; the temporary file never outlives a failure.
 /// An existing target whose content this run has neither read whole (readDataSet) nor
-/// written is kept as NAME.BAK beside it (replacing an older one) before it is replaced.
+/// written is kept before it is replaced: beside `diskName` (not beside the file a link
+/// names) as NAME.BAK, replacing only an earlier backup of this data set made there;
+/// where NAME.BAK is another file, as NAME.BA1, NAME.BA2, ..., said on standard error.
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output);
 
 }  // namespace lpda::data_set_io

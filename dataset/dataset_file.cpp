@@ -22,6 +22,7 @@
 #include "console/failure.h"
 #include "console/number_text.h"
 #include "console/unique_file.h"
+#include "dataset/backup_mark.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 
@@ -81,14 +82,19 @@ class FileDescriptor {
 class ItemText {
   public:
     void add(std::string_view run) {
-        text_.append(run.substr(0, maxItemBytes - std::min(maxItemBytes, text_.size())));
+        const std::size_t room = maxItemBytes - std::min(maxItemBytes, text_.size());
+        cut_ = cut_ || run.size() > room;
+        text_.append(run.substr(0, room));
     }
     std::string& text() { return text_; }
     std::size_t size() const { return text_.size(); }
     void cutTo(std::size_t size) { text_.resize(std::min(size, text_.size())); }
+    /// Whether characters were left out for its length.
+    bool cut() const { return cut_; }
 
   private:
     std::string text_;
+    bool cut_ = false;
 };
 
 /// A set of bytes, tested by one look-up.
@@ -180,8 +186,19 @@ class DataReader {
         return false;
     }
 
-    /// Ends the data here, whatever follows.
-    void end() { ended_ = true; }
+    /// Whether the bytes from here to the end of the bytes, past a 0x1A too, hold any byte
+    /// other than those of `nothing`. Reads no further than the first such byte.
+    bool holdsOtherThan(const ByteSet& nothing) {
+        ended_ = false;
+        while (available()) {
+            for (; position_ < chunk_.size(); ++position_) {
+                if (!nothing.holds(chunk_[position_])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 
   private:
     /// Whether a byte is at hand (0x1A included), refilling the chunk when it is used up.
@@ -240,6 +257,9 @@ constexpr ByteSet blanksTabsLineFeeds(" \t\n");
 constexpr ByteSet tabsLineFeeds("\t\n");
 constexpr ByteSet endOfText(",\r\x1A");
 constexpr ByteSet endOfNumber(" ,\r\x1A");
+/// What may follow the fifth item in a file read whole: blanks, line ends, separators and
+/// end-of-file marks, none of which a store loses anything by.
+constexpr ByteSet nothingToKeep(" \t\r\n,\x1A");
 
 /// Blanks before an item are skipped; false when only the end is left (input past end).
 bool startItem(DataReader& reader) {
@@ -261,7 +281,8 @@ void finishItem(DataReader& reader) {
     }
 }
 
-std::optional<std::string> readTextItem(DataReader& reader) {
+/// The items read are those of the file; `cut` is set when one of them was too long to keep.
+std::optional<std::string> readTextItem(DataReader& reader, bool& cut) {
     if (!startItem(reader)) {
         return std::nullopt;
     }
@@ -282,16 +303,18 @@ std::optional<std::string> readTextItem(DataReader& reader) {
         reader.take(endOfText, tabsLineFeeds, item);
     }
     finishItem(reader);
+    cut = cut || item.cut();
     return std::move(item.text());
 }
 
-std::optional<float> readNumberItem(DataReader& reader) {
+std::optional<float> readNumberItem(DataReader& reader, bool& cut) {
     if (!startItem(reader)) {
         return std::nullopt;
     }
     ItemText item;
     reader.take(endOfNumber, tabsLineFeeds, item);
     finishItem(reader);
+    cut = cut || item.cut();
     return numberFromLine(item.text());
 }
 
@@ -349,12 +372,37 @@ class TemporaryFile {
         }
     }
 
+    const std::filesystem::path& path() const { return path_; }
+
     /// Puts the complete file in the target's place.
     void rename() {
         if (::rename(path_.c_str(), target_.c_str()) != 0) {
             failWithSystemError(errno, target_);
         }
         renamed_ = true;
+    }
+
+    /// Gives the complete file the target's name only where nothing has it yet; false when
+    /// something has.
+    bool renameIfFree() {
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            renamed_ = true;
+            return true;
+        }
+        if (errno == EEXIST) {
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            failWithSystemError(errno, target_);
+        }
+        // A file system that cannot refuse to replace: look first.
+        struct stat info {};
+        if (::lstat(target_.c_str(), &info) == 0 || errno != ENOENT) {
+            return false;
+        }
+        rename();
+        return true;
     }
 
   private:
@@ -441,10 +489,30 @@ void noteContentKnown(const struct stat& info) {
     stamps.push_back(stampOf(info));
 }
 
-/// NAME.BAK beside NAME.DAT.
-std::filesystem::path backupNameFor(const std::filesystem::path& target) {
-    return target.parent_path() / (target.stem().string() + ".BAK");
+/// The names a backup of NAME.DAT may take beside it, in this order: NAME.BAK, then NAME.BA1,
+/// NAME.BA2, ... for when NAME.BAK is a file of another kind.
+std::filesystem::path backupName(const std::filesystem::path& dataSet, int number) {
+    std::string name = (dataSet.parent_path() / dataSet.stem()).string();
+    name += number == 0 ? std::string(".BAK") : ".BA" + std::to_string(number);
+    return name;
 }
+
+constexpr int backupNames = 1000;  // NAME.BAK and NAME.BA1 to NAME.BA999
+
+/// Where the backups of one data set go: beside the name it was opened by, which may be a
+/// link to a file elsewhere.
+struct BackupPlace {
+    std::filesystem::path dataSet;
+    struct stat folder {};
+
+    void mark(const std::filesystem::path& backup) const {
+        markAsBackup(backup, folder, dataSet.filename().string());
+    }
+    bool holdsEarlierBackup(const std::filesystem::path& candidate,
+                            const struct stat& candidateInfo) const {
+        return isEarlierBackup(candidate, candidateInfo, folder, dataSet.filename().string());
+    }
+};
 
 /// Errors of link() that say only that this file system (or this file) takes no second name.
 bool linkNotOffered(int error) {
@@ -452,9 +520,12 @@ bool linkNotOffered(int error) {
            error == EXDEV || error == ENOSYS;
 }
 
-/// Copies the old file's bytes into the backup, for file systems without hard links.
-void copyToBackup(const std::filesystem::path& target, const struct stat& info,
-                  const std::filesystem::path& backup, FileOutput& output) {
+/// Copies the old file's bytes into the backup, for file systems without hard links (or a
+/// link's target on another one). Replacing: over what `backup` names; otherwise only while
+/// the name is free (false when it no longer is).
+bool copyToBackup(const std::filesystem::path& target, const struct stat& info,
+                  const std::filesystem::path& backup, const BackupPlace& place, bool replacing,
+                  FileOutput& output) {
     FileDescriptor source(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (source.get() < 0) {
         failWithSystemError(errno, target);
@@ -469,34 +540,95 @@ void copyToBackup(const std::filesystem::path& target, const struct stat& info,
     }
     syncFile(output, copy.descriptor(), backup);
     copy.close();
+    place.mark(copy.path());
+    if (!replacing) {
+        return copy.renameIfFree();
+    }
     copy.rename();
+    return true;
 }
 
-/// Keeps the old content of `target` as NAME.BAK, replacing an older backup. A second name
-/// for the old file, renamed over the backup, needs neither reading (a write-only file) nor
-/// room for a copy; where the file system has no such names, the bytes are copied.
-void keepBackup(const std::filesystem::path& target, const struct stat& info, FileOutput& output) {
-    const std::filesystem::path backup = backupNameFor(target);
+/// Makes `backup` the old content of `target`. Replacing: over an earlier backup, through a
+/// second name for the old file renamed over it. Otherwise the name must be free, and the
+/// backup never replaces what took it meanwhile (false then).
+bool makeBackup(const std::filesystem::path& target, const struct stat& info,
+                const std::filesystem::path& backup, const BackupPlace& place, bool replacing,
+                FileOutput& output) {
+    if (!replacing) {
+        if (output.link(target.c_str(), backup.c_str()) == 0) {
+            place.mark(backup);
+            return true;
+        }
+        if (errno == EEXIST) {
+            return false;
+        }
+        if (!linkNotOffered(errno)) {
+            failWithSystemError(errno, backup);
+        }
+        return copyToBackup(target, info, backup, place, false, output);
+    }
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const std::filesystem::path second =
-            folderOf(target) / (".lpdacalc-" + unguessableNamePart() + ".bak");
+            folderOf(backup) / (".lpdacalc-" + unguessableNamePart() + ".bak");
         if (output.link(target.c_str(), second.c_str()) == 0) {
+            place.mark(second);
             if (::rename(second.c_str(), backup.c_str()) != 0) {
                 const int error = errno;
                 ::unlink(second.c_str());
                 failWithSystemError(error, backup);
             }
-            return;
+            return true;
         }
         if (linkNotOffered(errno)) {
-            copyToBackup(target, info, backup, output);
-            return;
+            return copyToBackup(target, info, backup, place, true, output);
         }
         if (errno != EEXIST) {
             failWithSystemError(errno, backup);
         }
     }
     failWithSystemError(EEXIST, backup);
+}
+
+/// Keeps the old content of `target`, the file that `dataSet` names (through a link,
+/// perhaps), beside `dataSet`: as NAME.BAK, over an earlier backup of this data set made
+/// there and nothing else. Where NAME.BAK is another file, the first of NAME.BA1, NAME.BA2,
+/// ... that is free or such a backup takes it, and standard error says so. A second name for
+/// the old file needs neither reading (a write-only file) nor room for a copy; where the file
+/// system has no such names, the bytes are copied.
+void keepBackup(const std::filesystem::path& dataSet, const std::filesystem::path& target,
+                const struct stat& info, FileOutput& output) {
+    BackupPlace place{.dataSet = dataSet};
+    const std::filesystem::path folder = folderOf(dataSet);
+    if (::stat(folder.c_str(), &place.folder) != 0) {
+        failWithSystemError(errno, dataSet);
+    }
+    requireWritable(folder, place.folder, "the folder of " + dataSet.string());
+    for (int number = 0; number < backupNames; ++number) {
+        const std::filesystem::path backup = backupName(dataSet, number);
+        struct stat found {};
+        bool made = false;
+        if (::lstat(backup.c_str(), &found) == 0) {
+            if (!place.holdsEarlierBackup(backup, found)) {
+                continue;
+            }
+            made = makeBackup(target, info, backup, place, true, output);
+        } else if (errno == ENOENT) {
+            made = makeBackup(target, info, backup, place, false, output);
+        } else {
+            failWithSystemError(errno, backup);
+        }
+        if (made) {
+            if (number > 0) {
+                const std::string note = "lpdacalc: " + backupName(dataSet, 0).string() +
+                                         " is not a backup of " + dataSet.string() +
+                                         " made here and stays as it is; the old " +
+                                         dataSet.string() + " is kept as " + backup.string();
+                std::fprintf(stderr, "%s\n", note.c_str());
+            }
+            return;
+        }
+    }
+    fail(failure_code::pathFileAccessError, "no name is free for a backup of " + dataSet.string());
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -631,26 +763,30 @@ std::string dataSetBytes(const DesignParameters& parameters) {
     return bytes;
 }
 
-bool readDataSetBytes(std::string_view bytes, DesignParameters& parameters, ByteSource* more) {
+DataSetRead readDataSetBytes(std::string_view bytes, DesignParameters& parameters,
+                             ByteSource* more) {
     DataReader reader(bytes, more);
+    bool cut = false;
     // Each field is set as soon as it is read: a short file leaves the rest as they were.
-    std::optional<std::string> text = readTextItem(reader);
+    std::optional<std::string> text = readTextItem(reader, cut);
     if (!text) {
-        return false;
+        return {};
     }
     parameters.dualBand = std::move(*text);
     for (float* field : {&parameters.lowerMHz, &parameters.upperMHz, &parameters.shorteningFactor,
                          &parameters.spacingFactor}) {
-        const std::optional<float> number = readNumberItem(reader);
+        const std::optional<float> number = readNumberItem(reader, cut);
         if (!number) {
-            return false;
+            return {};
         }
         *field = *number;
     }
-    return true;
+    // The values are read; what a store would drop of the file decides whether it was whole.
+    return {.complete = true, .whole = !cut && !reader.holdsOtherThan(nothingToKeep)};
 }
 
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output) {
+    const std::filesystem::path dataSet(diskName);
     std::filesystem::path target(diskName);
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -700,10 +836,11 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
     writeAll(output, temporary.descriptor(), bytes, target);
     syncFile(output, temporary.descriptor(), target);
     temporary.close();
-    // Only now that the new file is whole: content this run never read (a data set that
-    // failed to load, another data set saved over) is kept beside it first.
+    // Only now that the new file is whole: content this run never read whole (a data set that
+    // failed to load or held notes below its values, another data set saved over) is kept
+    // beside the name typed first.
     if (exists && !contentKnown(info)) {
-        keepBackup(target, info, output);
+        keepBackup(dataSet, target, info, output);
     }
     temporary.rename();
     // The rename itself reaches the disk with the folder's next flush; try it now.
@@ -741,11 +878,16 @@ void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
                           diskPath.string() + " is not a plain file");
     }
     data_set_io::FileSource source(file.get(), diskPath);
-    if (!data_set_io::readDataSetBytes({}, parameters, &source)) {
+    const data_set_io::DataSetRead read = data_set_io::readDataSetBytes({}, parameters, &source);
+    if (!read) {
         data_set_io::fail(failure_code::inputPastEnd,
                           diskPath.string() + " holds fewer than five items");
     }
-    data_set_io::noteContentKnown(info);
+    // A file with more than the five values (notes below them, say) is kept as a backup
+    // before its first replace, as a file that did not load is.
+    if (read.whole) {
+        data_set_io::noteContentKnown(info);
+    }
 }
 
 void writeDataSet(const std::string& dataSetName, const DesignParameters& parameters) {

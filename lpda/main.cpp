@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "console/replace_file.h"
 #include "lpda/design_input.h"
+#include "lpda/fine_sweep.h"
 #include "lpda/option_checks.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
@@ -113,8 +115,26 @@ struct ModelArguments {
     CLI::Option* diameterOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
+    std::string ground = "free";
+    double heightM = 0;
+    CLI::Option* heightOption = nullptr;
 
     void add(CLI::App* command) {
+        std::vector<std::string> groundChoices;
+        for (const auto& choice : nec::grounds()) {
+            groundChoices.push_back(choice.name);
+        }
+        command
+            ->add_option("--ground", ground,
+                         "the ground under the antenna (default free: free space): perfect, or "
+                         "real ground by NEC's Sommerfeld-Norton method: average (permittivity "
+                         "13, 0.005 S/m), poor (5, 0.001 S/m), good (20, 0.0303 S/m), sea (81, "
+                         "5 S/m), fresh-water (80, 0.001 S/m)")
+            ->type_name(nec::groundNames())
+            ->check(CLI::IsMember(groundChoices));
+        heightOption = command->add_option("--height", heightM, "the boom's height over the ground")
+                           ->type_name("M")
+                           ->check(decimalNumber());
         diameterOption =
             command
                 ->add_option("--diameter", diameterMm,
@@ -136,7 +156,8 @@ struct ModelArguments {
         pointsOption = command
                            ->add_option("--points", points,
                                         "frequency points per band; default: at most 1 % of the "
-                                        "centre frequency apart, at least 11")
+                                        "centre frequency apart, at least 11, then the fine "
+                                        "sweep; given: a plain grid of N points")
                            ->type_name("N")
                            ->check(decimalWholeNumber())
                            ->check(CLI::Range(1, 10000));
@@ -152,6 +173,10 @@ struct ModelArguments {
         }
         if (pointsOption->count() > 0) {
             result.pointsPerBand = points;
+        }
+        result.ground = ground;
+        if (heightOption->count() > 0) {
+            result.heightM = heightM;
         }
         result.termination = termination == "resistor" ? nec::Termination::resistor
                              : termination == "open"   ? nec::Termination::open
@@ -266,6 +291,48 @@ void stopOnSignals() {
     }
 }
 
+/// The figures of every point, the fine sweep's added ones among them, and the band of each.
+struct SweepRefinement {
+    std::vector<nec::Performance> performances;
+    std::vector<int> sweepOfPoint;
+    std::optional<FineSweepOutcome> outcome;  // none for the plain grid of --points
+};
+
+/// The fine sweep after the regular points, unless --points asked for a plain grid.
+SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::string>& comments,
+                             const nec::RunSettings& settings,
+                             const std::vector<nec::Performance>& regular, double referenceOhm) {
+    std::vector<std::vector<nec::Performance>> bands;
+    std::size_t next = 0;
+    for (const auto& sweep : model.sweeps) {
+        const auto end = std::min(regular.size(), next + static_cast<std::size_t>(sweep.points));
+        bands.emplace_back(regular.begin() + static_cast<std::ptrdiff_t>(next),
+                           regular.begin() + static_cast<std::ptrdiff_t>(end));
+        next = end;
+    }
+    SweepRefinement refinement;
+    if (model.pointsAreDefault) {
+        const bool overGround = !model.ground.isFree();
+        const Evaluator evaluate = [&](const std::vector<double>& frequenciesMHz) {
+            nec::Model points = model;
+            points.sweeps.clear();
+            for (const double mhz : frequenciesMHz) {
+                points.sweeps.push_back({mhz, 0, 1});
+            }
+            return performancesOf(nec::simulate(points, comments, settings), referenceOhm,
+                                  overGround);
+        };
+        refinement.outcome = refineSweep(bands, evaluate, FineSweepSettings{});
+    }
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        refinement.performances.insert(refinement.performances.end(), bands[band].begin(),
+                                       bands[band].end());
+        refinement.sweepOfPoint.insert(refinement.sweepOfPoint.end(), bands[band].size(),
+                                       static_cast<int>(band));
+    }
+    return refinement;
+}
+
 int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
                 bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
                 bool timing) {
@@ -297,31 +364,42 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     stopOnSignals();
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
-    const auto results = nec::simulate(necModel, designComments(computed), settings);
+    const auto comments = designComments(computed);
+    const auto results = nec::simulate(necModel, comments, settings);
+    const bool overGround = !necModel.ground.isFree();
+    const auto regular = performancesOf(results, referenceOhm, overGround);
+    SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
-    const auto performances = performancesOf(results, referenceOhm);
+    const auto& performances = refined.performances;
     if (csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
         writeResult("", simulationCsv(performances));
     } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm));
+        writeResult("", simulationText(computed, necModel, performances, referenceOhm,
+                                       refined.outcome ? &*refined.outcome : nullptr));
     }
     if (!plotFile.empty()) {
         PlotData data;
         data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
                      " elements: NEC-2 (nec2c)";
         data.performances = performances;
-        for (std::size_t sweep = 0; sweep < necModel.sweeps.size(); ++sweep) {
-            data.sweepOfPoint.insert(data.sweepOfPoint.end(), necModel.sweeps[sweep].points,
-                                     static_cast<int>(sweep));
-        }
+        data.sweepOfPoint = refined.sweepOfPoint;
         data.estimateDbd = computed.result.gainDbd;
         data.referenceOhm = referenceOhm;
-        const std::size_t centre = centreIndex(computed, performances);
-        data.patternMHz = performances.at(centre).frequencyMHz;
-        data.pattern = results.at(centre).pattern;
+        const std::size_t centre = centreIndex(computed, regular);
+        data.patternMHz = regular.at(centre).frequencyMHz;
+        data.overGround = overGround;
+        if (overGround) {
+            data.elevationCut = results.at(centre).pattern;
+            data.pattern =
+                nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
+            data.groundText = necModel.ground.name + " ground, boom " +
+                              nec::numberText(necModel.heightM) + " m high";
+        } else {
+            data.pattern = results.at(centre).pattern;
+        }
         writePlot(plotFile, data);
     }
     if (timing) {
@@ -377,7 +455,9 @@ int main(int argc, char** argv) {
         ->check(outputFileName(true));
 
     auto* simulate = app.add_subcommand(
-        "simulate", "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width");
+        "simulate",
+        "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width of the forward "
+        "lobe, the strongest direction over the sphere, over ground the take-off angle");
     DesignArguments simulateDesign;
     simulateDesign.add(simulate);
     ModelArguments simulateModel;
@@ -393,10 +473,12 @@ int main(int argc, char** argv) {
         ->check(referenceImpedance());
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                       "beamwidth_deg");
+                       "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                       "beam_forward,takeoff_deg,added");
     simulate
         ->add_option("--plot", plotFile,
-                     "write a PNG: gain and SWR over frequency, the pattern at the centre")
+                     "write a PNG: gain and SWR over frequency, the pattern at the centre, the "
+                     "Smith chart, and over ground the vertical cut")
         ->type_name("FILE.png")
         ->check(outputFileName(false));
     simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")

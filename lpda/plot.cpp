@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
 
@@ -74,13 +75,29 @@ struct Series {
     std::vector<double> x, y;
     std::vector<int> part;  // a new part starts a new line
     double red, green, blue;
+    std::vector<bool> flagged;  // points drawn with a red ring (the beam is not forward)
+    double width = 2;
 };
+
+/// The colour of everything that marks a point whose beam is not forward.
+void flagColour(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+}
+
+void flagRing(cairo_t* cr, double x, double y) {
+    flagColour(cr);
+    cairo_set_line_width(cr, 1.5);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, 5, 0, 2 * M_PI);
+    cairo_stroke(cr);
+}
 
 /// Axes with ticks and grid in `area`, the series as lines with dots, and optional
 /// horizontal lines (value, label).
 void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& xLabel,
            const std::string& yLabel, Range xRange, Range yRange, const std::vector<Series>& series,
-           const std::vector<std::pair<double, std::string>>& levels) {
+           const std::vector<std::pair<double, std::string>>& levels,
+           const std::string& note = {}) {
     const Rect plot{area.x + 70, area.y + 40, area.width - 100, area.height - 100};
     const auto px = [&](double x) {
         return plot.x + (x - xRange.low) / (xRange.high - xRange.low) * plot.width;
@@ -119,6 +136,11 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, plot.x + 0.5, plot.y + 0.5, plot.width, plot.height);
     cairo_stroke(cr);
+    if (!note.empty()) {
+        cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+        text(cr, plot.x + 6, plot.y + 10, note, 0, 0.5, 11);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+    }
     text(cr, plot.x + plot.width / 2, plot.y + plot.height + 42, xLabel, 0.5, 0.5, 13);
     cairo_save(cr);
     cairo_translate(cr, area.x + 16, plot.y + plot.height / 2);
@@ -142,7 +164,7 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
     }
     for (const auto& line : series) {
         cairo_set_source_rgb(cr, line.red, line.green, line.blue);
-        cairo_set_line_width(cr, 2);
+        cairo_set_line_width(cr, line.width);
         for (std::size_t index = 0; index < line.x.size(); ++index) {
             if (!std::isfinite(line.y[index])) {
                 continue;
@@ -161,6 +183,11 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
                     cairo_arc(cr, px(line.x[index]), py(line.y[index]), 3, 0, 2 * M_PI);
                     cairo_fill(cr);
                 }
+            }
+        }
+        for (std::size_t index = 0; index < line.flagged.size() && index < line.x.size(); ++index) {
+            if (line.flagged[index] && std::isfinite(line.y[index])) {
+                flagRing(cr, px(line.x[index]), py(line.y[index]));
             }
         }
     }
@@ -182,8 +209,19 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
     };
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    const nec::Performance* shown = nullptr;
+    for (const auto& p : data.performances) {
+        if (std::fabs(p.frequencyMHz - data.patternMHz) <= 1e-9) {
+            shown = &p;
+            break;
+        }
+    }
     text(cr, area.x + 20, area.y + 24,
-         "Pattern at " + label(data.patternMHz, 3) + " MHz, plane of the elements", 0, 0.5, 16);
+         "Pattern at " + label(data.patternMHz, 3) + " MHz, " +
+             (data.overGround && shown != nullptr
+                  ? "azimuth at elevation " + label(shown->cutElevationDeg, 0) + "\u00B0"
+                  : std::string("plane of the elements")),
+         0, 0.5, 16);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_line_width(cr, 1);
     for (int ring = 0; ring <= 4; ++ring) {
@@ -225,6 +263,21 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
         }
     }
     cairo_stroke(cr);
+    if (shown != nullptr && !shown->beamForward && std::isfinite(shown->maxAzimuthDeg)) {
+        // The azimuth of the maximum, on both sides (the pattern is symmetric about the boom).
+        for (const double side : {1.0, -1.0}) {
+            const double radians = side * shown->maxAzimuthDeg * M_PI / 180;
+            flagColour(cr);
+            cairo_set_line_width(cr, 1.5);
+            const double dashes[] = {6, 4};
+            cairo_set_dash(cr, dashes, 2, 0);
+            cairo_move_to(cr, centreX, centreY);
+            cairo_line_to(cr, centreX + std::sin(radians) * radius,
+                          centreY - std::cos(radians) * radius);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+    }
     cairo_set_source_rgb(cr, 0, 0, 0);
     double lineY = centreY + radius + 50;
     text(cr, centreX, lineY, "0\u00B0 = forward, towards the shortest element; total gain", 0.5,
@@ -235,9 +288,14 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
             continue;
         }
         const std::string lines[] = {
-            "forward gain " + label(p.gainDbi, 2) + " dBi (" + label(p.gainDbd, 2) + " dBd)",
-            "front-to-back " + label(p.frontToBackDb, 1) + " dB, beam width " +
+            (p.overGround ? "gain at take-off " + label(p.takeoffDeg, 0) + "\u00B0 "
+                          : std::string("forward gain ")) +
+                label(p.gainDbi, 2) + " dBi (" + label(p.gainDbd, 2) + " dBd)",
+            "forward lobe: F/B " + label(p.frontToBackDb, 1) + " dB, width " +
                 (p.beamwidthDeg > 0 ? label(p.beamwidthDeg, 1) + "\u00B0" : std::string("-")),
+            "sphere's maximum " + label(p.maxGainDbi, 2) + " dBi at azimuth " +
+                label(p.maxAzimuthDeg, 0) + "\u00B0, elevation " + label(p.maxElevationDeg, 0) +
+                "\u00B0",
             "feed " + label(p.rOhm, 1) + (p.xOhm < 0 ? " - j" : " + j") +
                 label(std::fabs(p.xOhm), 1) + " \u03A9, SWR " + label(p.swr, 2),
         };
@@ -246,7 +304,211 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
             lineY += 22;
             text(cr, centreX, lineY, line, 0.5, 0.5, 14);
         }
+        if (!p.beamForward) {
+            lineY += 22;
+            flagColour(cr);
+            text(cr, centreX, lineY, "beam off forward: the forward figures are a side lobe's", 0.5,
+                 0.5, 13);
+        }
         break;
+    }
+}
+
+/// The Smith chart of the feed impedance normalised to the reference, a curve per band with
+/// its ends labelled, and the circle of SWR 2.
+void smith(cairo_t* cr, Rect area, const PlotData& data) {
+    const double radius = std::min(area.width, area.height) / 2 - 45;
+    const double centreX = area.x + area.width / 2;
+    const double centreY = area.y + 50 + radius;
+    const auto at = [&](std::complex<double> reflection) {
+        return std::pair{centreX + reflection.real() * radius,
+                         centreY - reflection.imag() * radius};
+    };
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    text(cr, area.x + 20, area.y + 24,
+         "Feed impedance / " + label(data.referenceOhm, 0) + " \u03A9 (Smith chart)", 0, 0.5, 16);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_save(cr);
+    cairo_arc(cr, centreX, centreY, radius, 0, 2 * M_PI);
+    cairo_clip(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.82, 0.82, 0.82);
+    for (const double r : {0.2, 0.5, 1.0, 2.0, 5.0}) {
+        // The circle of constant resistance r: centre r/(r+1), radius 1/(r+1).
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, centreX + r / (r + 1) * radius, centreY, radius / (r + 1), 0, 2 * M_PI);
+        cairo_stroke(cr);
+    }
+    for (const double x : {0.2, 0.5, 1.0, 2.0, 5.0, -0.2, -0.5, -1.0, -2.0, -5.0}) {
+        // The circle of constant reactance x: centre (1, 1/x), radius 1/|x|.
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, centreX + radius, centreY - radius / x, radius / std::fabs(x), 0, 2 * M_PI);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, centreX - radius, centreY);
+    cairo_line_to(cr, centreX + radius, centreY);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1.5);
+    cairo_arc(cr, centreX, centreY, radius, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    for (const double r : {0.2, 0.5, 1.0, 2.0, 5.0}) {
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        text(cr, centreX + (r - 1) / (r + 1) * radius + 2, centreY + 2, label(r, r < 1 ? 1 : 0), 0,
+             0, 10);
+    }
+    // SWR 2: |reflection| = 1/3.
+    cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_set_line_width(cr, 1.5);
+    const double dashes[] = {8, 5};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_arc(cr, centreX, centreY, radius / 3, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    text(cr, centreX + radius / 3 * 0.72 + 3, centreY - radius / 3 * 0.72 - 3, "SWR 2", 0, 1, 11);
+
+    const double colours[][3] = {{0.1, 0.3, 0.8}, {0.55, 0.2, 0.7}};
+    std::size_t first = 0;
+    while (first < data.performances.size()) {
+        const int sweep = first < data.sweepOfPoint.size() ? data.sweepOfPoint[first] : 0;
+        std::size_t last = first;
+        while (last + 1 < data.performances.size() &&
+               (last + 1 < data.sweepOfPoint.size() ? data.sweepOfPoint[last + 1] : 0) == sweep) {
+            ++last;
+        }
+        const auto reflectionOf = [&](const nec::Performance& p) {
+            const std::complex<double> z(p.rOhm / data.referenceOhm, p.xOhm / data.referenceOhm);
+            return (z - 1.0) / (z + 1.0);
+        };
+        const auto* colour = colours[sweep % 2];
+        cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
+        cairo_set_line_width(cr, 1.5);
+        for (std::size_t index = first; index <= last; ++index) {
+            const auto [x, y] = at(reflectionOf(data.performances[index]));
+            if (index == first) {
+                cairo_move_to(cr, x, y);
+            } else {
+                cairo_line_to(cr, x, y);
+            }
+        }
+        cairo_stroke(cr);
+        for (std::size_t index = first; index <= last; ++index) {
+            if (!data.performances[index].beamForward) {
+                const auto [x, y] = at(reflectionOf(data.performances[index]));
+                flagRing(cr, x, y);
+            }
+        }
+        for (const std::size_t end : {first, last}) {
+            const auto [x, y] = at(reflectionOf(data.performances[end]));
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_arc(cr, x, y, 3.5, 0, 2 * M_PI);
+            cairo_fill(cr);
+            text(cr, x + 6, y - 4, label(data.performances[end].frequencyMHz, 2), 0, 1, 12);
+        }
+        first = last + 1;
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    text(cr, centreX, centreY + radius + 22,
+         "band ends in MHz; red rings on every curve: beam off forward", 0.5, 0.5, 12);
+}
+
+/// Over ground: the vertical cut, forward to the right and backward to the left, with the
+/// take-off angle.
+void elevation(cairo_t* cr, Rect area, const PlotData& data) {
+    const double radius = std::min(area.width / 2, area.height) - 70;
+    const double centreX = area.x + area.width / 2;
+    const double centreY = area.y + area.height - 60;
+    double peak = -999;
+    for (const auto& point : data.elevationCut) {
+        peak = std::max(peak, point.gainDbi);
+    }
+    const double top = std::ceil(peak / 5) * 5;
+    const double floorDb = top - 40;
+    const auto r = [&](double gain) {
+        return std::clamp((gain - floorDb) / (top - floorDb), 0.0, 1.0) * radius;
+    };
+    const nec::Performance* shown = nullptr;
+    for (const auto& p : data.performances) {
+        if (std::fabs(p.frequencyMHz - data.patternMHz) <= 1e-9) {
+            shown = &p;
+            break;
+        }
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    text(cr, area.x + 20, area.y + 24,
+         "Elevation at " + label(data.patternMHz, 3) + " MHz, vertical cut", 0, 0.5, 16);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_line_width(cr, 1);
+    for (int ring = 1; ring <= 4; ++ring) {
+        const double gain = floorDb + ring * 10;
+        cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+        cairo_arc(cr, centreX, centreY, r(gain), M_PI, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        text(cr, centreX + r(gain) - 2, centreY + 4, label(gain, 0), 0.5, 0, 10);
+    }
+    for (int angle = 0; angle <= 180; angle += 30) {
+        const double radians = angle * M_PI / 180;
+        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+        cairo_move_to(cr, centreX, centreY);
+        cairo_line_to(cr, centreX + std::cos(radians) * radius,
+                      centreY - std::sin(radians) * radius);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        const int shownAngle = angle <= 90 ? angle : 180 - angle;
+        text(cr, centreX + std::cos(radians) * (radius + 16),
+             centreY - std::sin(radians) * (radius + 16), std::to_string(shownAngle) + "\u00B0",
+             0.5, 0.5, 11);
+    }
+    // Forward (phi 0) at elevation e is drawn at angle e from the right, backward at 180 - e.
+    std::vector<std::pair<double, double>> curve;  // (drawing angle, gain)
+    for (const auto& point : data.elevationCut) {
+        if (point.gainDbi <= -999) {
+            continue;
+        }
+        const double elevationDeg = 90 - point.thetaDeg;
+        const bool forward = std::fabs(std::remainder(point.phiDeg, 360.0)) < 1e-6;
+        curve.emplace_back(forward ? elevationDeg : 180 - elevationDeg, point.gainDbi);
+    }
+    std::sort(curve.begin(), curve.end());
+    cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+    cairo_set_line_width(cr, 2);
+    for (std::size_t index = 0; index < curve.size(); ++index) {
+        const double radians = curve[index].first * M_PI / 180;
+        const double x = centreX + std::cos(radians) * r(curve[index].second);
+        const double y = centreY - std::sin(radians) * r(curve[index].second);
+        index == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, centreX - radius - 10, centreY + 0.5);
+    cairo_line_to(cr, centreX + radius + 10, centreY + 0.5);
+    cairo_stroke(cr);
+    if (shown != nullptr && std::isfinite(shown->takeoffDeg)) {
+        const double radians = shown->takeoffDeg * M_PI / 180;
+        cairo_set_source_rgb(cr, 0.1, 0.55, 0.2);
+        cairo_set_line_width(cr, 1.5);
+        const double dashes[] = {6, 4};
+        cairo_set_dash(cr, dashes, 2, 0);
+        cairo_move_to(cr, centreX, centreY);
+        cairo_line_to(cr, centreX + std::cos(radians) * radius,
+                      centreY - std::sin(radians) * radius);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        if (!shown->beamForward) {
+            flagRing(cr, centreX + std::cos(radians) * r(shown->gainDbi),
+                     centreY - std::sin(radians) * r(shown->gainDbi));
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        text(cr, centreX, centreY + 22,
+             "take-off " + label(shown->takeoffDeg, 0) + "\u00B0, " + label(shown->gainDbi, 2) +
+                 " dBi, F/B there " + label(shown->frontToBackDb, 1) + " dB",
+             0.5, 0.5, 12);
+        text(cr, centreX, centreY + 40, data.groundText + "; forward to the right, rings in dBi",
+             0.5, 0.5, 11);
     }
 }
 
@@ -291,8 +553,9 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     for (const int sweep : data.sweepOfPoint) {
         sweeps = std::max(sweeps, sweep + 1);
     }
-    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8});
-    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2});
+    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8, {}});
+    std::vector<Series> maxima(sweeps, Series{{}, {}, {}, 0.95, 0.6, 0.1, {}, 1.5});
+    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2, {}});
     std::vector<Range> xRanges(sweeps, Range{INFINITY, -INFINITY});
     Range gainRange{data.estimateDbd, data.estimateDbd};
     Range swrRange{1, 2};
@@ -302,13 +565,20 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
         gains[sweep].x.push_back(p.frequencyMHz);
         gains[sweep].y.push_back(p.gainDbd);
         gains[sweep].part.push_back(0);
+        gains[sweep].flagged.push_back(!p.beamForward);
+        maxima[sweep].x.push_back(p.frequencyMHz);
+        maxima[sweep].y.push_back(p.maxGainDbi - nec::dipoleGainDbi);
+        maxima[sweep].part.push_back(0);
+        swrs[sweep].flagged.push_back(!p.beamForward);
         swrs[sweep].x.push_back(p.frequencyMHz);
         swrs[sweep].y.push_back(std::min(p.swr, 10.0));
         swrs[sweep].part.push_back(0);
         Range& xRange = xRanges[sweep];
         xRange = {std::min(xRange.low, p.frequencyMHz), std::max(xRange.high, p.frequencyMHz)};
-        if (std::isfinite(p.gainDbd)) {
-            gainRange = {std::min(gainRange.low, p.gainDbd), std::max(gainRange.high, p.gainDbd)};
+        for (const double dbd : {p.gainDbd, p.maxGainDbi - nec::dipoleGainDbi}) {
+            if (std::isfinite(dbd)) {
+                gainRange = {std::min(gainRange.low, dbd), std::max(gainRange.high, dbd)};
+            }
         }
         if (std::isfinite(p.swr)) {
             swrRange.high = std::max(swrRange.high, std::min(p.swr, 10.0));
@@ -329,15 +599,28 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
         }
         const std::string band =
             sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
-        chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight}, "Forward gain" + band,
-              "frequency / MHz", "gain / dBd", xRange, gainAxis, {gains[sweep]},
-              {{data.estimateDbd, (sweeps > 1 ? "table " : "table estimate ") +
-                                      label(data.estimateDbd, 2) + " dBd"}});
+        chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight},
+              (data.overGround ? "Gain at take-off" : "Forward gain") + band, "frequency / MHz",
+              "gain / dBd", xRange, gainAxis, {maxima[sweep], gains[sweep]},
+              {{data.estimateDbd,
+                (sweeps > 1 ? "table " : "table estimate ") + label(data.estimateDbd, 2) + " dBd"}},
+              sweep > 0 ? std::string()
+                        : "blue: " + std::string(data.overGround ? "at take-off" : "forward") +
+                              "; orange: sphere's maximum");
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
               "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band, "frequency / MHz",
               "SWR", xRange, swrAxis, {swrs[sweep]}, {});
     }
-    polar(cr, {leftWidth, 40, plotWidth - leftWidth, plotHeight - 40}, data);
+    const double polarWidth = 460;
+    polar(cr, {leftWidth, 40, polarWidth, plotHeight - 40}, data);
+    const double rightX = leftWidth + polarWidth;
+    const double rightWidth = plotWidth - rightX;
+    if (data.overGround) {
+        smith(cr, {rightX, 40, rightWidth, 400}, data);
+        elevation(cr, {rightX, 440, rightWidth, plotHeight - 440}, data);
+    } else {
+        smith(cr, {rightX, 40 + (plotHeight - 40 - 420) / 2.0, rightWidth, 420}, data);
+    }
 
     cairo_surface_flush(surface.get());
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {

@@ -1,4 +1,5 @@
-// The picture of a simulation: gain and SWR over frequency, and the pattern at the centre.
+// The picture of a simulation: gain and SWR over frequency, the pattern at the centre, the
+// Smith chart of the feed impedance, and over ground the vertical cut forward.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 namespace lpda::cli {
 
-inline constexpr int plotWidth = 1200;
+inline constexpr int plotWidth = 1660;
 inline constexpr int plotHeight = 800;
 
 struct PlotData {
@@ -20,7 +21,10 @@ struct PlotData {
     double estimateDbd = 0;                      // the table's gain estimate
     double referenceOhm = 50;
     double patternMHz = 0;
-    std::vector<nec::PatternPoint> pattern;  // the cut at patternMHz
+    std::vector<nec::PatternPoint> pattern;  // the azimuth cut at patternMHz
+    bool overGround = false;
+    std::vector<nec::PatternPoint> elevationCut;  // over ground: theta 0-90 at phi 0 and 180
+    std::string groundText;                       // over ground: which ground, how high
 };
 
 struct PlotError : std::runtime_error {

@@ -48,10 +48,10 @@ std::vector<std::string> designComments(const Design& design) {
 }
 
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
-                                             double referenceOhm) {
+                                             double referenceOhm, bool overGround) {
     std::vector<nec::Performance> performances;
     for (const auto& result : results) {
-        performances.push_back(nec::performanceOf(result, referenceOhm));
+        performances.push_back(nec::performanceOf(result, referenceOhm, overGround));
     }
     return performances;
 }
@@ -70,22 +70,78 @@ std::size_t centreIndex(const Design& design, const std::vector<nec::Performance
     return best;
 }
 
+std::string offForwardRanges(const std::vector<nec::Performance>& performances) {
+    std::string ranges;
+    for (std::size_t index = 0; index < performances.size(); ++index) {
+        if (performances[index].beamForward) {
+            continue;
+        }
+        std::size_t last = index;
+        while (last + 1 < performances.size() && !performances[last + 1].beamForward) {
+            ++last;
+        }
+        ranges += (ranges.empty() ? "" : ", ") + fixed(performances[index].frequencyMHz, 3);
+        if (last > index) {
+            ranges += "-" + fixed(performances[last].frequencyMHz, 3);
+        }
+        index = last;
+    }
+    return ranges;
+}
+
 std::string simulationText(const Design& design, const nec::Model& model,
-                           const std::vector<nec::Performance>& performances, double referenceOhm) {
+                           const std::vector<nec::Performance>& performances, double referenceOhm,
+                           const FineSweepOutcome* fineSweep) {
+    const bool overGround = !model.ground.isFree();
     std::string out;
     for (const auto& line : designComments(design)) {
         out += line + "\n";
     }
     out += "\n";
-    out += "  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg\n";
+    out += "  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg";
+    out += overGround ? "  takeoff/deg" : "";
+    out += "  max/dBi  az/deg  el/deg  note\n";
     for (const auto& p : performances) {
-        out += padLeft(fixed(p.frequencyMHz, 3), 9) + padLeft(fixed(p.rOhm, 1), 10) +
-               padLeft(fixed(p.xOhm, 1), 10) + padLeft(fixed(p.swr, 2), 8) +
-               padLeft(fixed(p.gainDbi, 2), 10) + padLeft(fixed(p.gainDbd, 2), 10) +
-               padLeft(fixed(p.frontToBackDb, 1), 10) +
-               padLeft(p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 1) : "-", 11) + "\n";
+        std::string row = padLeft(fixed(p.frequencyMHz, 3), 9) + padLeft(fixed(p.rOhm, 1), 10) +
+                          padLeft(fixed(p.xOhm, 1), 10) + padLeft(fixed(p.swr, 2), 8) +
+                          padLeft(fixed(p.gainDbi, 2), 10) + padLeft(fixed(p.gainDbd, 2), 10) +
+                          padLeft(fixed(p.frontToBackDb, 1), 10) +
+                          padLeft(p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 1) : "-", 11);
+        if (overGround) {
+            row += padLeft(fixed(p.takeoffDeg, 0), 13);
+        }
+        row += padLeft(fixed(p.maxGainDbi, 2), 9) + padLeft(fixed(p.maxAzimuthDeg, 0), 8) +
+               padLeft(fixed(p.maxElevationDeg, 0), 8);
+        std::string note;
+        if (!p.beamForward) {
+            note += "  beam off";
+        }
+        if (p.added) {
+            note += "  added";
+        }
+        out += row + note + "\n";
     }
     out += "\n";
+    if (overGround) {
+        out +=
+            "gain, F/B and width are the forward lobe's at the take-off angle (the elevation of\n"
+            "the forward vertical cut's maximum): gain there, F/B against the same elevation\n"
+            "backward, width in azimuth at the sphere's row nearest to it; dBd against a\n"
+            "dipole in free space.\n";
+    } else {
+        out +=
+            "gain, F/B and width are the forward lobe's: towards the shortest element, in the\n"
+            "plane of the elements.\n";
+    }
+    out += "max: the strongest direction over the whole sphere (" + fixed(nec::sphereStepDeg, 0) +
+           " degree grid refined by parabolas),\nazimuth from forward, "
+           "elevation from the " +
+           (overGround ? std::string("horizon") : std::string("plane of the elements")) +
+           ". beam off: the maximum is more than " + fixed(nec::beamAboveForwardDb, 0) +
+           " dB\nabove the forward gain or more than " + fixed(nec::beamOffForwardDeg, 0) +
+           " degrees off the forward direction; there the\nforward figures describe a lobe that "
+           "is not the main beam." +
+           (fineSweep != nullptr ? " added: a point of the fine sweep." : "") + "\n\n";
     if (!performances.empty()) {
         const auto [gainLow, gainHigh] =
             std::minmax_element(performances.begin(), performances.end(),
@@ -97,18 +153,57 @@ std::string simulationText(const Design& design, const nec::Model& model,
             performances.begin(), performances.end(),
             [](const auto& a, const auto& b) { return a.frontToBackDb < b.frontToBackDb; });
         out += "summary\n";
-        out += "  gain           " + fixed(gainLow->gainDbd, 2) + " to " +
-               fixed(gainHigh->gainDbd, 2) + " dBd (" + fixed(gainLow->gainDbi, 2) + " to " +
-               fixed(gainHigh->gainDbi, 2) + " dBi); the table estimates " +
-               plainText(design.result.gainDbd) + " dBd\n";
+        out += std::string(overGround ? "  gain at take-off " : "  forward gain   ") +
+               fixed(gainLow->gainDbd, 2) + " to " + fixed(gainHigh->gainDbd, 2) + " dBd (" +
+               fixed(gainLow->gainDbi, 2) + " to " + fixed(gainHigh->gainDbi, 2) +
+               " dBi); the table estimates " + plainText(design.result.gainDbd) + " dBd\n";
+        if (overGround) {
+            const auto [takeoffLow, takeoffHigh] = std::minmax_element(
+                performances.begin(), performances.end(),
+                [](const auto& a, const auto& b) { return a.takeoffDeg < b.takeoffDeg; });
+            out += "  take-off angle " + fixed(takeoffLow->takeoffDeg, 0) + " to " +
+                   fixed(takeoffHigh->takeoffDeg, 0) + " degrees over " + model.ground.name +
+                   " ground, boom " + nec::numberText(model.heightM) + " m high\n";
+        }
         out += "  SWR            " + fixed(swrLow->swr, 2) + " to " + fixed(swrHigh->swr, 2) +
                " against " + fixed(referenceOhm, 1) + " ohm\n";
         out += "  worst F/B      " + fixed(worstFb->frontToBackDb, 1) + " dB at " +
-               fixed(worstFb->frequencyMHz, 3) + " MHz\n";
+               fixed(worstFb->frequencyMHz, 3) + " MHz (forward lobe)\n";
+        const auto flagged = std::count_if(performances.begin(), performances.end(),
+                                           [](const auto& p) { return !p.beamForward; });
+        out += "  beam off forward " + std::to_string(flagged) + " of " +
+               std::to_string(performances.size()) + " points";
+        out += flagged > 0 ? ": " + offForwardRanges(performances) + " MHz\n" : "\n";
+        if (fineSweep != nullptr) {
+            out += "  fine sweep     " + std::to_string(fineSweep->added) + " points added in " +
+                   std::to_string(fineSweep->rounds) + " rounds";
+            if (fineSweep->added > 0) {
+                out += ", gaps down to " + fixed(fineSweep->finestGapMHz, 4) + " MHz";
+            }
+            out += " (the smallest allowed: " + fixed(fineSweep->smallestGapMHz, 4) + " MHz)" +
+                   (fineSweep->limitReached ? "; stopped at its limit of points" : "") + "\n";
+        }
+        out += "  worst points   SWR " + fixed(swrHigh->swr, 2) + " at " +
+               fixed(swrHigh->frequencyMHz, 3) + " MHz; gain " + fixed(gainLow->gainDbd, 2) +
+               " dBd at " + fixed(gainLow->frequencyMHz, 3) + " MHz; F/B " +
+               fixed(worstFb->frontToBackDb, 1) + " dB at " + fixed(worstFb->frequencyMHz, 3) +
+               " MHz\n";
     }
     out += "model\n";
     for (const auto& line : nec::choiceLines(model)) {
         out += "  " + line + "\n";
+    }
+    if (fineSweep != nullptr) {
+        const FineSweepSettings rules;
+        out +=
+            "  fine sweep: a point added between neighbours, or beside a point off the line "
+            "through its neighbours, where |reflection| changes by more than " +
+            fixed(rules.reflectionStep, 2) + ", the gain by more than " +
+            fixed(rules.gainStepDb, 1) + " dB or F/B (up to " + fixed(rules.frontToBackCapDb, 0) +
+            " dB) by more than " + fixed(rules.frontToBackStepDb, 0) + " dB; gaps halved down to " +
+            fixed(rules.smallestGapShare * 100, 2) + " % of the centre frequency\n";
+    } else {
+        out += "  no fine sweep: the plain grid of --points\n";
     }
     out += "  SWR reference " + fixed(referenceOhm, 1) + " ohm\n";
     return out;
@@ -116,12 +211,17 @@ std::string simulationText(const Design& design, const nec::Model& model,
 
 std::string simulationCsv(const std::vector<nec::Performance>& performances) {
     std::string out =
-        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg\n";
+        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg,"
+        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added\n";
     for (const auto& p : performances) {
         out += nec::numberText(p.frequencyMHz) + "," + nec::numberText(p.rOhm) + "," +
                nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) + "," + fixed(p.gainDbi, 2) + "," +
                fixed(p.gainDbd, 2) + "," + fixed(p.frontToBackDb, 2) + "," +
-               (p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 2) : std::string()) + "\n";
+               (p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 2) : std::string()) + "," +
+               fixed(p.maxGainDbi, 2) + "," + fixed(p.maxAzimuthDeg, 1) + "," +
+               fixed(p.maxElevationDeg, 1) + "," + (p.beamForward ? "1" : "0") + "," +
+               (p.overGround ? fixed(p.takeoffDeg, 0) : std::string()) + "," +
+               (p.added ? "1" : "0") + "\n";
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lpda/design_input.h"
+#include "lpda/fine_sweep.h"
 #include "nec/nec_model.h"
 #include "nec/nec_output.h"
 
@@ -16,11 +17,19 @@ std::vector<std::string> designComments(const Design& design);
 
 /// The figures of every frequency against the reference impedance.
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
-                                             double referenceOhm);
+                                             double referenceOhm, bool overGround = false);
 
+/// The table, its legend, the summary and the model; `fineSweep` says what the fine sweep
+/// added (none: the plain grid of --points).
 std::string simulationText(const Design& design, const nec::Model& model,
-                           const std::vector<nec::Performance>& performances, double referenceOhm);
+                           const std::vector<nec::Performance>& performances, double referenceOhm,
+                           const FineSweepOutcome* fineSweep = nullptr);
+/// The CSV: the forward figures, then the sphere's maximum and its direction, beam_forward (1
+/// or 0), the take-off angle (empty in free space) and whether the fine sweep added the point.
 std::string simulationCsv(const std::vector<nec::Performance>& performances);
+
+/// The frequency ranges of the points whose beam is not forward, as "14.000-14.438, 27.150".
+std::string offForwardRanges(const std::vector<nec::Performance>& performances);
 
 /// The index of the frequency nearest to the centre of the (first) band.
 std::size_t centreIndex(const Design& design, const std::vector<nec::Performance>& performances);

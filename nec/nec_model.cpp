@@ -24,6 +24,27 @@ std::string commentText(const std::string& text) {
     return out;
 }
 
+/// Comment cards of a text: nec2c refuses a card longer than about 130 characters, so a long
+/// text goes on several cards, broken at a blank where there is one.
+std::string commentCards(const std::string& text) {
+    constexpr std::size_t widest = 100;
+    std::string rest = commentText(text);
+    std::string cards;
+    do {
+        std::size_t cut = rest.size();
+        if (cut > widest) {
+            const std::size_t blank = rest.rfind(' ', widest);
+            cut = blank != std::string::npos && blank > 0 ? blank : widest;
+        }
+        cards += "CM " + rest.substr(0, cut) + '\n';
+        rest.erase(0, cut);
+        if (!rest.empty() && rest.front() == ' ') {
+            rest.erase(0, 1);
+        }
+    } while (!rest.empty());
+    return cards;
+}
+
 std::string fixedText(double value, int decimals) {
     char buffer[64];
     const auto [end, error] =
@@ -64,6 +85,24 @@ std::string n(int value) {
 
 int centreSegment(int segments) {
     return segments / 2 + 1;
+}
+
+/// Where the antenna is: free space, or which ground at which height and how NEC treats it.
+std::vector<std::string> groundLines(const Model& model) {
+    const std::string source = "source 1 V on the centre of the shortest element";
+    if (model.ground.isFree()) {
+        return {"free space, " + source};
+    }
+    const std::string over = "boom " + metres(model.heightM) + " m over ";
+    if (model.ground.isPerfect()) {
+        return {over + "a perfect ground (GN 1: the image of the antenna), " + source};
+    }
+    return {over + model.ground.name + " ground: relative permittivity " +
+                numberText(model.ground.relativePermittivity) + ", conductivity " +
+                numberText(model.ground.conductivitySpm) + " S/m (" + model.ground.what + ")",
+            "ground by NEC's Sommerfeld-Norton method (GN 2), far field reflected by the Fresnel "
+            "coefficients, " +
+                source};
 }
 
 }  // namespace
@@ -246,6 +285,26 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                           10;
     }
 
+    try {
+        model.ground = groundNamed(options.ground);
+    } catch (const std::invalid_argument& error) {
+        throw ModelError(error.what());
+    }
+    if (model.ground.isFree() && options.heightM) {
+        throw ModelError("--height needs a --ground other than free");
+    }
+    if (!model.ground.isFree()) {
+        if (!options.heightM) {
+            throw ModelError("--ground " + model.ground.name + " needs the boom's --height");
+        }
+        model.heightM = *options.heightM;
+        // NEC's thin wires must stay clear of the ground by more than their own thickness.
+        if (!(model.heightM > 2 * diameterM) || !std::isfinite(model.heightM)) {
+            throw ModelError("the height must be more than twice the element diameter, not " +
+                             numberText(model.heightM) + " m");
+        }
+    }
+
     // Behind element 1: a line of an eighth of the longest wavelength to a one-segment wire.
     model.termination = options.termination;
     if (model.termination != Termination::open) {
@@ -297,7 +356,9 @@ std::vector<std::string> choiceLines(const Model& model) {
                     std::to_string(segmentsPerWavelength) + " per wavelength at " +
                     fixedText(model.highestMHz, 3) + " MHz, odd, at least " +
                     std::to_string(fewestSegments) + " per element");
-    lines.push_back("free space, source 1 V on the centre of the shortest element");
+    for (auto& line : groundLines(model)) {
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
@@ -305,30 +366,31 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
                      const std::vector<Sweep>& sweeps) {
     std::string deck;
     for (const auto& line : comments) {
-        deck += "CM " + commentText(line) + '\n';
+        deck += commentCards(line);
     }
     for (const auto& line : choiceLines(model)) {
-        deck += "CM " + commentText(line) + '\n';
+        deck += commentCards(line);
     }
-    deck +=
-        "CM elements along y in the plane z = 0, element 1 at x = 0, the shortest forward (+x)\n";
+    deck += "CM elements along y in the plane z = " + metres(model.heightM) +
+            ", element 1 at x = 0, the shortest forward (+x)\n";
     deck += "CE\n";
     const double radiusM = model.diameterMm / 2000;
     const int count = static_cast<int>(model.elements.size());
+    const std::string z = metres(model.heightM);
     for (int index = 0; index < count; ++index) {
         const auto& element = model.elements[index];
         append(deck, {"GW", n(index + 1), n(element.segments), metres(element.positionM),
-                      metres(-element.halfLengthM), "0", metres(element.positionM),
-                      metres(element.halfLengthM), "0", metres(radiusM)});
+                      metres(-element.halfLengthM), z, metres(element.positionM),
+                      metres(element.halfLengthM), z, metres(radiusM)});
     }
     const int terminationTag = count + 1;
     if (model.terminationWire) {
         const auto& wire = *model.terminationWire;
         append(deck,
-               {"GW", n(terminationTag), "1", metres(wire.positionM), metres(-wire.halfLengthM),
-                "0", metres(wire.positionM), metres(wire.halfLengthM), "0", metres(radiusM)});
+               {"GW", n(terminationTag), "1", metres(wire.positionM), metres(-wire.halfLengthM), z,
+                metres(wire.positionM), metres(wire.halfLengthM), z, metres(radiusM)});
     }
-    deck += "GE 0\n";
+    deck += model.ground.isFree() ? "GE 0\n" : "GE 1\n";
     // The crossed feeder: a negative impedance crosses the line; length 0 is the straight
     // distance between the two segments.
     for (int index = 0; index + 1 < count; ++index) {
@@ -348,9 +410,11 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
     append(deck,
            {"EX", "0", n(count), n(centreSegment(model.elements.back().segments)), "0", "1", "0"});
     deck += "PT -1 0 0 0\n";
+    deck += groundCard(model.ground);
     for (const auto& sweep : sweeps) {
-        append(deck, {"FR", "0", n(sweep.points), "0", "0", n(sweep.startMHz), n(sweep.stepMHz)});
-        deck += "RP 0 1 361 1000 90 0 0 1\n";
+        for (int point = 0; point < sweep.points; ++point) {
+            deck += frequencyCards(sweep.frequencyMHz(point), !model.ground.isFree());
+        }
     }
     deck += "EN\n";
     return deck;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/design_records.h"
+#include "nec/nec_ground.h"
 
 namespace lpda::nec {
 
@@ -26,6 +27,8 @@ struct ModelOptions {
     std::optional<double> feederOhm;
     Termination termination = Termination::shortedStub;
     std::optional<int> pointsPerBand;
+    std::string ground = "free";    // a name of grounds()
+    std::optional<double> heightM;  // the boom's height over ground
 };
 
 /// A model that cannot be built or would not be a sound deck.
@@ -70,6 +73,8 @@ struct Model {
     bool pointsAreDefault = true;
     double highestMHz = 0;
     double longestSegmentAllowedM = 0;  // a twentieth of the wavelength at highestMHz
+    Ground ground;                      // free space unless given
+    double heightM = 0;                 // of the boom (every wire) over ground; 0 in free space
 
     int frequencyCount() const;
     int segmentCount() const;
@@ -96,8 +101,9 @@ double boomSpacingRatioFor(double feederOhm);
 Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                  const ModelOptions& options);
 
-/// The deck: comment cards (`comments`, then the modelling choices), the geometry, the
-/// feeder, the termination, the source, the given sweeps each followed by the pattern cut.
+/// The deck: comment cards (`comments`, then the modelling choices), the geometry (at the
+/// height over the ground), the feeder, the termination, the source, the ground, and every
+/// frequency of the given sweeps with its pattern cards.
 std::string deckText(const Model& model, const std::vector<std::string>& comments,
                      const std::vector<Sweep>& sweeps);
 

@@ -117,19 +117,21 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
         if (fields.size() >= 2 && fields[0] == "DEGREES" && fields[1] == "DEGREES") {
             // Rows of theta, phi, two partial gains and the total gain, up to an empty line
             // or the next text (the last pattern of a run is followed by the EN card's echo).
+            auto& target = current.pattern.empty() ? current.pattern : current.sphere;
             std::size_t row = index + 1;
             for (; row < lines.size(); ++row) {
                 const auto rowFields = fieldsOf(lines[row]);
                 if (rowFields.empty() || !numberOf(rowFields[0])) {
                     break;
                 }
+                const auto theta = numberOf(rowFields[0]);
                 const auto phi = rowFields.size() >= 5 ? numberOf(rowFields[1]) : std::nullopt;
                 const auto gain = rowFields.size() >= 5 ? numberOf(rowFields[4]) : std::nullopt;
                 if (!phi || !gain) {
                     throw OutputError("unreadable pattern row at " + describe(current) + ": " +
                                       std::string(lines[row]));
                 }
-                current.pattern.push_back({*phi, *gain});
+                target.push_back({*phi, *gain, *theta});
             }
             index = row - 1;
         }
@@ -232,18 +234,62 @@ double beamwidthDeg(const std::vector<PatternPoint>& pattern) {
     return left + right;
 }
 
-Performance performanceOf(const FrequencyResult& result, double referenceOhm) {
+Performance performanceOf(const FrequencyResult& result, double referenceOhm, bool overGround) {
     Performance performance;
     performance.frequencyMHz = result.frequencyMHz;
     performance.rOhm = result.rOhm;
     performance.xOhm = result.xOhm;
     performance.swr = swrFor(result.rOhm, result.xOhm, referenceOhm);
-    const PatternPoint* forward = pointAt(result.pattern, 0);
-    const PatternPoint* backward = pointAt(result.pattern, 180);
-    performance.gainDbi = forward ? forward->gainDbi : NAN;
+    performance.overGround = overGround;
+    double forwardElevationDeg = 0;
+    if (!overGround) {
+        const PatternPoint* forward = pointAt(result.pattern, 0);
+        const PatternPoint* backward = pointAt(result.pattern, 180);
+        performance.gainDbi = forward ? forward->gainDbi : NAN;
+        performance.frontToBackDb =
+            forward && backward ? forward->gainDbi - backward->gainDbi : NAN;
+        performance.beamwidthDeg = beamwidthDeg(result.pattern);
+    } else {
+        // The vertical cut: theta 0-90 forward (phi 0) and backward (phi 180).
+        const PatternPoint* forward = nullptr;
+        for (const auto& point : result.pattern) {
+            if (std::fabs(std::remainder(point.phiDeg, 360.0)) < 1e-6 && point.gainDbi > -999 &&
+                (forward == nullptr || point.gainDbi > forward->gainDbi)) {
+                forward = &point;
+            }
+        }
+        performance.gainDbi = forward ? forward->gainDbi : NAN;
+        performance.frontToBackDb = NAN;
+        if (forward != nullptr) {
+            performance.takeoffDeg = 90 - forward->thetaDeg;
+            forwardElevationDeg = performance.takeoffDeg;
+            for (const auto& point : result.pattern) {
+                if (point.thetaDeg == forward->thetaDeg &&
+                    std::fabs(std::remainder(point.phiDeg - 180, 360.0)) < 1e-6) {
+                    performance.frontToBackDb = forward->gainDbi - point.gainDbi;
+                }
+            }
+            const auto turn = azimuthCut(result.sphere, forward->thetaDeg);
+            if (!turn.empty()) {
+                performance.cutElevationDeg = 90 - turn.front().thetaDeg;
+                performance.beamwidthDeg = beamwidthDeg(turn);
+            }
+        }
+    }
     performance.gainDbd = performance.gainDbi - dipoleGainDbi;
-    performance.frontToBackDb = forward && backward ? forward->gainDbi - backward->gainDbi : NAN;
-    performance.beamwidthDeg = beamwidthDeg(result.pattern);
+    const PatternMaximum maximum = patternMaximum(result.sphere, result.pattern, overGround);
+    if (std::isfinite(maximum.gainDbi)) {
+        performance.maxGainDbi = maximum.gainDbi;
+        performance.maxAzimuthDeg = std::fabs(std::remainder(maximum.phiDeg, 360.0));
+        // In free space the pattern is the same above and below the plane of the elements.
+        performance.maxElevationDeg =
+            overGround ? 90 - maximum.thetaDeg : std::fabs(90 - maximum.thetaDeg);
+        performance.offForwardDeg = angleBetweenDeg(
+            performance.maxAzimuthDeg, performance.maxElevationDeg, 0, forwardElevationDeg);
+        performance.beamForward =
+            !(performance.maxGainDbi - performance.gainDbi > beamAboveForwardDb) &&
+            !(performance.offForwardDeg > beamOffForwardDeg) && std::isfinite(performance.gainDbi);
+    }
     return performance;
 }
 

@@ -1,6 +1,7 @@
 // Reading nec2c's output file by fields (never by columns), and the figures derived from it.
 #pragma once
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,10 +9,11 @@
 
 namespace lpda::nec {
 
-/// One point of the pattern cut in the plane of the elements.
+/// One point of a pattern: NEC's angles (theta from the zenith, phi from forward, +x).
 struct PatternPoint {
     double phiDeg = 0;
     double gainDbi = 0;  // total power gain; -999.99 where there is no field
+    double thetaDeg = 90;
 };
 
 /// What nec2c reports for one frequency.
@@ -20,7 +22,8 @@ struct FrequencyResult {
     double rOhm = 0;
     double xOhm = 0;
     double efficiencyPercent = 100;
-    std::vector<PatternPoint> pattern;
+    std::vector<PatternPoint> pattern;  // the first cut of the frequency
+    std::vector<PatternPoint> sphere;   // every later one: the grid over the sphere
 };
 
 struct OutputError : std::runtime_error {
@@ -44,7 +47,25 @@ struct Performance {
     double gainDbd = 0;
     double frontToBackDb = 0;  // forward against backward (phi 180)
     double beamwidthDeg = 0;   // -3 dB width in the plane of the elements; 0 if undefined
+    // Over ground the forward figures are those at the take-off angle: gainDbi is the gain
+    // there, frontToBackDb compares forward and backward at that elevation, and beamwidthDeg is
+    // the width in azimuth at the sphere's row nearest to it (cutElevationDeg).
+    bool overGround = false;
+    double takeoffDeg = NAN;  // elevation of the forward cut's maximum
+    double cutElevationDeg = 0;
+    // The maximum over the whole sphere and its direction (azimuth from forward, elevation
+    // from the horizon), and whether the beam points forward: not more than 3 dB above the
+    // forward gain and not more than 15 degrees off the forward direction.
+    double maxGainDbi = NAN;
+    double maxAzimuthDeg = NAN;
+    double maxElevationDeg = NAN;
+    double offForwardDeg = 0;
+    bool beamForward = true;
+    bool added = false;  // a frequency the fine sweep added between the regular ones
 };
+
+inline constexpr double beamAboveForwardDb = 3;
+inline constexpr double beamOffForwardDeg = 15;
 
 inline constexpr double dipoleGainDbi = 2.15;
 
@@ -55,6 +76,26 @@ double swrFor(double rOhm, double xOhm, double referenceOhm);
 /// pattern never falls 3 dB below the forward gain (or has no forward point).
 double beamwidthDeg(const std::vector<PatternPoint>& pattern);
 
-Performance performanceOf(const FrequencyResult& result, double referenceOhm);
+/// The figures of one frequency; over ground from the vertical cut forward (see Performance).
+Performance performanceOf(const FrequencyResult& result, double referenceOhm,
+                          bool overGround = false);
+
+/// Where the pattern is strongest: the grid's best point refined by a parabola through its
+/// neighbours in theta and in phi (the grid mirrored at phi 0 and 180, and in free space at
+/// theta 90), or a point of `cut` when that is stronger.
+struct PatternMaximum {
+    double gainDbi = NAN;
+    double thetaDeg = NAN;
+    double phiDeg = NAN;
+};
+PatternMaximum patternMaximum(const std::vector<PatternPoint>& sphere,
+                              const std::vector<PatternPoint>& cut, bool overGround);
+
+/// The azimuth cut of the sphere's grid at the row nearest to theta, mirrored to a full turn.
+std::vector<PatternPoint> azimuthCut(const std::vector<PatternPoint>& sphere, double thetaDeg);
+
+/// The angle between two directions given as azimuth and elevation, in degrees.
+double angleBetweenDeg(double azimuthDeg1, double elevationDeg1, double azimuthDeg2,
+                       double elevationDeg2);
 
 }  // namespace lpda::nec

@@ -189,10 +189,12 @@ TEST_F(ProgramTest, SavingOverAnotherDataSetKeepsItsOldContent) {
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 0);
     EXPECT_EQ(readFile("OTHER.DAT"), sampleDataSet);
-    EXPECT_EQ(readFile("OTHER.BAK"), otherSet);
+    // OTHER.BAK is no backup the program made, so it stays; the old set takes the next name.
+    EXPECT_EQ(readFile("OTHER.BAK"), "an older backup\r\n");
+    EXPECT_EQ(readFile("OTHER.BA1"), otherSet);
     // The data set loaded at the start is rewritten without a backup.
     EXPECT_EQ(filesIn(folder_.path()),
-              (std::set<std::string>{"INI.DAT", "OTHER.BAK", "OTHER.DAT"}));
+              (std::set<std::string>{"INI.DAT", "OTHER.BA1", "OTHER.BAK", "OTHER.DAT"}));
 }
 
 TEST_F(ProgramTest, ADataSetListedInSmallLettersIsLoadedAndStoredInPlace) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -229,6 +230,44 @@ TEST(DataSetReading, HugeItemWithoutSeparatorIsCutAndTheRestSkipped) {
     EXPECT_EQ(parameters.dualBand.front(), 'x');
     EXPECT_EQ(parameters.lowerMHz, 144);
     EXPECT_EQ(parameters.upperMHz, 22);
+}
+
+TEST(DataSetReading, IsWholeOnlyWhenStoringTheValuesLosesNothing) {
+    const std::string five(exampleBytes);
+    const std::string longest(data_set_io::maxItemBytes, '1');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool complete;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"as the writer writes it", five, true, true},
+        {"empty lines after it", five + "\r\n\r\n\n", true, true},
+        {"a last line of blanks and TABs", five + " \t ", true, true},
+        {"end-of-file marks", five + "\x1A\x1A", true, true},
+        {"the last line without its line end", five.substr(0, five.size() - 2), true, true},
+        {"on one line, a comma after the last value", "j,144,146,.95,.1,\r\n", true, true},
+        {"notes below the five lines", five + "My notes: built 2019\r\n", true, false},
+        {"a sixth value on the fifth line", "j\r\n 144 \r\n 146 \r\n .95 \r\n .1 .2\r\n", true,
+         false},
+        {"text after an end-of-file mark", five + "\x1A" + "notes", true, false},
+        {"a zero byte after it", five + "\r\n" + '\0', true, false},
+        {"an empty quoted text after it", five + "\"\"", true, false},
+        {"an answer as long as the reader keeps", std::string(longest) + five.substr(1), true,
+         true},
+        {"an answer cut to what the reader keeps", longest + "j" + five.substr(1), true, false},
+        {"a number cut to what the reader keeps", "j\r\n" + longest + "1" + five.substr(8), true,
+         false},
+        {"too few items", "j\r\n 144 \r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesignParameters parameters;
+        const data_set_io::DataSetRead read = data_set_io::readDataSetBytes(c.bytes, parameters);
+        EXPECT_EQ(read.complete, c.complete);
+        EXPECT_EQ(read.whole, c.whole);
+    }
 }
 
 TEST(DataSetReading, FailuresOfOpening) {
@@ -560,18 +599,54 @@ TEST(DataSetBackup, ContentThisRunDidNotReadIsKeptBeforeTheFirstReplace) {
     }
 }
 
-TEST(DataSetBackup, ReplacesAnOlderBackupAndFollowsALink) {
+TEST(DataSetBackup, AFileWithMoreThanTheFiveValuesIsKeptBeforeTheFirstReplace) {
+    // Each fixture as INI.DAT, read and then stored: a backup exactly where storing the values
+    // read drops something of the file.
+    struct Case {
+        const char* file;
+        bool backup;
+    };
+    const std::vector<Case> cases = {
+        {"NOTES.DAT", true},      // notes below the five lines
+        {"TABS.DAT", true},       // a sixth line
+        {"BLANKEND.DAT", false},  // an empty line, a line of blanks and a TAB, an end-of-file mark
+        {"TRAILEOF.DAT", false},  // two end-of-file marks
+        {"CRONLY.DAT", false},   {"LFNUMS.DAT", false},    {"ONELINE.DAT", false},
+        {"QUOTED.DAT", false},   {"QUOTEDEOF.DAT", false}, {"UPPERJ.DAT", false},
+        {"LFBLANK.DAT", false},  {"COMMANUM.DAT", false},  {"TWOLINES.DAT", true},  // runs short
+        {"EOFMARK.DAT", true},  // the data ends after two items
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir folder;
+        const std::string oldBytes = readBytes(testData + "/" + c.file);
+        writeBytes("INI.DAT", oldBytes);
+        DesignParameters read;
+        failureCodeOf([&] { readDataSet("INI.dat", read); });
+        writeDataSet("INI.dat", exampleParameters());
+        EXPECT_EQ(readBytes("INI.DAT"), exampleBytes);
+        if (c.backup) {
+            EXPECT_EQ(readBytes("INI.BAK"), oldBytes);
+            EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
+        } else {
+            EXPECT_EQ(filesIn(folder.path()), std::set<std::string>{"INI.DAT"});
+        }
+    }
+}
+
+TEST(DataSetBackup, LiesBesideTheNameTypedNotBesideTheFileALinkNames) {
     TempDir folder;
-    fs::create_directory("store");
-    writeBytes("store/REAL.DAT", otherBytes);
-    writeBytes("store/REAL.BAK", "an older backup\r\n");
-    fs::create_symlink("store/REAL.DAT", "INI.DAT");
-    writeDataSet("INI.dat", exampleParameters());
-    EXPECT_TRUE(fs::is_symlink("INI.DAT"));
-    EXPECT_EQ(readBytes("store/REAL.DAT"), exampleBytes);
-    EXPECT_EQ(readBytes("store/REAL.BAK"), otherBytes);
-    EXPECT_EQ(filesIn("store"), (std::set<std::string>{"REAL.BAK", "REAL.DAT"}));
-    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.DAT", "store"}));
+    fs::create_directory("sets");
+    writeBytes("roof.txt", otherBytes);
+    writeBytes("roof.BAK", "the user's own file\r\n");
+    fs::create_symlink("../roof.txt", "sets/INI.DAT");
+    writeDataSet("sets/ini.dat", exampleParameters());
+    EXPECT_TRUE(fs::is_symlink("sets/INI.DAT"));
+    EXPECT_EQ(readBytes("roof.txt"), exampleBytes);
+    EXPECT_EQ(readBytes("sets/INI.BAK"), otherBytes);
+    EXPECT_EQ(readBytes("roof.BAK"), "the user's own file\r\n");
+    EXPECT_EQ(filesIn("sets"), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
+    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"roof.BAK", "roof.txt", "sets"}));
 }
 
 /// A file system that gives no file a second name: the backup is a copy.
@@ -582,6 +657,115 @@ class NoLinks : public data_set_io::FileOutput {
         return -1;
     }
 };
+
+/// Stores over content the writer never read, so that it makes a backup of `diskName`.
+void storeOverUnreadContent(const std::string& diskName, data_set_io::FileOutput& output) {
+    writeBytes(diskName, "an earlier data set\r\n");
+    data_set_io::replaceFile(diskName, exampleBytes, output);
+}
+
+TEST(DataSetBackup, ReplacesOnlyAnEarlierBackupOfTheSameDataSetMadeInThePlace) {
+    const std::string userBytes = "the user's own file\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(data_set_io::FileOutput&)> before;  // what lies beside INI.DAT
+        bool withoutLinks;   // the file system gives no second names
+        const char* backup;  // where the old INI.DAT goes
+    };
+    const std::vector<Case> cases = {
+        {"an earlier backup", [](auto& output) { storeOverUnreadContent("INI.DAT", output); },
+         false, "INI.BAK"},
+        {"an earlier backup made as a copy",
+         [](auto& output) { storeOverUnreadContent("INI.DAT", output); }, true, "INI.BAK"},
+        {"a file of the user's", [&](auto&) { writeBytes("INI.BAK", userBytes); }, false,
+         "INI.BA1"},
+        {"a file of the user's, no second names", [&](auto&) { writeBytes("INI.BAK", userBytes); },
+         true, "INI.BA1"},
+        {"an earlier backup the user wrote into since",
+         [&](auto& output) {
+             storeOverUnreadContent("INI.DAT", output);
+             // Another length: a time of change alone may not tell on a coarse clock.
+             writeBytes("INI.BAK", "the user's notes in the backup\r\n");
+         },
+         false, "INI.BA1"},
+        {"an earlier backup the user write-protected",
+         [](auto& output) {
+             storeOverUnreadContent("INI.DAT", output);
+             ::chmod("INI.BAK", 0444);
+         },
+         false, "INI.BA1"},
+        {"the backup of another data set, renamed",
+         [](auto& output) {
+             storeOverUnreadContent("OTHER.DAT", output);
+             fs::rename("OTHER.BAK", "INI.BAK");
+         },
+         false, "INI.BA1"},
+        {"a backup of INI.DAT made in another folder, moved here",
+         [](auto& output) {
+             fs::create_directory("elsewhere");
+             storeOverUnreadContent("elsewhere/INI.DAT", output);
+             fs::rename("elsewhere/INI.BAK", "INI.BAK");
+         },
+         false, "INI.BA1"},
+        {"a link to a file of the user's",
+         [&](auto&) {
+             writeBytes("notes.txt", userBytes);
+             fs::create_symlink("notes.txt", "INI.BAK");
+         },
+         false, "INI.BA1"},
+        {"a folder", [](auto&) { fs::create_directory("INI.BAK"); }, false, "INI.BA1"},
+        {"a file of the user's and an earlier backup beside it",
+         [&](auto& output) {
+             writeBytes("INI.BAK", userBytes);
+             storeOverUnreadContent("INI.DAT", output);  // as INI.BA1
+         },
+         false, "INI.BA1"},
+        {"two files of the user's",
+         [&](auto&) {
+             writeBytes("INI.BAK", userBytes);
+             writeBytes("INI.BA1", userBytes);
+         },
+         false, "INI.BA2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        NoLinks noLinks;
+        data_set_io::FileOutput links;
+        data_set_io::FileOutput& output = c.withoutLinks ? noLinks : links;
+        ::testing::internal::CaptureStderr();
+        c.before(output);
+        ::testing::internal::GetCapturedStderr();
+        std::map<std::string, std::string> kept;  // the files the backup must leave alone
+        for (const std::string& name : filesIn(folder.path())) {
+            if (name != c.backup && name != "INI.DAT" && fs::is_regular_file(name)) {
+                kept[name] = readBytes(name);
+            }
+        }
+
+        // Over the writer's own INI.DAT in place: a length of its own makes it new content.
+        const std::string oldBytes = "n\r\n 50 \r\n 54 \r\n .9 \r\n .15 \r\n";
+        writeBytes("INI.DAT", oldBytes);
+        ::testing::internal::CaptureStderr();
+        data_set_io::replaceFile("INI.DAT", exampleBytes, output);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(readBytes("INI.DAT"), exampleBytes);
+        EXPECT_EQ(readBytes(c.backup), oldBytes);
+        for (const auto& [name, bytes] : kept) {
+            EXPECT_EQ(readBytes(name), bytes) << name;
+        }
+        if (std::string_view(c.backup) == "INI.BAK") {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said,
+                      "lpdacalc: INI.BAK is not a backup of INI.DAT made here and stays as "
+                      "it is; the old INI.DAT is kept as " +
+                          std::string(c.backup) + "\n");
+        }
+        ::chmod("INI.BAK", 0644);
+    }
+}
 
 TEST(DataSetBackup, WithoutHardLinksTheOldBytesAreCopied) {
     TempDir folder;
@@ -596,14 +780,51 @@ TEST(DataSetBackup, WithoutHardLinksTheOldBytesAreCopied) {
 }
 
 TEST(DataSetBackup, ABackupThatCannotBeMadeLeavesTheFileAlone) {
-    TempDir folder;
-    writeBytes("INI.DAT", otherBytes);
-    fs::create_directory("INI.BAK");
-    fs::create_directory("INI.BAK/inside");  // a folder that rename cannot replace
-    EXPECT_EQ(failureCodeOf([] { writeDataSet("INI.dat", exampleParameters()); }),
-              failure_code::pathFileAccessError);
-    EXPECT_EQ(readBytes("INI.DAT"), otherBytes);
-    EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"INI.BAK", "INI.DAT"}));
+    /// Second names fail with `linkError`; the new data set is written, and then the disk is
+    /// full.
+    class BrokenBackup : public FailingOutput {
+      public:
+        explicit BrokenBackup(int linkError)
+            : FailingOutput(exampleBytes.size(), ENOSPC), linkError_(linkError) {}
+        int link(const char*, const char*) override {
+            errno = linkError_;
+            return -1;
+        }
+
+      private:
+        int linkError_;
+    };
+    struct Case {
+        const char* what;
+        int linkError;
+        bool typedFolderLocked;
+        int failure;
+    };
+    const std::vector<Case> cases = {
+        {"the second name fails", EIO, false, failure_code::pathFileAccessError},
+        {"the copy finds the disk full", EPERM, false, failure_code::diskFull},
+        {"the folder of the name typed is write-protected", EIO, true,
+         failure_code::permissionDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        fs::create_directory("typed");
+        fs::create_directory("store");
+        writeBytes("store/REAL.DAT", otherBytes);
+        fs::create_symlink("../store/REAL.DAT", "typed/INI.DAT");
+        if (c.typedFolderLocked) {
+            ::chmod("typed", 0555);
+        }
+        BrokenBackup output(c.linkError);
+        EXPECT_EQ(
+            failureCodeOf([&] { data_set_io::replaceFile("typed/INI.DAT", exampleBytes, output); }),
+            c.failure);
+        EXPECT_EQ(readBytes("store/REAL.DAT"), otherBytes);
+        EXPECT_EQ(filesIn("store"), std::set<std::string>{"REAL.DAT"});
+        EXPECT_EQ(filesIn("typed"), std::set<std::string>{"INI.DAT"});
+        ::chmod("typed", 0755);
+    }
 }
 
 // Names without regard to case ------------------------------------------------------------

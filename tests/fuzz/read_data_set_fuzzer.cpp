@@ -1,6 +1,7 @@
 // The data set reader on arbitrary bytes, in memory: bytes can only run short (62), every
-// number read is finite, and the answer read survives being written and read again. Fed in
-// pieces, as the file reader feeds it, the bytes read the same.
+// number read is finite, and the answer read survives being written and read again, from a
+// file that reads whole. Fed in pieces, as the file reader feeds it, the bytes read the same,
+// whole or not alike.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,15 +34,23 @@ class Pieces : public lpda::data_set_io::ByteSource {
     unsigned seed_;
 };
 
+struct ReadBack {
+    lpda::DesignParameters parameters;
+    bool whole = false;
+};
+
 /// The parameters read from `bytes`; nothing when they ran short. Nothing else may fail:
 /// any exception ends the run as a finding.
-std::optional<lpda::DesignParameters> readBack(std::string_view bytes,
-                                               lpda::data_set_io::ByteSource* more = nullptr) {
-    lpda::DesignParameters parameters;
-    if (!lpda::data_set_io::readDataSetBytes(bytes, parameters, more)) {
+std::optional<ReadBack> readBack(std::string_view bytes,
+                                 lpda::data_set_io::ByteSource* more = nullptr) {
+    ReadBack read;
+    const lpda::data_set_io::DataSetRead outcome =
+        lpda::data_set_io::readDataSetBytes(bytes, read.parameters, more);
+    if (!outcome) {
         return std::nullopt;
     }
-    return parameters;
+    read.whole = outcome.whole;
+    return read;
 }
 
 bool sameNumbers(const lpda::DesignParameters& a, const lpda::DesignParameters& b) {
@@ -49,25 +58,26 @@ bool sameNumbers(const lpda::DesignParameters& a, const lpda::DesignParameters& 
            a.shorteningFactor == b.shorteningFactor && a.spacingFactor == b.spacingFactor;
 }
 
-bool same(const std::optional<lpda::DesignParameters>& a,
-          const std::optional<lpda::DesignParameters>& b) {
+bool same(const std::optional<ReadBack>& a, const std::optional<ReadBack>& b) {
     return a.has_value() == b.has_value() &&
-           (!a || (a->dualBand == b->dualBand && sameNumbers(*a, *b)));
+           (!a || (a->parameters.dualBand == b->parameters.dualBand &&
+                   sameNumbers(a->parameters, b->parameters) && a->whole == b->whole));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::optional<lpda::DesignParameters> first = readBack(input);
+    const std::optional<ReadBack> first = readBack(input);
 
     Pieces pieces(input, size == 0 ? 0 : data[0]);
     require(same(readBack({}, &pieces), first), "the bytes read the same in pieces", input);
     if (!first) {
         return 0;
     }
+    const lpda::DesignParameters& read = first->parameters;
     for (const float value :
-         {first->lowerMHz, first->upperMHz, first->shorteningFactor, first->spacingFactor}) {
+         {read.lowerMHz, read.upperMHz, read.shorteningFactor, read.spacingFactor}) {
         require(std::isfinite(value), "every number read is finite", input);
     }
 
@@ -77,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string zeros = lpda::data_set_io::dataSetBytes(lpda::DesignParameters{});
         return zeros.substr(zeros.find("\r\n"));
     }();
-    const std::optional<lpda::DesignParameters> second =
-        readBack(lpda::data_set_io::firstLineFor(first->dualBand) + numberLines);
-    require(second.has_value() && second->dualBand == first->dualBand,
+    const std::optional<ReadBack> second =
+        readBack(lpda::data_set_io::firstLineFor(read.dualBand) + numberLines);
+    require(second.has_value() && second->parameters.dualBand == read.dualBand,
             "the dual-band answer reads back unchanged from the file written", input);
+    require(second->whole, "the file written reads whole", input);
     return 0;
 }

@@ -117,13 +117,17 @@ TEST(NecDeck, ReadBackGivesTheDesignsElementsLengthsAndPositions) {
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].fields[1], "7");
     EXPECT_EQ(sources[0].fields[2], std::to_string(std::stoi(wires[6].fields[1]) / 2 + 1));
+    // Every frequency has its own FR card: nec2c computes a second RP card only for the last
+    // frequency of an FR card.
     const auto sweeps = named(cards, "FR");
-    ASSERT_EQ(sweeps.size(), 1u);
-    EXPECT_EQ(sweeps[0].number(4), 144);
-    EXPECT_EQ(sweeps[0].fields[1], "11");
-    EXPECT_NEAR(sweeps[0].number(4) + 10 * sweeps[0].number(5), 146, 1e-9);
-    EXPECT_EQ(named(cards, "RP").size(), 1u);
+    ASSERT_EQ(sweeps.size(), 11u);
+    for (int point = 0; point < 11; ++point) {
+        EXPECT_EQ(sweeps[point].fields[1], "1");
+        EXPECT_NEAR(sweeps[point].number(4), 144 + 0.2 * point, 1e-9);
+    }
+    EXPECT_EQ(named(cards, "RP").size(), 22u);
     EXPECT_EQ(named(cards, "GE").size(), 1u);
+    EXPECT_EQ(named(cards, "GN").size(), 0u) << "free space";
     // Every modelling choice in the comments.
     std::string comments;
     for (const auto& card : named(cards, "CM")) {
@@ -140,11 +144,11 @@ TEST(NecDeck, DualBandHasTheBandAndThreeTimesTheBand) {
     const cli::Design design = optionsDesign("j");
     const nec::Model model = nec::buildModel(design.parameters, design.result, {});
     const auto sweeps = named(cardsOf(nec::deckText(model, {}, model.sweeps)), "FR");
-    ASSERT_EQ(sweeps.size(), 2u);
+    ASSERT_EQ(sweeps.size(), 22u);
     EXPECT_EQ(sweeps[0].number(4), 144);
-    EXPECT_EQ(sweeps[1].number(4), 432);
-    EXPECT_EQ(sweeps[1].fields[1], sweeps[0].fields[1]);
-    EXPECT_NEAR(sweeps[1].number(5), 3 * sweeps[0].number(5), 1e-12);
+    EXPECT_EQ(sweeps[11].number(4), 432);
+    EXPECT_NEAR(sweeps[12].number(4) - sweeps[11].number(4),
+                3 * (sweeps[1].number(4) - sweeps[0].number(4)), 1e-9);
     // The segments follow the highest frequency, three times the band's.
     const double longest = 299.792458 / 438 / 20;
     for (const auto& element : model.elements) {
@@ -166,7 +170,7 @@ TEST(NecDeck, OptionsChangeTheModelAndArePrinted) {
     const auto lines = named(cards, "TL");
     EXPECT_EQ(lines[0].number(4), -70);
     EXPECT_NEAR(lines.back().number(8), 1.0 / 70, 1e-12) << "a load matched to the feeder";
-    EXPECT_EQ(named(cards, "FR")[0].fields[1], "5");
+    EXPECT_EQ(named(cards, "FR").size(), 5u);
     EXPECT_THAT(deck, HasSubstr("element diameter 10 mm (given)"));
     EXPECT_THAT(deck, HasSubstr("feeder 70.0 ohm (given)"));
     EXPECT_THAT(deck, HasSubstr("frequencies 5 per band (given)"));

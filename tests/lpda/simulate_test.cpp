@@ -14,6 +14,7 @@
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
+#include "nec/nec_output.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"
@@ -70,11 +71,17 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_THAT(rows[0],
-                ::testing::ElementsAre("frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi",
-                                       "gain_dbd", "front_to_back_db", "beamwidth_deg"));
+    EXPECT_THAT(rows[0], ::testing::ElementsAre(
+                             "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
+                             "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
+                             "max_elevation_deg", "beam_forward", "takeoff_deg", "added"));
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        ASSERT_EQ(rows[row].size(), 8u);
+        ASSERT_EQ(rows[row].size(), 14u);
+        // A good 2 m design: the beam points forward, the sphere's maximum is the forward gain.
+        EXPECT_EQ(rows[row][11], "1") << rows[row][0] << " MHz";
+        EXPECT_NEAR(numberIn(rows[row][8]), numberIn(rows[row][4]), 0.2) << rows[row][0];
+        EXPECT_EQ(rows[row][12], "") << "no take-off angle in free space";
+        EXPECT_EQ(rows[row][13], "0") << "a smooth design needs no fine sweep";
         EXPECT_NEAR(numberIn(rows[row][0]), 144 + 0.2 * (row - 1), 1e-9);
         const double gainDbd = numberIn(rows[row][5]);
         EXPECT_LT(gainDbd, 9.52) << rows[row][0] << " MHz";
@@ -104,6 +111,77 @@ TEST(Simulate, TablePlotAndSummary) {
     EXPECT_TRUE(size.read);
     EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
     EXPECT_EQ(size.height, static_cast<unsigned>(cli::plotHeight));
+}
+
+TEST(Simulate, FlagsTheBeamOffForwardOnTheHfDesign) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const std::vector<std::string> design{"simulate", "--lower", "14",      "--upper",  "30",
+                                          "--factor", ".9",      "--guide", "--points", "74"};
+    auto csv = design;
+    csv.push_back("--csv");
+    const ProgramRun run = runLpda(csv);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 75u);
+    int flagged = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const auto& r = rows[row];
+        const double mhz = numberIn(r[0]);
+        const bool forward = r[11] == "1";
+        flagged += !forward;
+        // The flag follows its two rules from the row's own figures.
+        const double above = numberIn(r[8]) - numberIn(r[4]);
+        const double off = nec::angleBetweenDeg(numberIn(r[9]), numberIn(r[10]), 0, 0);
+        EXPECT_EQ(forward, above <= 3 && off <= 15.05) << mhz << " MHz";
+        EXPECT_GE(above, -0.01) << mhz << " MHz: the sphere holds the forward direction";
+        // Below the first resonance the beam is forward; from 26 MHz on the element series has
+        // left the forward lobe behind (the gain falls below 3 dBd there).
+        if (mhz < 16.5) {
+            EXPECT_TRUE(forward) << mhz << " MHz";
+        }
+        if (mhz > 26) {
+            EXPECT_FALSE(forward) << mhz << " MHz";
+        }
+    }
+    EXPECT_GE(flagged, 25);
+    EXPECT_LE(flagged, 45);
+    const ProgramRun text = runLpda(design);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out,
+                HasSubstr("beam off forward " + std::to_string(flagged) + " of 74 points"));
+    EXPECT_THAT(text.out, HasSubstr("worst F/B"));
+    EXPECT_THAT(text.out, HasSubstr("(forward lobe)"));
+    EXPECT_THAT(text.out, HasSubstr("no fine sweep: the plain grid of --points"));
+}
+
+TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const ProgramRun run =
+        runLpda({"simulate", "--lower", "14", "--upper", "30", "--factor", ".9", "--guide",
+                 "--points", "9", "--height", "12", "--ground", "average", "--csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 10u);
+    // 14 MHz, 12 m: a horizontal antenna's image puts the first lobe near asin(lambda / 4 h),
+    // 26.5 degrees; real ground's losses take it a little lower.
+    EXPECT_GE(numberIn(rows[1][12]), 18);
+    EXPECT_LE(numberIn(rows[1][12]), 28);
+    EXPECT_GT(numberIn(rows[1][4]), 12) << "the ground's reflection adds to the forward gain";
+    EXPECT_EQ(rows[1][11], "1");
+    EXPECT_THAT(run.err, HasSubstr("Sommerfeld-Norton"));
+
+    const ProgramRun plot =
+        runLpda({"simulate", "--lower", "14", "--upper", "30", "--factor", ".9", "--guide",
+                 "--points", "9", "--height", "12", "--ground", "average", "--plot", "hf.png"});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_THAT(plot.out, HasSubstr("takeoff/deg"));
+    EXPECT_THAT(plot.out, HasSubstr("take-off angle"));
+    EXPECT_THAT(plot.out, HasSubstr("boom 12 m over average ground: relative permittivity 13"));
+    const PngSize size = pngSize(folder.path() / "hf.png");
+    EXPECT_TRUE(size.read);
+    EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
 }
 
 TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
@@ -241,6 +319,7 @@ TEST(Plot, WritesAPngOfTheStatedSize) {
         data.performances.push_back(performance);
         data.sweepOfPoint.push_back(0);
     }
+    data.performances[1].beamForward = false;  // a flagged point marked on every curve
     data.patternMHz = 145;
     for (int phi = 0; phi <= 360; ++phi) {
         data.pattern.push_back({double(phi), 10 * std::cos(phi * M_PI / 360)});
@@ -251,6 +330,16 @@ TEST(Plot, WritesAPngOfTheStatedSize) {
     EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
     EXPECT_EQ(size.height, static_cast<unsigned>(cli::plotHeight));
     EXPECT_THROW(cli::writePlot(folder.path() / "missing" / "plot.png", data), cli::PlotError);
+    // Over ground the vertical cut stands beside the azimuth cut, the same size of picture.
+    data.overGround = true;
+    data.groundText = "average ground, boom 12 m high";
+    for (int theta = 0; theta <= 90; ++theta) {
+        data.elevationCut.push_back({0, 12 - std::fabs(theta - 65) / 5, double(theta)});
+        data.elevationCut.push_back({180, -3 - std::fabs(theta - 65) / 5, double(theta)});
+    }
+    data.performances[2].takeoffDeg = 25;
+    cli::writePlot(folder.path() / "ground.png", data);
+    EXPECT_EQ(pngSize(folder.path() / "ground.png").width, static_cast<unsigned>(cli::plotWidth));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "nec/nec_ground.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace lpda::nec {
+
+namespace {
+
+std::string number(double value) {
+    if (value == 0) {
+        return "0";
+    }
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc{} ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+const std::vector<Ground>& grounds() {
+    static const std::vector<Ground> all{
+        {"free", 0, 0, "free space, no ground"},
+        {"perfect", 0, 0, "a perfectly conducting ground"},
+        {"average", 13, 0.005, "pasture, heavy clay"},
+        {"poor", 5, 0.001, "sand, rock, city"},
+        {"good", 20, 0.0303, "rich, moist farm land"},
+        {"sea", 81, 5, "sea water"},
+        {"fresh-water", 80, 0.001, "fresh water: lakes, rivers"},
+    };
+    return all;
+}
+
+const Ground& groundNamed(std::string_view name) {
+    for (const auto& ground : grounds()) {
+        if (ground.name == name) {
+            return ground;
+        }
+    }
+    throw std::invalid_argument("no ground " + std::string(name) + " (" + groundNames() + ")");
+}
+
+std::string groundNames() {
+    std::string names;
+    for (const auto& ground : grounds()) {
+        names += (names.empty() ? "" : "|") + ground.name;
+    }
+    return names;
+}
+
+std::string groundCard(const Ground& ground) {
+    if (ground.isFree()) {
+        return {};
+    }
+    if (ground.isPerfect()) {
+        return "GN 1\n";
+    }
+    return "GN 2 0 0 0 " + number(ground.relativePermittivity) + " " +
+           number(ground.conductivitySpm) + "\n";
+}
+
+std::string frequencyCards(double frequencyMHz, bool overGround) {
+    std::string cards = "FR 0 1 0 0 " + number(frequencyMHz) + " 0\n";
+    cards += overGround ? "RP 0 91 2 1000 0 0 1 180\n" : "RP 0 1 361 1000 90 0 0 1\n";
+    cards += "RP 0 " + std::to_string(sphereThetaPoints) + " " + std::to_string(spherePhiPoints) +
+             " 1000 0 0 " + number(sphereStepDeg) + " " + number(sphereStepDeg) + "\n";
+    return cards;
+}
+
+}  // namespace lpda::nec

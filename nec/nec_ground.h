@@ -1,0 +1,48 @@
+// The ground under the antenna and the cards that ask nec2c for the ground and the pattern.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lpda::nec {
+
+/// A ground NEC can model: none, a perfect conductor, or real ground of the given constants.
+struct Ground {
+    std::string name = "free";
+    double relativePermittivity = 0;  // real ground only
+    double conductivitySpm = 0;       // S/m, real ground only
+    std::string what;                 // the kind of ground the constants stand for
+
+    bool isFree() const { return name == "free"; }
+    bool isPerfect() const { return name == "perfect"; }
+    bool isReal() const { return !isFree() && !isPerfect(); }
+};
+
+/// Every ground `--ground` takes, free space first: free, perfect, average, poor, good, sea,
+/// fresh-water. The real grounds carry the constants amateur NEC programs commonly use.
+const std::vector<Ground>& grounds();
+
+/// The ground of that name; throws std::invalid_argument naming the choices otherwise.
+const Ground& groundNamed(std::string_view name);
+
+/// The names of grounds(), as "free|perfect|...".
+std::string groundNames();
+
+/// The GN card of the ground ("" in free space): GN 1 for a perfect ground, GN 2 (the
+/// Sommerfeld-Norton method, which nec2c has) with the permittivity and conductivity.
+std::string groundCard(const Ground& ground);
+
+/// The pattern's grid over the upper half of the sphere: the antenna lies in a horizontal plane
+/// and is symmetric about its boom, so theta 0-90 and phi 0-180 hold the whole pattern.
+inline constexpr double sphereStepDeg = 5;
+inline constexpr int sphereThetaPoints = 19;  // theta 0, 5, ..., 90
+inline constexpr int spherePhiPoints = 37;    // phi 0, 5, ..., 180
+
+/// The cards of one frequency: its FR card, then the first cut (in free space the plane of the
+/// elements at theta 90 in steps of 1 degree; over ground the vertical cut forward and backward,
+/// theta 0-90 at phi 0 and 180), then the grid of the sphere. nec2c computes a second RP card
+/// only for the last frequency of an FR card, so every frequency has its own.
+std::string frequencyCards(double frequencyMHz, bool overGround);
+
+}  // namespace lpda::nec
