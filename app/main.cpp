@@ -16,6 +16,7 @@
 #include "app/main_cycle.h"
 #include "console/console.h"
 #include "console/failure.h"
+#include "console/standard_output.h"
 #include "console/version_notice.h"
 #include "design/design_records.h"
 #include "platform/sdl_device.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr int statusUsage = 2;
 constexpr int statusNoDataFolder = 1;
+constexpr int statusNoDisplay = 1;
 
 constexpr std::string_view usageText =
     "Usage: lpdacalc [--data-folder[=FOLDER]]\n"
@@ -125,6 +127,9 @@ int runProgram() {
             }
             return end.exitStatus;
         }
+    } catch (const lpda::NoDisplay& error) {
+        std::fprintf(stderr, "lpdacalc: %s\n", error.what());
+        return statusNoDisplay;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "lpdacalc: %s\n", error.what());
         return 2;
@@ -132,10 +137,7 @@ int runProgram() {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+int runCommandLine(const std::vector<std::string_view>& arguments) {
     if (arguments.empty()) {
         return runProgram();
     }
@@ -176,4 +178,11 @@ int main(int argc, char** argv) {
         return statusNoDataFolder;
     }
     return runProgram();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return lpda::finishStandardOutput("lpdacalc", runCommandLine(arguments));
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/standard_output.h"
 #include "kurvbild/chart_cache.h"
 #include "kurvbild/command_line.h"
 #include "kurvbild/gain_chart.h"
@@ -86,10 +87,7 @@ int showChart() {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+int runCommandLine(const std::vector<std::string_view>& arguments) {
     const kurvbild::Command command = kurvbild::parseCommandLine(arguments);
     switch (command.action) {
         case kurvbild::Command::Action::ShowChart:
@@ -108,4 +106,11 @@ int main(int argc, char** argv) {
             return 2;
     }
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return lpda::finishStandardOutput("kurvbild", runCommandLine(arguments));
 }

@@ -14,6 +14,7 @@
 #include "kurvbild/viewer_input.h"
 #include "kurvbild/viewer_settings.h"
 #include "kurvbild/viewport.h"
+#include "platform/display_check.h"
 #include "platform/sdl_print_screen.h"
 #include "platform/window_icon.h"
 
@@ -46,15 +47,6 @@ struct TextureDone {
 void complain(std::string_view what) {
     std::fprintf(stderr, "kurvbild: %.*s: %s\n", static_cast<int>(what.size()), what.data(),
                  SDL_GetError());
-}
-
-bool usableVideoDriver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr) {
-        return false;
-    }
-    const std::string_view name = driver;
-    return name != "offscreen" && name != "dummy";
 }
 
 // Room left for the window's frame and title bar, which the window system adds only once the
@@ -109,13 +101,6 @@ Redraw redrawAskedFor(const SDL_Event& event) {
         default:
             return Redraw::None;
     }
-}
-
-// A video driver that shows nothing was asked for: no window to come, nothing to draw.
-bool drivenBlind() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver != nullptr &&
-           (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
 }
 
 /// How the chart reaches the window: straight into its pixels (the window surface, no GPU
@@ -202,7 +187,9 @@ class Presenter {
 }  // namespace
 
 ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
-    if (drivenBlind()) {
+    const lpda::DisplayEnvironment environment = lpda::DisplayEnvironment::current();
+    // A video driver that shows nothing was asked for: no window to come, nothing to draw.
+    if (lpda::onlyBlindDriversAsked(environment)) {
         return ViewerEnd::NoDisplay;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -217,7 +204,14 @@ ViewerEnd showChart(const std::function<ChartPicture()>& draw) {
         complain("no display to show the chart on");
         return ViewerEnd::NoDisplay;
     }
-    if (!usableVideoDriver()) {
+    // Without a display SDL takes a driver that shows nothing, where the chart would wait
+    // unseen: say why, unless SDL_VIDEODRIVER asked for that driver.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || lpda::showsNothing(driver)) {
+        if (const auto reason =
+                lpda::missingDisplay(driver != nullptr ? driver : "", environment)) {
+            std::fprintf(stderr, "kurvbild: %s\n", reason->c_str());
+        }
         return ViewerEnd::NoDisplay;
     }
 

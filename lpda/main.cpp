@@ -12,12 +12,15 @@
 #include <thread>
 
 #include "console/replace_file.h"
+#include "console/standard_output.h"
+#include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
 #include "lpda/option_checks.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
+#include "lpda/touchstone.h"
 #include "nec/nec_runner.h"
 
 #ifndef LPDA_VERSION
@@ -115,6 +118,7 @@ struct ModelArguments {
     CLI::Option* diameterOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
+    BuilderArguments builder;
     std::string ground = "free";
     double heightM = 0;
     CLI::Option* heightOption = nullptr;
@@ -161,6 +165,9 @@ struct ModelArguments {
                            ->type_name("N")
                            ->check(decimalWholeNumber())
                            ->check(CLI::Range(1, 10000));
+        builder.addFeed(command);
+        builder.addBoom(command);
+        builder.addTaper(command);
     }
 
     nec::ModelOptions options() const {
@@ -181,6 +188,7 @@ struct ModelArguments {
         result.termination = termination == "resistor" ? nec::Termination::resistor
                              : termination == "open"   ? nec::Termination::open
                                                        : nec::Termination::shortedStub;
+        builder.applyTo(result);
         return result;
     }
 };
@@ -260,9 +268,13 @@ Design designOf(const DesignArguments& arguments) {
     return design;
 }
 
-int runTable(const DesignArguments& design, bool csv, bool json) {
+int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
+             std::optional<double> diameterMm) {
     const Design computed = designOf(design);
-    writeResult("", csv ? tableCsv(computed) : json ? tableJson(computed) : tableText(computed));
+    const CutListOptions options = cutListOptions(computed, builder, diameterMm);
+    writeResult("", csv    ? tableCsv(computed, options)
+                    : json ? tableJson(computed, options)
+                           : tableText(computed, options));
     return 0;
 }
 
@@ -333,19 +345,30 @@ SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::str
     return refinement;
 }
 
-int runSimulate(const DesignArguments& design, const ModelArguments& model, double referenceOhm,
-                bool csv, const std::string& plotFile, int jobs, double timeLimitSeconds,
-                bool timing) {
+/// What `simulate` writes and reads besides its report.
+struct SimulateFiles {
+    std::string plot;
+    std::string s1p;       // the simulated reflection, Touchstone
+    std::string measured;  // a VNA's Touchstone file to show beside the model
+};
+
+int runSimulate(const DesignArguments& design, const ModelArguments& model,
+                std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
+                int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
+    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    const std::optional<Reflections> reflections =
+        files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
     }
-    // A plot that cannot be written is said now, not after the simulation.
-    if (!plotFile.empty()) {
-        if (const std::string problem = replaceableFileProblem(plotFile, ".lpda-");
+    // A file that cannot be written is said now, not after the simulation.
+    for (const std::string& file : {files.plot, files.s1p}) {
+        if (const std::string problem =
+                file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
             !problem.empty()) {
             throw std::runtime_error(problem);
         }
@@ -371,15 +394,31 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
+    std::vector<MeasuredPoint> measured;
+    if (reflections) {
+        measured = measuredWithin(measuredPoints(*reflections, referenceOhm), necModel.sweeps);
+        if (measured.empty()) {
+            std::cerr << "lpda: " << files.measured << ": no measured point lies within the band\n";
+        }
+    }
     if (csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
-        writeResult("", simulationCsv(performances));
+        writeResult("", simulationCsv(performances, measured));
     } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm,
-                                       refined.outcome ? &*refined.outcome : nullptr));
+        writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
+                                       refined.outcome ? &*refined.outcome : nullptr) +
+                            modelCutList(computed, necModel, model.builder));
     }
+    if (!files.s1p.empty()) {
+        writeResult(files.s1p,
+                    touchstoneText(simulatedReflections(performances, referenceOhm),
+                                   {"lpda simulate: " + designTitle(computed),
+                                    "NEC-2 (nec2c): the reflection at the feed point against " +
+                                        nec::numberText(referenceOhm) + " ohm"}));
+    }
+    const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
         PlotData data;
         data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
@@ -400,6 +439,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
         } else {
             data.pattern = results.at(centre).pattern;
         }
+        data.measured = measured;
         writePlot(plotFile, data);
     }
     if (timing) {
@@ -415,7 +455,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model, doub
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runCommandLine(int argc, char** argv) {
     CLI::App app{
         "lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
@@ -440,6 +480,15 @@ int main(int argc, char** argv) {
         ->add_flag("--json", tableJsonFlag,
                    "inputs, spacing factor and its source, header values, elements")
         ->excludes(csvOption);
+    BuilderArguments tableBuilder;
+    tableBuilder.addBoom(table);
+    tableBuilder.addMount(table);
+    tableBuilder.addTaper(table);
+    tableBuilder.boomOption->needs(tableBuilder.mountOption);
+    double tableDiameterMm = 0;
+    auto* tableDiameter =
+        table->add_option("--diameter", tableDiameterMm, "element 1's diameter, for the taper")
+            ->type_name("MM");
 
     auto* necCommand = app.add_subcommand("nec", "the NEC-2 card deck of the design");
     DesignArguments necDesign;
@@ -464,13 +513,28 @@ int main(int argc, char** argv) {
     simulateModel.add(simulate);
     double referenceOhm = 50;
     bool simulateCsvFlag = false;
-    std::string plotFile;
+    SimulateFiles simulateFiles;
+    std::string& plotFile = simulateFiles.plot;
     int jobs = 0;
     double timeLimitSeconds = 600;
     bool timing = false;
-    simulate->add_option("--z0", referenceOhm, "reference impedance of the SWR (default 50)")
-        ->type_name("OHM")
-        ->check(referenceImpedance());
+    auto* referenceOption =
+        simulate
+            ->add_option("--z0", referenceOhm,
+                         "reference impedance of the SWR and of --s1p (default: --feed-ohm)")
+            ->type_name("OHM")
+            ->check(referenceImpedance());
+    simulateModel.builder.addMount(simulate);
+    simulate
+        ->add_option("--s1p", simulateFiles.s1p,
+                     "write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)")
+        ->type_name("FILE")
+        ->check(outputFileName(false));
+    simulate
+        ->add_option("--measured", simulateFiles.measured,
+                     "a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
+                     "and X beside the model in the table, the CSV and the plot")
+        ->type_name("FILE.s1p");
     simulate->add_flag("--csv", simulateCsvFlag,
                        "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                        "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
@@ -538,18 +602,27 @@ int main(int argc, char** argv) {
             }
         }
         if (table->parsed()) {
-            return runTable(tableDesign, tableCsvFlag, tableJsonFlag);
+            return runTable(
+                tableDesign, tableCsvFlag, tableJsonFlag, tableBuilder,
+                tableDiameter->count() > 0 ? std::optional(tableDiameterMm) : std::nullopt);
         }
         if (necCommand->parsed()) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
-            return runSimulate(simulateDesign, simulateModel, referenceOhm, simulateCsvFlag,
-                               plotFile, jobs, timeLimitSeconds, timing);
+            return runSimulate(
+                simulateDesign, simulateModel,
+                referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
+                simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
         }
     } catch (const std::exception& error) {
         fail(error.what());
         return exitFailed;
     }
     return exitUsage;
+}
+
+// Every way out, --help and --version too, ends with standard output checked.
+int main(int argc, char** argv) {
+    return lpda::finishStandardOutput("lpda", runCommandLine(argc, argv));
 }

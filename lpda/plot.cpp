@@ -77,6 +77,7 @@ struct Series {
     double red, green, blue;
     std::vector<bool> flagged;  // points drawn with a red ring (the beam is not forward)
     double width = 2;
+    bool dots = true;  // a dot on each point, where there are few
 };
 
 /// The colour of everything that marks a point whose beam is not forward.
@@ -177,7 +178,7 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
             }
         }
         cairo_stroke(cr);
-        if (line.x.size() <= 101) {
+        if (line.dots && line.x.size() <= 101) {
             for (std::size_t index = 0; index < line.x.size(); ++index) {
                 if (std::isfinite(line.y[index])) {
                     cairo_arc(cr, px(line.x[index]), py(line.y[index]), 3, 0, 2 * M_PI);
@@ -316,6 +317,36 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
 
 /// The Smith chart of the feed impedance normalised to the reference, a curve per band with
 /// its ends labelled, and the circle of SWR 2.
+// The measured points, on the SWR chart and the Smith chart alike.
+constexpr double measuredColour[3] = {0.6, 0.35, 0.1};
+
+/// The sweep whose simulated frequencies span `mhz`; -1 for none.
+int sweepOfFrequency(const PlotData& data, double mhz) {
+    int found = -1;
+    double low = INFINITY;
+    double high = -INFINITY;
+    int sweep = -1;
+    for (std::size_t index = 0; index <= data.performances.size(); ++index) {
+        const int next = index < data.performances.size()
+                             ? (index < data.sweepOfPoint.size() ? data.sweepOfPoint[index] : 0)
+                             : -2;
+        if (next != sweep) {
+            const double slack = 1e-9 * std::fabs(high);
+            if (sweep >= 0 && found < 0 && mhz >= low - slack && mhz <= high + slack) {
+                found = sweep;
+            }
+            sweep = next;
+            low = INFINITY;
+            high = -INFINITY;
+        }
+        if (index < data.performances.size()) {
+            low = std::min(low, data.performances[index].frequencyMHz);
+            high = std::max(high, data.performances[index].frequencyMHz);
+        }
+    }
+    return found;
+}
+
 void smith(cairo_t* cr, Rect area, const PlotData& data) {
     const double radius = std::min(area.width, area.height) / 2 - 45;
     const double centreX = area.x + area.width / 2;
@@ -409,9 +440,34 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
         }
         first = last + 1;
     }
+    // The measured impedance, a line per band.
+    cairo_set_source_rgb(cr, measuredColour[0], measuredColour[1], measuredColour[2]);
+    cairo_set_line_width(cr, 1.5);
+    int previousSweep = -1;
+    for (const auto& point : data.measured) {
+        const std::complex<double> z(point.rOhm / data.referenceOhm,
+                                     point.xOhm / data.referenceOhm);
+        const std::complex<double> reflection = (z - 1.0) / (z + 1.0);
+        const int sweep = sweepOfFrequency(data, point.frequencyMHz);
+        if (!std::isfinite(reflection.real()) || !std::isfinite(reflection.imag()) || sweep < 0) {
+            previousSweep = -1;
+            continue;
+        }
+        const auto [x, y] = at(reflection);
+        if (sweep != previousSweep) {
+            cairo_move_to(cr, x, y);
+        } else {
+            cairo_line_to(cr, x, y);
+        }
+        previousSweep = sweep;
+    }
+    cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, centreX, centreY + radius + 22,
          "band ends in MHz; red rings on every curve: beam off forward", 0.5, 0.5, 12);
+    if (!data.measured.empty()) {
+        text(cr, centreX, centreY + radius + 40, "brown: measured", 0.5, 0.5, 12);
+    }
 }
 
 /// Over ground: the vertical cut, forward to the right and backward to the left, with the
@@ -556,6 +612,9 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8, {}});
     std::vector<Series> maxima(sweeps, Series{{}, {}, {}, 0.95, 0.6, 0.1, {}, 1.5});
     std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2, {}});
+    std::vector<Series> measuredSwrs(
+        sweeps,
+        Series{{}, {}, {}, measuredColour[0], measuredColour[1], measuredColour[2], {}, 2, false});
     std::vector<Range> xRanges(sweeps, Range{INFINITY, -INFINITY});
     Range gainRange{data.estimateDbd, data.estimateDbd};
     Range swrRange{1, 2};
@@ -584,6 +643,18 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
             swrRange.high = std::max(swrRange.high, std::min(p.swr, 10.0));
         }
     }
+    for (const auto& point : data.measured) {
+        const int sweep = sweepOfFrequency(data, point.frequencyMHz);
+        if (sweep < 0 || sweep >= sweeps) {
+            continue;
+        }
+        measuredSwrs[sweep].x.push_back(point.frequencyMHz);
+        measuredSwrs[sweep].y.push_back(std::min(point.swr, 10.0));
+        measuredSwrs[sweep].part.push_back(0);
+        if (std::isfinite(point.swr)) {
+            swrRange.high = std::max(swrRange.high, std::min(point.swr, 10.0));
+        }
+    }
     const Range gainAxis = padded({gainRange.low - 0.5, gainRange.high + 0.5}, 2);
     const Range swrAxis{1, padded({1, swrRange.high}, 1).high};
     const double leftWidth = 740;
@@ -608,8 +679,9 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
                         : "blue: " + std::string(data.overGround ? "at take-off" : "forward") +
                               "; orange: sphere's maximum");
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
-              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band, "frequency / MHz",
-              "SWR", xRange, swrAxis, {swrs[sweep]}, {});
+              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band +
+                  (data.measured.empty() ? "" : ": model green, measured brown"),
+              "frequency / MHz", "SWR", xRange, swrAxis, {swrs[sweep], measuredSwrs[sweep]}, {});
     }
     const double polarWidth = 460;
     polar(cr, {leftWidth, 40, polarWidth, plotHeight - 40}, data);

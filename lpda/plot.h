@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lpda/touchstone.h"
 #include "nec/nec_output.h"
 
 namespace lpda::cli {
@@ -25,6 +26,7 @@ struct PlotData {
     bool overGround = false;
     std::vector<nec::PatternPoint> elevationCut;  // over ground: theta 0-90 at phi 0 and 180
     std::string groundText;                       // over ground: which ground, how high
+    std::vector<MeasuredPoint> measured;          // a VNA's points within the bands, if any
 };
 
 struct PlotError : std::runtime_error {

@@ -28,6 +28,36 @@ std::string padLeft(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+/// One row of a table with measured points: a simulated point, a measured one, or both.
+struct MergedRow {
+    const nec::Performance* simulated = nullptr;
+    const MeasuredPoint* measured = nullptr;
+};
+
+std::vector<MergedRow> mergedRows(const std::vector<nec::Performance>& performances,
+                                  const std::vector<MeasuredPoint>& measured) {
+    std::vector<MergedRow> rows;
+    std::size_t next = 0;
+    const auto same = [](double a, double b) {
+        return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+    };
+    for (const auto& p : performances) {
+        while (next < measured.size() && measured[next].frequencyMHz < p.frequencyMHz &&
+               !same(measured[next].frequencyMHz, p.frequencyMHz)) {
+            rows.push_back({nullptr, &measured[next++]});
+        }
+        if (next < measured.size() && same(measured[next].frequencyMHz, p.frequencyMHz)) {
+            rows.push_back({&p, &measured[next++]});
+        } else {
+            rows.push_back({&p, nullptr});
+        }
+    }
+    while (next < measured.size()) {
+        rows.push_back({nullptr, &measured[next++]});
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::vector<std::string> designComments(const Design& design) {
@@ -91,6 +121,7 @@ std::string offForwardRanges(const std::vector<nec::Performance>& performances) 
 
 std::string simulationText(const Design& design, const nec::Model& model,
                            const std::vector<nec::Performance>& performances, double referenceOhm,
+                           const std::vector<MeasuredPoint>& measured,
                            const FineSweepOutcome* fineSweep) {
     const bool overGround = !model.ground.isFree();
     std::string out;
@@ -98,13 +129,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
         out += line + "\n";
     }
     out += "\n";
-    out += "  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg";
-    out += overGround ? "  takeoff/deg" : "";
-    out += "  max/dBi  az/deg  el/deg  note\n";
-    for (const auto& p : performances) {
-        std::string row = padLeft(fixed(p.frequencyMHz, 3), 9) + padLeft(fixed(p.rOhm, 1), 10) +
-                          padLeft(fixed(p.xOhm, 1), 10) + padLeft(fixed(p.swr, 2), 8) +
-                          padLeft(fixed(p.gainDbi, 2), 10) + padLeft(fixed(p.gainDbd, 2), 10) +
+    const auto simulatedColumns = [overGround](const nec::Performance& p) {
+        std::string row = padLeft(fixed(p.rOhm, 1), 10) + padLeft(fixed(p.xOhm, 1), 10) +
+                          padLeft(fixed(p.swr, 2), 8) + padLeft(fixed(p.gainDbi, 2), 10) +
+                          padLeft(fixed(p.gainDbd, 2), 10) +
                           padLeft(fixed(p.frontToBackDb, 1), 10) +
                           padLeft(p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 1) : "-", 11);
         if (overGround) {
@@ -112,6 +140,9 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
         row += padLeft(fixed(p.maxGainDbi, 2), 9) + padLeft(fixed(p.maxAzimuthDeg, 0), 8) +
                padLeft(fixed(p.maxElevationDeg, 0), 8);
+        return row;
+    };
+    const auto noteOf = [](const nec::Performance& p) {
         std::string note;
         if (!p.beamForward) {
             note += "  beam off";
@@ -119,7 +150,40 @@ std::string simulationText(const Design& design, const nec::Model& model,
         if (p.added) {
             note += "  added";
         }
-        out += row + note + "\n";
+        return note;
+    };
+    std::string header =
+        "  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg";
+    header += overGround ? "  takeoff/deg" : "";
+    header += "  max/dBi  az/deg  el/deg";
+    if (measured.empty()) {
+        out += header + "  note\n";
+        for (const auto& p : performances) {
+            out += padLeft(fixed(p.frequencyMHz, 3), 9) + simulatedColumns(p) + noteOf(p) + "\n";
+        }
+    } else {
+        // The measured columns stand before the note, whose length varies.
+        const std::size_t simulatedWidth = 69 + (overGround ? 13 : 0) + 25;
+        out += header + "  meas.R/ohm  meas.X/ohm  meas.SWR  note\n";
+        for (const auto& row : mergedRows(performances, measured)) {
+            const double mhz =
+                row.simulated ? row.simulated->frequencyMHz : row.measured->frequencyMHz;
+            std::string line =
+                padLeft(fixed(mhz, 3), 9) + (row.simulated ? simulatedColumns(*row.simulated)
+                                                           : std::string(simulatedWidth, ' '));
+            if (row.measured) {
+                line += padLeft(fixed(row.measured->rOhm, 1), 12) +
+                        padLeft(fixed(row.measured->xOhm, 1), 12) +
+                        padLeft(fixed(row.measured->swr, 2), 10);
+            } else {
+                line += std::string(34, ' ');
+            }
+            line += row.simulated ? noteOf(*row.simulated) : std::string();
+            while (!line.empty() && line.back() == ' ') {
+                line.pop_back();
+            }
+            out += line + "\n";
+        }
     }
     out += "\n";
     if (overGround) {
@@ -167,6 +231,20 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
         out += "  SWR            " + fixed(swrLow->swr, 2) + " to " + fixed(swrHigh->swr, 2) +
                " against " + fixed(referenceOhm, 1) + " ohm\n";
+        if (!model.feedIsDefault) {
+            out += "  feed           " + fixed(model.targetFeedOhm, 1) +
+                   " ohm (given), SWR reference " + fixed(referenceOhm, 1) + " ohm\n";
+        }
+        if (!measured.empty()) {
+            const auto worst =
+                std::max_element(measured.begin(), measured.end(),
+                                 [](const auto& a, const auto& b) { return a.swr < b.swr; });
+            const auto best =
+                std::min_element(measured.begin(), measured.end(),
+                                 [](const auto& a, const auto& b) { return a.swr < b.swr; });
+            out += "  measured SWR   " + fixed(best->swr, 2) + " to " + fixed(worst->swr, 2) +
+                   " at " + std::to_string(measured.size()) + " points in the band\n";
+        }
         out += "  worst F/B      " + fixed(worstFb->frontToBackDb, 1) + " dB at " +
                fixed(worstFb->frequencyMHz, 3) + " MHz (forward lobe)\n";
         const auto flagged = std::count_if(performances.begin(), performances.end(),
@@ -209,21 +287,70 @@ std::string simulationText(const Design& design, const nec::Model& model,
     return out;
 }
 
-std::string simulationCsv(const std::vector<nec::Performance>& performances) {
+std::string simulationCsv(const std::vector<nec::Performance>& performances,
+                          const std::vector<MeasuredPoint>& measured) {
     std::string out =
         "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg,"
-        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added\n";
-    for (const auto& p : performances) {
-        out += nec::numberText(p.frequencyMHz) + "," + nec::numberText(p.rOhm) + "," +
-               nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) + "," + fixed(p.gainDbi, 2) + "," +
-               fixed(p.gainDbd, 2) + "," + fixed(p.frontToBackDb, 2) + "," +
+        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added";
+    const auto simulatedFields = [](const nec::Performance& p) {
+        return nec::numberText(p.rOhm) + "," + nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) +
+               "," + fixed(p.gainDbi, 2) + "," + fixed(p.gainDbd, 2) + "," +
+               fixed(p.frontToBackDb, 2) + "," +
                (p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 2) : std::string()) + "," +
                fixed(p.maxGainDbi, 2) + "," + fixed(p.maxAzimuthDeg, 1) + "," +
                fixed(p.maxElevationDeg, 1) + "," + (p.beamForward ? "1" : "0") + "," +
                (p.overGround ? fixed(p.takeoffDeg, 0) : std::string()) + "," +
-               (p.added ? "1" : "0") + "\n";
+               (p.added ? "1" : "0");
+    };
+    if (measured.empty()) {
+        out += "\n";
+        for (const auto& p : performances) {
+            out += nec::numberText(p.frequencyMHz) + "," + simulatedFields(p) + "\n";
+        }
+        return out;
+    }
+    out += ",measured_r_ohm,measured_x_ohm,measured_swr\n";
+    for (const auto& row : mergedRows(performances, measured)) {
+        out += nec::numberText(row.simulated ? row.simulated->frequencyMHz
+                                             : row.measured->frequencyMHz) +
+               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(12, ','));
+        if (row.measured) {
+            out += "," + nec::numberText(row.measured->rOhm) + "," +
+                   nec::numberText(row.measured->xOhm) + "," + fixed(row.measured->swr, 4);
+        } else {
+            out += ",,,";
+        }
+        out += "\n";
     }
     return out;
+}
+
+std::vector<MeasuredPoint> measuredWithin(const std::vector<MeasuredPoint>& measured,
+                                          const std::vector<nec::Sweep>& sweeps) {
+    std::vector<MeasuredPoint> within;
+    for (const auto& point : measured) {
+        for (const auto& sweep : sweeps) {
+            const double low = sweep.startMHz;
+            const double high = sweep.frequencyMHz(sweep.points - 1);
+            const double slack = 1e-9 * high;
+            if (point.frequencyMHz >= low - slack && point.frequencyMHz <= high + slack) {
+                within.push_back(point);
+                break;
+            }
+        }
+    }
+    return within;
+}
+
+Reflections simulatedReflections(const std::vector<nec::Performance>& performances,
+                                 double referenceOhm) {
+    Reflections reflections;
+    reflections.referenceOhm = referenceOhm;
+    for (const auto& p : performances) {
+        reflections.points.push_back(
+            {p.frequencyMHz, reflectionFor({p.rOhm, p.xOhm}, referenceOhm)});
+    }
+    return reflections;
 }
 
 }  // namespace lpda::cli

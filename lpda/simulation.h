@@ -7,6 +7,7 @@
 
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
+#include "lpda/touchstone.h"
 #include "nec/nec_model.h"
 #include "nec/nec_output.h"
 
@@ -20,13 +21,26 @@ std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyRes
                                              double referenceOhm, bool overGround = false);
 
 /// The table, its legend, the summary and the model; `fineSweep` says what the fine sweep
-/// added (none: the plain grid of --points).
+/// added (none: the plain grid of --points). The table and CSV hold the measured points, if
+/// any, beside the simulated ones: a row for every frequency of either, in order, the other's
+/// columns empty where it has no point.
 std::string simulationText(const Design& design, const nec::Model& model,
                            const std::vector<nec::Performance>& performances, double referenceOhm,
+                           const std::vector<MeasuredPoint>& measured = {},
                            const FineSweepOutcome* fineSweep = nullptr);
 /// The CSV: the forward figures, then the sphere's maximum and its direction, beam_forward (1
-/// or 0), the take-off angle (empty in free space) and whether the fine sweep added the point.
-std::string simulationCsv(const std::vector<nec::Performance>& performances);
+/// or 0), the take-off angle (empty in free space) and whether the fine sweep added the point;
+/// then the measured R, X and SWR when there are measured points.
+std::string simulationCsv(const std::vector<nec::Performance>& performances,
+                          const std::vector<MeasuredPoint>& measured = {});
+
+/// The measured points within the sweeps' bands.
+std::vector<MeasuredPoint> measuredWithin(const std::vector<MeasuredPoint>& measured,
+                                          const std::vector<nec::Sweep>& sweeps);
+
+/// The simulated reflection at every frequency, against the reference impedance.
+Reflections simulatedReflections(const std::vector<nec::Performance>& performances,
+                                 double referenceOhm);
 
 /// The frequency ranges of the points whose beam is not forward, as "14.000-14.438, 27.150".
 std::string offForwardRanges(const std::vector<nec::Performance>& performances);

@@ -1,6 +1,7 @@
 #include "lpda/table.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,42 @@ std::string spacingLine(const Design& design) {
     return line + ")";
 }
 
+// What every length of the cut list is measured from.
+constexpr const char* halfLengthReference =
+    "from the middle of the boom (the antenna's centre line) to the tip";
+constexpr const char* fullLengthReference = "tip to tip";
+constexpr const char* spacingReference = "from the element to the next, centre to centre";
+constexpr const char* positionReference = "along the boom from element 1";
+constexpr const char* faceReference =
+    "from the boom's face, half the boom's width from the centre line, to the tip";
+constexpr const char* tubeReference =
+    "to cut for each half: face to tip, plus the length held in the clamp, plus the correction";
+
+std::string decimals(double value, int places) {
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
+    std::string text = error == std::errc{} ? std::string(buffer, end) : std::string("?");
+    if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+std::string correctionReference(const Mounting& mounting) {
+    return std::string("each half takes half of the element's boom correction, ") +
+           "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in " +
+           "wavelengths at the element's resonance, for elements through a metal boom and " +
+           "bonded to it" +
+           (mounting.mount == Mount::insulated ? "; insulated mounts half of it" : "");
+}
+
+std::string mountingLine(const Mounting& mounting) {
+    return nec::boomShapeName(mounting.boom.shape) + " booms of " +
+           decimals(mounting.boom.widthMm, 1) + " mm, " + mountName(mounting.mount) + " mounts, " +
+           decimals(mounting.clampMm, 1) + " mm of each tube in its clamp";
+}
+
 float boomLengthCm(const Design& design) {
     const int count = design.result.elementCount;
     return count > 1 ? design.result.boomLengthsCm[count - 2] : 0.0f;
@@ -93,7 +130,7 @@ std::string designTitle(const Design& design) {
            plainText(parameters.upperMHz) + " MHz";
 }
 
-std::string tableText(const Design& design) {
+std::string tableText(const Design& design, const CutListOptions& options) {
     const DesignParameters& parameters = design.parameters;
     const DesignResult& result = design.result;
     std::string out = designTitle(design) + "\n";
@@ -117,36 +154,93 @@ std::string tableText(const Design& design) {
     item("spacing guide value", maskedText(".####", result.spacingGuide));
     item("shortest element", maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
     item("boom length", maskedText(cmMask, boomLengthCm(design)) + " cm");
+    if (options.mounting) {
+        item("mounting", mountingLine(*options.mounting));
+    }
     out += "\n";
-    out += "element      half length       full length   spacing to next  position on boom\n";
-    out += "              cm      mm        cm      mm        cm      mm        cm      mm\n";
+    return out + cutListText(design, options);
+}
+
+std::string cutListText(const Design& design, const CutListOptions& options) {
+    const bool diameters = !options.diametersMm.empty();
+    std::string heading =
+        "element      half length       full length   spacing to next  position on boom";
+    std::string units =
+        "              cm      mm        cm      mm        cm      mm        cm      mm";
+    if (diameters) {
+        heading += "  diameter";
+        units += "        mm";
+    }
+    if (options.mounting) {
+        heading += "    face to tip  correction     tube per half";
+        units += "        cm      mm          mm        cm      mm";
+    }
+    std::string out = heading + "\n" + units + "\n";
+    const auto pair = [](float cm) {
+        const std::string text = maskedText(cmMask, cm);
+        // A blank before each even where a value is wider than its column.
+        return " " + padLeft(text, 9) + " " + padLeft(mmText(text), 7);
+    };
     for (const auto& row : cutList(design)) {
-        const auto pair = [](float cm) {
-            const std::string text = maskedText(cmMask, cm);
-            // A blank before each even where a value is wider than its column.
-            return " " + padLeft(text, 9) + " " + padLeft(mmText(text), 7);
-        };
         std::string line = padLeft(std::to_string(row.element), 7);
         line += pair(row.halfLengthCm) + pair(row.fullLengthCm);
         line += row.hasSpacing ? pair(row.spacingCm) : std::string(18, ' ');
         line += pair(row.positionCm);
+        if (diameters) {
+            line += padLeft(decimals(options.diametersMm.at(row.element - 1), 2), 10);
+        }
+        if (options.mounting) {
+            const TubeCut cut = tubeCut(*options.mounting, row.halfLengthCm);
+            line += pair(static_cast<float>(cut.faceToTipMm / 10)) +
+                    padLeft(decimals(cut.correctionMm, 1), 12) +
+                    pair(static_cast<float>(cut.tubeMm / 10));
+        }
         out += line + "\n";
+    }
+    out += "\n";
+    out += std::string("half length: ") + halfLengthReference +
+           "; full length: " + fullLengthReference + "\n";
+    out += std::string("spacing: ") + spacingReference + "; position: " + positionReference + "\n";
+    if (diameters && !options.diameterNote.empty()) {
+        out += "diameter: " + options.diameterNote + "\n";
+    }
+    if (options.mounting) {
+        out += "face to tip: from the boom's face, " +
+               decimals(options.mounting->boom.widthMm / 2, 1) +
+               " mm (half the boom's width) from the centre line, to the tip\n";
+        out += "tube per half: the length to cut, face to tip plus " +
+               decimals(options.mounting->clampMm, 1) +
+               " mm held in the clamp plus the correction\n";
+        out += "correction: " + correctionReference(*options.mounting) + "\n";
     }
     return out;
 }
 
-std::string tableCsv(const Design& design) {
-    std::string out = "element,half_length_cm,full_length_cm,spacing_cm,position_cm\n";
+std::string tableCsv(const Design& design, const CutListOptions& options) {
+    const bool diameters = !options.diametersMm.empty();
+    std::string out = "element,half_length_cm,full_length_cm,spacing_cm,position_cm";
+    out += diameters ? ",diameter_mm" : "";
+    out += options.mounting ? ",tip_from_boom_face_mm,correction_mm,tube_mm" : "";
+    out += "\n";
     for (const auto& row : cutList(design)) {
         out += std::to_string(row.element) + "," + maskedText(cmMask, row.halfLengthCm) + "," +
                maskedText(cmMask, row.fullLengthCm) + "," +
                (row.hasSpacing ? maskedText(cmMask, row.spacingCm) : std::string()) + "," +
-               maskedText(cmMask, row.positionCm) + "\n";
+               maskedText(cmMask, row.positionCm);
+        if (diameters) {
+            out += "," + decimals(options.diametersMm.at(row.element - 1), 2);
+        }
+        if (options.mounting) {
+            const TubeCut cut = tubeCut(*options.mounting, row.halfLengthCm);
+            out += "," + decimals(cut.faceToTipMm, 1) + "," + decimals(cut.correctionMm, 2) + "," +
+                   decimals(cut.tubeMm, 1);
+        }
+        out += "\n";
     }
     return out;
 }
 
-std::string tableJson(const Design& design) {
+std::string tableJson(const Design& design, const CutListOptions& options) {
     using nlohmann::json;
     const DesignParameters& parameters = design.parameters;
     const DesignResult& result = design.result;
@@ -186,19 +280,54 @@ std::string tableJson(const Design& design) {
         header["triple_centre_mhz"] = jsonNumber(result.tripleCentreMHz);
     }
     json elements = json::array();
+    const auto rounded = [](double value, double step) { return std::round(value / step) * step; };
     for (const auto& row : cutList(design)) {
-        elements.push_back({
+        json element = {
             {"element", row.element},
             {"half_length_cm", jsonNumber(row.halfLengthCm)},
             {"full_length_cm", jsonNumber(row.fullLengthCm)},
             {"spacing_cm", row.hasSpacing ? json(jsonNumber(row.spacingCm)) : json(nullptr)},
             {"position_cm", jsonNumber(row.positionCm)},
-        });
+        };
+        if (!options.diametersMm.empty()) {
+            element["diameter_mm"] = options.diametersMm.at(row.element - 1);
+        }
+        if (options.mounting) {
+            const TubeCut cut = tubeCut(*options.mounting, row.halfLengthCm);
+            element["tip_from_boom_face_mm"] = rounded(cut.faceToTipMm, 0.01);
+            element["correction_mm"] = rounded(cut.correctionMm, 0.01);
+            element["tube_mm"] = rounded(cut.tubeMm, 0.01);
+        }
+        elements.push_back(element);
+    }
+    json references = {
+        {"half_length_cm", halfLengthReference},
+        {"full_length_cm", fullLengthReference},
+        {"spacing_cm", spacingReference},
+        {"position_cm", positionReference},
+    };
+    if (!options.diametersMm.empty() && !options.diameterNote.empty()) {
+        references["diameter_mm"] = options.diameterNote;
     }
     json document = {{"inputs", inputs},
                      {"spacing_factor", spacing},
                      {"header", header},
-                     {"elements", elements}};
+                     {"elements", elements},
+                     {"references", references}};
+    if (options.mounting) {
+        const Mounting& mounting = *options.mounting;
+        references["tip_from_boom_face_mm"] = faceReference;
+        references["tube_mm"] = tubeReference;
+        references["correction_mm"] = correctionReference(mounting);
+        document["references"] = references;
+        document["mounting"] = {
+            {"boom", nec::boomShapeName(mounting.boom.shape)},
+            {"boom_width_mm", mounting.boom.widthMm},
+            {"boom_face_from_centre_mm", mounting.boom.widthMm / 2},
+            {"mount", mountName(mounting.mount)},
+            {"clamp_mm", mounting.clampMm},
+        };
+    }
     return document.dump(2) + "\n";
 }
 

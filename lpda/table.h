@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lpda/construction.h"
 #include "lpda/design_input.h"
 
 namespace lpda::cli {
@@ -20,11 +21,21 @@ struct CutListRow {
 
 std::vector<CutListRow> cutList(const Design& design);
 
+/// What the cut list shows beyond the electrical lengths.
+struct CutListOptions {
+    std::optional<Mounting> mounting;  // the tube of each half
+    std::vector<double> diametersMm;   // per element, when asked for
+    std::string diameterNote;          // where the diameters come from
+};
+
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".
 std::string designTitle(const Design& design);
 
-std::string tableText(const Design& design);
-std::string tableCsv(const Design& design);
-std::string tableJson(const Design& design);
+std::string tableText(const Design& design, const CutListOptions& options = {});
+std::string tableCsv(const Design& design, const CutListOptions& options = {});
+std::string tableJson(const Design& design, const CutListOptions& options = {});
+
+/// The element rows of the table with their headings, and what each length is measured from.
+std::string cutListText(const Design& design, const CutListOptions& options);
 
 }  // namespace lpda::cli

@@ -156,6 +156,16 @@ double boomSpacingRatioFor(double feederOhm) {
     return std::cosh(feederOhm / 120.0);
 }
 
+std::vector<double> taperedDiametersMm(double firstMm, const DesignResult& result) {
+    std::vector<double> diameters;
+    const double first = result.elementLengthsCm[0];
+    for (int index = 0; index < result.elementCount; ++index) {
+        const double scaled = firstMm * static_cast<double>(result.elementLengthsCm[index]) / first;
+        diameters.push_back(index == 0 ? firstMm : std::round(scaled * 100) / 100);
+    }
+    return diameters;
+}
+
 Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                  const ModelOptions& options) {
     if (!result.calculable || result.elementCount < 1) {
@@ -206,7 +216,10 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         throw ModelError("the element diameter must be positive, not " +
                          numberText(model.diameterMm) + " mm");
     }
-    const double diameterM = model.diameterMm / 1000;
+    model.tapered = options.taper;
+    const std::vector<double> diametersMm =
+        model.tapered ? taperedDiametersMm(model.diameterMm, result)
+                      : std::vector<double>(result.elementCount, model.diameterMm);
 
     // The elements, element 1 at the origin, the shorter ones forward (+x).
     const int count = result.elementCount;
@@ -221,6 +234,12 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         }
         if (!std::isfinite(wire.positionM)) {
             throw ModelError("element " + std::to_string(index + 1) + " has no position");
+        }
+        wire.diameterMm = diametersMm[index];
+        const double diameterM = wire.diameterMm / 1000;
+        if (!(diameterM > 0)) {
+            throw ModelError("element " + std::to_string(index + 1) +
+                             ": its tapered diameter is below 0.01 mm");
         }
         const double fullM = 2 * wire.halfLengthM;
         int segments = static_cast<int>(std::ceil(fullM / model.longestSegmentAllowedM - 1e-9));
@@ -247,24 +266,35 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
     }
     for (int index = 1; index < count; ++index) {
         const double gapM = model.elements[index].positionM - model.elements[index - 1].positionM;
-        if (!(gapM > diameterM)) {
+        const double diameterMm =
+            std::max(model.elements[index].diameterMm, model.elements[index - 1].diameterMm);
+        if (!(gapM > diameterMm / 1000)) {
             throw ModelError("elements " + std::to_string(index) + " and " +
                              std::to_string(index + 1) + " stand " + fixedText(gapM * 1000, 3) +
                              " mm apart, not more than the element diameter (" +
-                             numberText(model.diameterMm) +
+                             numberText(diameterMm) +
                              " mm): the spacing factor is too small for a model");
         }
     }
 
-    // The feeder impedance of a 50 ohm feed point (Carrel's relations).
+    // The feeder impedance of the feed point (Carrel's relations), from each element's own
+    // length over diameter.
     double sumOhm = 0;
     for (const auto& element : model.elements) {
-        sumOhm += 120 * (std::log(2 * element.halfLengthM / diameterM) - 2.25);
+        sumOhm += 120 * (std::log(2 * element.halfLengthM / (element.diameterMm / 1000)) - 2.25);
     }
     model.meanElementOhm = sumOhm / count;
     const double tau = parameters.shorteningFactor;
     const double sigma = parameters.effectiveSpacingFactor;
     model.relativeSpacing = tau > 0 ? sigma / std::sqrt(tau) : 0;
+    if (options.feedOhm) {
+        model.targetFeedOhm = *options.feedOhm;
+        model.feedIsDefault = false;
+        if (!(model.targetFeedOhm > 0) || !std::isfinite(model.targetFeedOhm)) {
+            throw ModelError("the feed impedance must be positive, not " +
+                             numberText(model.targetFeedOhm) + " ohm");
+        }
+    }
     if (options.feederOhm) {
         model.feederOhm = *options.feederOhm;
         model.feederIsDefault = false;
@@ -285,6 +315,20 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                           10;
     }
 
+    if (options.boom) {
+        model.boom = options.boom;
+        model.boomSpacingMm = boomCentreSpacingMm(*options.boom, model.feederOhm);
+        if (!(model.boomSpacingMm > options.boom->widthMm) || !std::isfinite(model.boomSpacingMm)) {
+            throw ModelError(boomShapeName(options.boom->shape) + " booms of " +
+                             numberText(options.boom->widthMm) + " mm cannot make a " +
+                             fixedText(model.feederOhm, 1) + " ohm feeder: " +
+                             (std::isfinite(model.boomSpacingMm)
+                                  ? "they would touch (centre spacing " +
+                                        fixedText(model.boomSpacingMm, 1) + " mm)"
+                                  : std::string("no finite spacing gives it")));
+        }
+    }
+
     try {
         model.ground = groundNamed(options.ground);
     } catch (const std::invalid_argument& error) {
@@ -299,7 +343,7 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         }
         model.heightM = *options.heightM;
         // NEC's thin wires must stay clear of the ground by more than their own thickness.
-        if (!(model.heightM > 2 * diameterM) || !std::isfinite(model.heightM)) {
+        if (!(model.heightM > 2 * model.diameterMm / 1000) || !std::isfinite(model.heightM)) {
             throw ModelError("the height must be more than twice the element diameter, not " +
                              numberText(model.heightM) + " m");
         }
@@ -309,7 +353,7 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
     model.termination = options.termination;
     if (model.termination != Termination::open) {
         model.terminationLineM = std::round(wavelengthM(bandLowMHz) / 8 * 1000) / 1000;
-        const double halfM = std::max(2 * diameterM, 0.005);
+        const double halfM = std::max(2 * model.diameterMm / 1000, 0.005);
         model.terminationWire = TerminationWire{-model.terminationLineM, halfM};
     }
     return model;
@@ -318,20 +362,41 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
 std::vector<std::string> choiceLines(const Model& model) {
     std::vector<std::string> lines;
     const auto source = [](bool isDefault) { return isDefault ? " (default)" : " (given)"; };
-    lines.push_back("element diameter " + numberText(model.diameterMm) + " mm" +
-                    source(model.diameterIsDefault) +
+    lines.push_back((model.tapered ? "element 1 diameter " : "element diameter ") +
+                    numberText(model.diameterMm) + " mm" + source(model.diameterIsDefault) +
                     (model.diameterIsDefault ? ": 5 mm x sqrt(centre wavelength / 1 m)" : ""));
+    if (model.tapered) {
+        // Ten to a line, so every comment card stays short.
+        std::string line = "tapered with the lengths (tau per element), mm:";
+        for (std::size_t index = 0; index < model.elements.size(); ++index) {
+            if (index > 0 && index % 10 == 0) {
+                lines.push_back(line);
+                line = "  mm:";
+            }
+            line += " " + numberText(model.elements[index].diameterMm);
+        }
+        lines.push_back(line);
+    }
     std::string feeder =
         "feeder " + fixedText(model.feederOhm, 1) + " ohm" + source(model.feederIsDefault);
     if (model.feederIsDefault) {
-        feeder += ": 50 ohm feed from mean element impedance " +
+        feeder += ": " + numberText(model.targetFeedOhm) + " ohm feed" +
+                  (model.feedIsDefault ? "" : " (given)") + " from mean element impedance " +
                   fixedText(model.meanElementOhm, 1) + " ohm and sigma/sqrt(tau) " +
                   fixedText(model.relativeSpacing, 4);
     }
     lines.push_back(feeder);
-    lines.push_back("round booms for this line: centre spacing " +
-                    fixedText(boomSpacingRatioFor(model.feederOhm), 3) +
-                    " x boom diameter; crossed between neighbouring elements");
+    if (model.boom) {
+        lines.push_back(boomShapeName(model.boom->shape) + " booms of " +
+                        numberText(model.boom->widthMm) + " mm for this line: centre spacing " +
+                        fixedText(model.boomSpacingMm, 1) + " mm (gap " +
+                        fixedText(model.boomSpacingMm - model.boom->widthMm, 1) +
+                        " mm); crossed between neighbouring elements");
+    } else {
+        lines.push_back("round booms for this line: centre spacing " +
+                        fixedText(boomSpacingRatioFor(model.feederOhm), 3) +
+                        " x boom diameter; crossed between neighbouring elements");
+    }
     switch (model.termination) {
         case Termination::shortedStub:
             lines.push_back("termination short: shorted stub of " +
@@ -381,7 +446,7 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
         const auto& element = model.elements[index];
         append(deck, {"GW", n(index + 1), n(element.segments), metres(element.positionM),
                       metres(-element.halfLengthM), z, metres(element.positionM),
-                      metres(element.halfLengthM), z, metres(radiusM)});
+                      metres(element.halfLengthM), z, metres(element.diameterMm / 2000)});
     }
     const int terminationTag = count + 1;
     if (model.terminationWire) {

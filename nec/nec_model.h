@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/design_records.h"
+#include "nec/boom_line.h"
 #include "nec/nec_ground.h"
 
 namespace lpda::nec {
@@ -27,6 +28,9 @@ struct ModelOptions {
     std::optional<double> feederOhm;
     Termination termination = Termination::shortedStub;
     std::optional<int> pointsPerBand;
+    std::optional<double> feedOhm;  // what the default feeder aims at; 50 when empty
+    bool taper = false;             // diameters in proportion to the lengths
+    std::optional<Boom> boom;       // the booms that make the feeder line
     std::string ground = "free";    // a name of grounds()
     std::optional<double> heightM;  // the boom's height over ground
 };
@@ -49,6 +53,7 @@ struct ElementWire {
     double halfLengthM = 0;  // boom centre to tip
     double positionM = 0;    // along the boom from element 1
     int segments = 0;        // odd, so a centre segment takes the feeder
+    double diameterMm = 0;
 };
 
 /// The dummy wire that carries the termination at the far end of its line.
@@ -59,13 +64,17 @@ struct TerminationWire {
 
 struct Model {
     std::vector<ElementWire> elements;  // element 1 (longest) first
-    double diameterMm = 0;
+    double diameterMm = 0;              // element 1's; every element's unless tapered
     bool diameterIsDefault = true;
+    bool tapered = false;
     double feederOhm = 0;
     bool feederIsDefault = true;
     double meanElementOhm = 0;   // 120 (ln(L/d) - 2.25), averaged over the elements
     double relativeSpacing = 0;  // sigma / sqrt(tau)
     double targetFeedOhm = 50;   // what the default feeder impedance aims at
+    bool feedIsDefault = true;
+    std::optional<Boom> boom;
+    double boomSpacingMm = 0;  // centre to centre, for feederOhm
     Termination termination = Termination::shortedStub;
     double terminationLineM = 0;  // the stub (or the load's line): longest wavelength / 8
     std::optional<TerminationWire> terminationWire;
@@ -92,6 +101,10 @@ double defaultDiameterMm(double lowerMHz, double upperMHz);
 /// The feeder impedance that gives `feedOhm` at the feed point by the classic relation
 /// R0 = Z0 / sqrt(1 + Z0 / (4 sigma' Za)), solved for Z0.
 double feederOhmFor(double feedOhm, double meanElementOhm, double relativeSpacing);
+
+/// Element diameters in proportion to the element lengths from element 1's (a constant
+/// length-to-diameter ratio, so each is tau times the one before), to 0.01 mm.
+std::vector<double> taperedDiametersMm(double firstMm, const DesignResult& result);
 
 /// Centre spacing over tube diameter of two round booms that form a line of this impedance.
 double boomSpacingRatioFor(double feederOhm);

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/child_process.h"
+#include "platform/display_check.h"
 #include "platform/frame_scaler.h"
 #include "platform/key_translator.h"
 #include "platform/sdl_print_screen.h"
@@ -89,7 +90,15 @@ struct SdlSession {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            failSdl("cannot start the video driver");
+            throw NoDisplay(std::string("cannot start the video driver: ") + SDL_GetError());
+        }
+        // Without a display SDL takes its offscreen driver, and the program would wait for
+        // keys in a window nobody sees.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (const std::optional<std::string> reason =
+                missingDisplay(driver != nullptr ? driver : "", DisplayEnvironment::current())) {
+            SDL_Quit();
+            throw NoDisplay(*reason);
         }
     }
     ~SdlSession() { SDL_Quit(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "console/device.h"
@@ -19,6 +20,12 @@ namespace lpda {
 /// renderer (SDL_RENDER_DRIVER picks which) scale it.
 enum class Presentation { windowSurface, renderer };
 
+/// No display to show the window on: the video driver does not start, or SDL fell back to one
+/// that shows nothing ("offscreen", "dummy") without SDL_VIDEODRIVER asking for it.
+struct NoDisplay : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 /// The presentation LPDA_PRESENT asks for ("renderer" or "surface"); the window surface when
 /// it is not set.
 Presentation requestedPresentation();
@@ -27,8 +34,9 @@ class SdlDevice : public Device {
   public:
     /// The window "lpdacalc", at the largest whole-number scale of 640 x 480 that fits the
     /// display. The video driver is started at the first call that needs the window (a wait,
-    /// or a child, which runs meanwhile), and that call throws std::runtime_error when none
-    /// can be started; the window appears with the first picture.
+    /// or a child, which runs meanwhile), and that call throws NoDisplay when there is no
+    /// display, std::runtime_error when the window cannot be made; the window appears with the
+    /// first picture.
     SdlDevice();
     /// The same with the presentation chosen by the caller (a benchmark compares both).
     explicit SdlDevice(Presentation presentation);

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/standard_output.h"
 #include "console/version_notice.h"
 #include "shell/command_line.h"
 
@@ -119,9 +120,7 @@ constexpr const char* usageText =
 constexpr const char* versionText =
     "lpdashell " LPDA_VERSION "\n" LPDA_COPYRIGHT_NOTICE LPDA_WARRANTY_NOTICE;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(usageText, stdout);
         return 0;
@@ -149,6 +148,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         writeOut(std::string("lpdashell: ") + error.what() + "\r\n");
     }
-    std::fflush(stdout);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return lpda::finishStandardOutput("lpdashell", runCommandLine(argc, argv));
 }

@@ -23,7 +23,11 @@
 
 #include "tests/fuzz/fuzz_check.h"
 
-int lpdaMain(int argc, char** argv);
+// The program itself, its main() renamed so that libFuzzer's stands: the target calls what
+// main() calls before it closes standard output, which it may do once only.
+#define main lpdaMain
+#include "lpda/main.cpp"
+#undef main
 
 namespace {
 
@@ -187,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream err;
     std::streambuf* const keptOut = std::cout.rdbuf(out.rdbuf());
     std::streambuf* const keptErr = std::cerr.rdbuf(err.rdbuf());
-    const int status = lpdaMain(static_cast<int>(arguments.size()), argv.data());
+    const int status = runCommandLine(static_cast<int>(arguments.size()), argv.data());
     std::cout.rdbuf(keptOut);
     std::cerr.rdbuf(keptErr);
     std::cout.clear();

@@ -21,9 +21,9 @@ long_runs=${FUZZ_RUNS:-10000000}
 build=${FUZZ_BUILD:-build/fuzz}
 all_targets=(read_data_set typed_line number_text utf8_stream
              data_set_round_trip data_set_name key_line shell_line kurvbild_command_line
-             kept_chart lpda_command_line)
+             kept_chart touchstone lpda_command_line)
 # The targets added later share the CI time more sparingly.
-new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_command_line kept_chart lpda_command_line "
+new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_command_line kept_chart touchstone lpda_command_line "
 # Options of single targets: a data set is some 30 bytes, and inputs of a few lines are all
 # its reader needs (items longer than that are the unit tests' part), at twice the speed;
 # 2 KiB of key events type some 400 keys, past the line's 255 characters.

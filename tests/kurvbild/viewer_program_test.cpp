@@ -25,14 +25,30 @@ using namespace std::chrono_literals;
 const std::string kKurvbild = std::string(LPDA_BIN_DIR) + "/kurvbild";
 
 TEST(ViewerWithoutDisplay, EndsAtOnceWithStatus0) {
-    // "dummy" and "offscreen" open no window anyone could see; an unknown driver fails to start.
-    for (const char* driver : {"dummy", "offscreen", "no-such-driver"}) {
-        SCOPED_TRACE(driver);
+    // "dummy" and "offscreen" open no window anyone could see, and asked for they end it
+    // without a word; an unknown driver fails to start, and without one SDL falls back to its
+    // offscreen driver: both say why there is no chart.
+    const struct {
+        std::optional<std::string> driver;
+        std::string says;
+    } cases[] = {
+        {"dummy", ""},
+        {"offscreen", ""},
+        {"no-such-driver", "kurvbild: no display to show the chart on: "},
+        {std::nullopt, "kurvbild: no display (DISPLAY is not set)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver.value_or("SDL_VIDEODRIVER unset"));
         lpda::testing::TempDir folder;
-        const ProgramResult run = runProgram({kKurvbild}, {{"SDL_VIDEODRIVER", driver},
+        const ProgramResult run = runProgram({kKurvbild}, {{"SDL_VIDEODRIVER", c.driver},
                                                            {"DISPLAY", std::nullopt},
                                                            {"WAYLAND_DISPLAY", std::nullopt}});
         EXPECT_EQ(run.exitStatus, std::optional<int>(0)) << "ended by itself, " << run.output;
+        if (c.says.empty()) {
+            EXPECT_EQ(run.output, "");
+        } else {
+            EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        }
     }
 }
 

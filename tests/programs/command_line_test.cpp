@@ -1,7 +1,9 @@
-// The programs' own command lines: --help and --version, lpdacalc's refusal of anything
-// else, and the data folder a desktop start works in.
+// The programs' own command lines: --help and --version (also to an output that cannot take
+// them), lpdacalc's refusal of anything else and of a start without a display, and the data
+// folder a desktop start works in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -23,14 +25,24 @@ struct Outcome {
     std::string err;  // standard error
 };
 
+/// The status of a program still running at the deadline, which the test then ended.
+constexpr int stillRunning = -2;
+
 std::string capture(const std::vector<std::string>& argv, const char* redirect, int& status) {
     // The shell keeps one of the two streams, the program is run directly.
     std::vector<std::string> command{"/bin/sh", "-c", std::string("exec \"$@\" ") + redirect, "sh"};
     command.insert(command.end(), argv.begin(), argv.end());
     std::string text;
-    const ChildResult result =
-        runChildProcess(command, [&](std::string_view bytes) { text.append(bytes); });
-    status = result.started ? result.exitStatus : -1;
+    // A program waiting for good (for keys in a window nobody sees) fails the test, not hangs it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    const ChildResult result = runChildProcess(
+        command, [&](std::string_view bytes) { text.append(bytes); },
+        [&] {
+            ended = std::chrono::steady_clock::now() > deadline;
+            return ended ? ChildWait::endChild : ChildWait::carryOn;
+        });
+    status = ended ? stillRunning : result.started ? result.exitStatus : -1;
     return text;
 }
 
@@ -78,6 +90,53 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndExitZero) {
     }
 }
 
+TEST(ProgramCommandLine, OutputThatCannotBeWrittenIsAFailure) {
+    TempDir folder(false);
+    std::ofstream(folder.path() / "INI.DAT") << "n\r\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"lpdacalc", {"--help"}},
+        {"lpdacalc", {"-h"}},
+        {"lpdacalc", {"--version"}},
+        {"kurvbild", {"--help"}},
+        {"kurvbild", {"--version"}},
+        {"lpdashell", {"--help"}},
+        {"lpdashell", {"/?"}},
+        {"lpdashell", {"--version"}},
+        {"lpdashell", {"/C", "DIR/b/O:N *.dat"}},
+        {"lpda", {"--help"}},
+        {"lpda", {"--version"}},
+        {"lpda", {"help"}},
+        {"lpda", {"help", "table"}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.name) + " " + c.arguments.front();
+        for (const char* output : {">/dev/full", ">&-"}) {
+            SCOPED_TRACE(what + " " + output);
+            std::vector<std::string> argv{"/bin/sh", "-c",
+                                          std::string("cd \"$0\" && exec \"$@\" ") + output,
+                                          folder.path().string(), program(c.name)};
+            argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+            int status = -1;
+            const std::string err = capture(argv, "", status);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err.rfind(std::string(c.name) + ": cannot write to standard output", 0), 0u)
+                << err;
+        }
+    }
+    // Standard output closed from the start is no failure for a program that writes nothing
+    // to it.
+    int status = -1;
+    const std::string err =
+        capture({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\" >&-", folder.path().string(),
+                 program("lpdashell"), "/C", "kurvbild", "--save", "chart.png"},
+                "", status);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_TRUE(fs::exists(folder.path() / "chart.png"));
+}
+
 TEST(ProgramCommandLine, LpdacalcRefusesAnyOtherArgumentWithUsageOnStandardError) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},
                                                       {"INI"},
@@ -97,15 +156,12 @@ TEST(ProgramCommandLine, LpdacalcRefusesAnyOtherArgumentWithUsageOnStandardError
 /// and then ends, as it cannot open its window.
 class DataFolder : public ::testing::Test {
   protected:
-    Outcome start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{"/usr/bin/env",
-                                      "-u",
-                                      "DISPLAY",
-                                      "-u",
-                                      "WAYLAND_DISPLAY",
-                                      "SDL_VIDEODRIVER=x11",
-                                      "HOME=" + home_.path().string(),
-                                      program("lpdacalc")};
+    Outcome start(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {"SDL_VIDEODRIVER=x11"}) {
+        std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back("HOME=" + home_.path().string());
+        argv.push_back(program("lpdacalc"));
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return runProgram(argv);
     }
@@ -136,6 +192,33 @@ TEST_F(DataFolder, DesktopStartWorksInLpdacalcUnderHomeCreatedWithASample) {
     fs::remove(home_.path() / "lpdacalc" / "INI.DAT");
     start({"--data-folder"});
     EXPECT_TRUE(namesIn(home_.path() / "lpdacalc").empty()) << "an existing folder is not seeded";
+}
+
+TEST_F(DataFolder, WithoutADisplayLpdacalcRefusesToStartInsteadOfWaitingUnseen) {
+    // SDL would fall back to its offscreen driver and lpdacalc wait at the load dialog with no
+    // window; only a driver that shows nothing asked for by name runs it so.
+    int number = 4711;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+        ++number;
+    }
+    const std::string freeDisplay = ":" + std::to_string(number);
+    const struct {
+        std::vector<std::string> environment;
+        std::string message;
+    } cases[] = {
+        {{"-u", "SDL_VIDEODRIVER"}, "lpdacalc: no display (DISPLAY is not set)\n"},
+        {{"-u", "SDL_VIDEODRIVER", "DISPLAY=" + freeDisplay},
+         "lpdacalc: no display (the X display " + freeDisplay + " cannot be opened)\n"},
+        {{"SDL_VIDEODRIVER=x11"}, "lpdacalc: cannot start the video driver: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.back());
+        const Outcome result = start({"--data-folder=" + home_.path().string()}, c.environment);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 TEST_F(DataFolder, NamedFolderIsCreatedWithItsParents) {
