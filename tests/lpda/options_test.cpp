@@ -79,6 +79,8 @@ TEST(Options, RefuseWhatIsNoFiniteDecimalNumberOrNoSoundValue) {
         {"simulate", "--plot", "", "--plot: needs a file name"},
         {"simulate", "--plot", "-", "--plot: - is refused: standard output carries the table"},
         {"nec", "-o", "", "--output: needs a file name (or - for standard output)"},
+        {"simulate", "--s1p", "", "--s1p: needs a file name"},
+        {"nec", "--height", "0x10", "--height: \"0x10\" is no decimal number"},
         {"table", "--lower", "1\x1b[2J", "--lower: \"1\\x1B[2J\" is no decimal number"},
     };
     for (const Case& c : cases) {
@@ -159,6 +161,9 @@ TEST_F(OutputFile, APlaceThatCannotTakeTheFileIsSaidBeforeTheSimulation) {
     };
     for (const Case& c : cases) {
         const ProgramRun run = runLpda({"simulate", "ini", "--plot", c.plot}, &path);
+        const ProgramRun s1p = runLpda({"simulate", "ini", "--s1p", c.plot}, &path);
+        EXPECT_EQ(s1p.status, 1) << c.plot;
+        EXPECT_THAT(s1p.err, HasSubstr("lpda: " + std::string(c.message))) << c.plot;
         EXPECT_EQ(run.status, 1) << c.plot;
         EXPECT_EQ(run.out, "") << c.plot;
         EXPECT_THAT(run.err, HasSubstr("lpda: " + std::string(c.message))) << c.plot;
