@@ -152,6 +152,31 @@ std::string maskedText(const char* mask, float value) {
     return text;
 }
 
+Band bandFor(const DesignInput& input) {
+    Band band;
+    std::string origin;
+    if (input.dataSet) {
+        Design design;
+        readFromDataSet(*input.dataSet, design);
+        band.lowerMHz = design.parameters.lowerMHz;
+        band.upperMHz = design.parameters.upperMHz;
+        band.dual = design.parameters.dualBand == "j";
+        band.diskName = design.diskName;
+        band.dataSetName = design.parameters.dataSetName;
+        origin = design.diskName + ": ";
+    } else {
+        band.lowerMHz = single(input.lowerMHz.value_or(0), "--lower");
+        band.upperMHz = single(input.upperMHz.value_or(0), "--upper");
+    }
+    if (!(band.lowerMHz > 0) || !(band.upperMHz > band.lowerMHz)) {
+        throw DesignError(origin +
+                          "the band needs a lower limit frequency above 0 and below the "
+                          "upper one, not " +
+                          plainText(band.lowerMHz) + " - " + plainText(band.upperMHz) + " MHz");
+    }
+    return band;
+}
+
 Design designFor(const DesignInput& input) {
     Design design;
     DesignParameters& parameters = design.parameters;
@@ -175,6 +200,13 @@ Design designFor(const DesignInput& input) {
     }
     if (parameters.shorteningFactor == 0 || !std::isfinite(parameters.shorteningFactor)) {
         throw DesignError(origin + "the shortening factor must not be 0");
+    }
+
+    design.series = input.series;
+    if (design.series == Series::carrel && parameters.dualBand == "j") {
+        throw DesignError(origin +
+                          "the carrel series has no dual band: a dual-band design (--dual j) "
+                          "exists only in the classic series");
     }
 
     design.result.spacingGuide = spacingGuideFor(parameters.shorteningFactor, parameters.dualBand);
@@ -212,6 +244,22 @@ Design designFor(const DesignInput& input) {
                                ? std::string("division by zero")
                                : std::string("invalid operation")) +
                           ")");
+    }
+    if (design.series == Series::carrel) {
+        try {
+            design.carrel =
+                carrelFigures(parameters.lowerMHz, parameters.upperMHz, parameters.shorteningFactor,
+                              parameters.effectiveSpacingFactor);
+            applyCarrelSeries(parameters, design.result);
+        } catch (const std::invalid_argument& error) {
+            throw DesignError(origin + error.what());
+        }
+        if (!design.result.calculable) {
+            throw DesignError(origin + "not calculable: the carrel series needs " +
+                              std::to_string(design.carrel->elementCount) +
+                              " elements, more than 23; reduce the shortening factor or the "
+                              "spacing factor");
+        }
     }
     if (!design.result.calculable) {
         throw DesignError(origin +

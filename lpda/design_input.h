@@ -7,6 +7,7 @@
 #include <string>
 
 #include "design/design_records.h"
+#include "lpda/series.h"
 
 namespace lpda::cli {
 
@@ -19,6 +20,7 @@ struct DesignInput {
     std::optional<double> spacingFactor;
     std::optional<std::string> dualBand;  // "j" or "n"
     bool guide = false;                   // use the guide value whatever else is given
+    Series series = Series::classic;
 };
 
 /// Where the spacing factor in force came from.
@@ -32,6 +34,8 @@ struct Design {
     SpacingSource spacingSource = SpacingSource::guide;
     std::string spacingNote;  // why the guide stands in, when it does
     std::string diskName;     // the data set's file on disk (UTF-8), empty for options
+    Series series = Series::classic;
+    std::optional<CarrelFigures> carrel;  // for the carrel series
 };
 
 /// A design that cannot be read, refused values, or a design that is not calculable.
@@ -51,6 +55,19 @@ Design designFor(const DesignInput& input);
 /// form's spacing answer is Enter alone, yet keeps the file's own factor, so the same data
 /// set may stand for either design. Nothing for designs given by options.
 std::optional<std::string> spacingNotice(const Design& design);
+
+/// The band of a design input alone (for a search over everything else).
+struct Band {
+    float lowerMHz = 0;
+    float upperMHz = 0;
+    bool dual = false;     // the data set asks for a dual-band design
+    std::string diskName;  // the data set's file, empty for options
+    std::string dataSetName;
+};
+
+/// Reads the data set or takes --lower and --upper; throws DesignError unless the lower
+/// limit is above 0 and below the upper one.
+Band bandFor(const DesignInput& input);
 
 /// The number as the result screen writes it (plain number text), without its blanks.
 std::string plainText(float value);

@@ -16,6 +16,7 @@
 #include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
+#include "lpda/optimise_command.h"
 #include "lpda/option_checks.h"
 #include "lpda/plot.h"
 #include "lpda/simulation.h"
@@ -44,6 +45,7 @@ struct DesignArguments {
     double spacing = 0;
     std::string dual;
     bool guide = false;
+    std::string series = "classic";
     CLI::Option* nameOption = nullptr;
     CLI::Option* lowerOption = nullptr;
     CLI::Option* upperOption = nullptr;
@@ -76,6 +78,12 @@ struct DesignArguments {
                          ->check(CLI::IsMember({"j", "n"}));
         command->add_flag("--guide", guide,
                           "use the spacing guide value whatever the data set or --spacing says");
+        command
+            ->add_option("--series", series,
+                         "element series: classic (lpdacalc's, the default) or carrel (every "
+                         "length and spacing tau times the previous one; single band only)")
+            ->type_name("classic|carrel")
+            ->check(CLI::IsMember({"classic", "carrel"}));
         for (auto* option : {lowerOption, upperOption, factorOption, spacingOption, dualOption}) {
             nameOption->excludes(option);
         }
@@ -103,6 +111,7 @@ struct DesignArguments {
             result.dualBand = dual;
         }
         result.guide = guide;
+        result.series = seriesNamed(series).value_or(Series::classic);
         return result;
     }
 
@@ -115,7 +124,9 @@ struct ModelArguments {
     double feederOhm = 0;
     std::string termination = "short";
     int points = 0;
+    double stubCm = 0;
     CLI::Option* diameterOption = nullptr;
+    CLI::Option* stubOption = nullptr;
     CLI::Option* feederOption = nullptr;
     CLI::Option* pointsOption = nullptr;
     BuilderArguments builder;
@@ -157,6 +168,13 @@ struct ModelArguments {
                          "longest wavelength, the default), resistor (a matched load) or open")
             ->type_name("short|resistor|open")
             ->check(CLI::IsMember({"short", "resistor", "open"}));
+        stubOption = command
+                         ->add_option("--stub-cm", stubCm,
+                                      "length of the stub (or the load's line) behind the "
+                                      "longest element; default an eighth of the longest "
+                                      "wavelength")
+                         ->type_name("CM")
+                         ->check(CLI::PositiveNumber);
         pointsOption = command
                            ->add_option("--points", points,
                                         "frequency points per band; default: at most 1 % of the "
@@ -180,6 +198,9 @@ struct ModelArguments {
         }
         if (pointsOption->count() > 0) {
             result.pointsPerBand = points;
+        }
+        if (stubOption->count() > 0) {
+            result.stubLengthM = stubCm / 100;
         }
         result.ground = ground;
         if (heightOption->count() > 0) {
@@ -558,9 +579,152 @@ static int runCommandLine(int argc, char** argv) {
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
+    auto* optimise = app.add_subcommand(
+        "optimise",
+        "find the design of the highest worst-case forward gain over a band (or, with --goal "
+        "flat, the flattest gain) whose SWR and F/B hold over the whole band, with nec2c in the "
+        "loop.\n\nThe band comes from a data set NAME (a dual-band set: its lower band alone) or "
+        "--lower and --upper. Variables, each fixed by a VALUE or bounded by MIN:MAX: --tau "
+        "(default .8:.97), --sigma (.05:.19), --feeder-ohm (50:250), --stub-cm (2 % to 25 % of "
+        "the longest wavelength; fixed at an eighth unless --termination short), and the "
+        "series (--series classic, carrel or any: both searched, the better reported).\n\n"
+        "The search: a grid over tau x sigma for each series (--grid), the feeder from the 50 "
+        "ohm feed relation, the stub in the middle of its bounds, then NLopt's Subplex over every "
+        "free variable from the "
+        "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
+        "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
+        "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
+        "against its gain; any design that holds every constraint ranks above every one that "
+        "does not, the closest miss first among those. Each design is evaluated once (a cache) "
+        "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
+        "the best are then checked on a fine sweep at most 0.2 % apart (ten at most, no two "
+        "close neighbours), and what it breaks is reported. The search is deterministic: the same "
+        "inputs and --seed give the same "
+        "result.\n\nExit status: 0 the goal met, 3 no design in reach meets the constraints "
+        "(the closest printed), 1 a failed run, 2 a usage error.");
+    OptimiseOptions optimiseOptions;
+    std::string optimiseName;
+    double optimiseLower = 0;
+    double optimiseUpper = 0;
+    std::string tauText, sigmaText, feederText, stubText, goalText = "gain";
+    double maxBoomCm = 0;
+    int maxElements = 0;
+    auto* optimiseNameOption =
+        optimise->add_option("NAME", optimiseName, "data set whose band is searched");
+    auto* optimiseLowerOption =
+        optimise->add_option("--lower", optimiseLower, "lower limit frequency")->type_name("MHZ");
+    auto* optimiseUpperOption =
+        optimise->add_option("--upper", optimiseUpper, "upper limit frequency")->type_name("MHZ");
+    optimiseNameOption->excludes(optimiseLowerOption)->excludes(optimiseUpperOption);
+    optimiseLowerOption->needs(optimiseUpperOption);
+    optimiseUpperOption->needs(optimiseLowerOption);
+    optimise->add_option("--series", optimiseOptions.series, "classic, carrel or any (default)")
+        ->type_name("classic|carrel|any")
+        ->check(CLI::IsMember({"classic", "carrel", "any"}));
+    auto* tauOption = optimise->add_option("--tau", tauText, "shortening factor: VALUE or MIN:MAX")
+                          ->type_name("T|MIN:MAX");
+    auto* sigmaOption =
+        optimise->add_option("--sigma", sigmaText, "spacing factor: VALUE or MIN:MAX")
+            ->type_name("S|MIN:MAX");
+    auto* feederOption =
+        optimise->add_option("--feeder-ohm", feederText, "boom line impedance: VALUE or MIN:MAX")
+            ->type_name("Z|MIN:MAX");
+    auto* stubOption =
+        optimise
+            ->add_option("--stub-cm", stubText, "stub behind the longest element: VALUE or MIN:MAX")
+            ->type_name("CM|MIN:MAX");
+    std::string optimiseTermination = "resistor";
+    double optimiseDiameter = 0;
+    auto* optimiseDiameterOption =
+        optimise
+            ->add_option("--diameter", optimiseDiameter,
+                         "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
+            ->type_name("MM");
+    optimise
+        ->add_option("--termination", optimiseTermination,
+                     "behind the longest element: resistor (a matched load, the default here: a "
+                     "reactive one puts narrow resonances into wide designs), short (a shorted "
+                     "stub, whose length --stub-cm then searches) or open")
+        ->type_name("short|resistor|open")
+        ->check(CLI::IsMember({"short", "resistor", "open"}));
+    optimise
+        ->add_option("--z0", optimiseOptions.referenceOhm,
+                     "reference impedance of the SWR (default 50)")
+        ->type_name("OHM");
+    optimise
+        ->add_option(
+            "--goal", goalText,
+            "gain (the highest worst-case forward gain, the default) or flat (the least spread)")
+        ->type_name("gain|flat")
+        ->check(CLI::IsMember({"gain", "flat"}));
+    optimise
+        ->add_option("--max-swr", optimiseOptions.goal.maxSwr,
+                     "highest SWR allowed over the band (default 2)")
+        ->type_name("SWR");
+    optimise
+        ->add_option("--min-fb", optimiseOptions.goal.minFrontToBackDb,
+                     "lowest front-to-back ratio allowed (default 15)")
+        ->type_name("DB");
+    auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, "longest boom allowed")
+                              ->type_name("CM")
+                              ->check(CLI::PositiveNumber);
+    auto* maxElementsOption =
+        optimise->add_option("--max-elements", maxElements, "most elements allowed")
+            ->type_name("N")
+            ->check(CLI::Range(1, 23));
+    optimise
+        ->add_option("--grid", optimiseOptions.search.gridSteps,
+                     "grid steps per axis of the global stage (default 5)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 50));
+    optimise
+        ->add_option("--starts", optimiseOptions.search.polishStarts,
+                     "local searches per series (default 2)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 20));
+    optimise
+        ->add_option("--evaluations", optimiseOptions.search.polishBudget,
+                     "designs per local search (default 40)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 10000));
+    optimise
+        ->add_option("--seed", optimiseOptions.search.seed,
+                     "seed of NLopt's random numbers (default 1)")
+        ->type_name("N");
+    int searchPoints = 0;
+    auto* searchPointsOption = optimise
+                                   ->add_option("--search-points", searchPoints,
+                                                "frequencies per design during the search")
+                                   ->type_name("N")
+                                   ->check(CLI::Range(1, 10000));
+    optimise->add_flag("--map", optimiseOptions.map,
+                       "evaluate a whole 25 x 25 grid over tau x sigma for the map");
+    optimise
+        ->add_option("--plot", optimiseOptions.plotFile,
+                     "write a PNG: the search map and the winner's gain and SWR")
+        ->type_name("FILE.png");
+    optimise
+        ->add_option("--save", optimiseOptions.saveName,
+                     "write the winner as the data set NAME for lpdacalc (classic series only)")
+        ->type_name("NAME");
+    optimise->add_option("--deck", optimiseOptions.deckFile, "write the winner's NEC-2 deck")
+        ->type_name("FILE");
+    optimise->add_flag("--json", optimiseOptions.json, "everything as JSON");
+    optimise
+        ->add_option("--jobs", optimiseOptions.jobs, "nec2c runs at once (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    optimise
+        ->add_option("--time-limit", optimiseOptions.timeLimitSeconds,
+                     "stop a nec2c run after this many seconds (default 600)")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
+    optimise->add_flag("--timing", optimiseOptions.timing,
+                       "report wall time and the CPU time of lpda and of nec2c on standard error");
+
     auto* help = app.add_subcommand("help", "the help of a subcommand");
     std::string helpTopic;
-    help->add_option("SUBCOMMAND", helpTopic, "table, nec or simulate");
+    help->add_option("SUBCOMMAND", helpTopic, "table, nec, simulate or optimise");
 
     try {
         app.parse(argc, argv);
@@ -582,13 +746,13 @@ static int runCommandLine(int argc, char** argv) {
                 std::cout << app.help();
                 return 0;
             }
-            for (auto* command : {table, necCommand, simulate}) {
+            for (auto* command : {table, necCommand, simulate, optimise}) {
                 if (command->get_name() == helpTopic) {
                     std::cout << command->help("lpda");
                     return 0;
                 }
             }
-            fail("no subcommand " + helpTopic + " (table, nec, simulate)");
+            fail("no subcommand " + helpTopic + " (table, nec, simulate, optimise)");
             return exitUsage;
         }
         for (const auto& [command, design] :
@@ -598,6 +762,55 @@ static int runCommandLine(int argc, char** argv) {
                 fail(command->get_name() +
                      ": give a data set NAME or --lower, --upper and --factor");
                 std::cerr << "Try 'lpda help " << command->get_name() << "'.\n";
+                return exitUsage;
+            }
+        }
+        if (optimise->parsed()) {
+            if (optimiseNameOption->count() == 0 && optimiseLowerOption->count() == 0) {
+                fail("optimise: give a data set NAME or --lower and --upper");
+                std::cerr << "Try 'lpda help optimise'.\n";
+                return exitUsage;
+            }
+            if (optimiseNameOption->count() > 0) {
+                optimiseOptions.band.dataSet = optimiseName;
+            } else {
+                optimiseOptions.band.lowerMHz = optimiseLower;
+                optimiseOptions.band.upperMHz = optimiseUpper;
+            }
+            for (const auto& [option, text, target] :
+                 {std::tuple{tauOption, &tauText, &optimiseOptions.tau},
+                  std::tuple{sigmaOption, &sigmaText, &optimiseOptions.sigma},
+                  std::tuple{feederOption, &feederText, &optimiseOptions.feederOhm},
+                  std::tuple{stubOption, &stubText, &optimiseOptions.stubCm}}) {
+                if (option->count() > 0) {
+                    *target = *text;
+                }
+            }
+            if (optimiseDiameterOption->count() > 0) {
+                optimiseOptions.model.diameterMm = optimiseDiameter;
+            }
+            optimiseOptions.model.termination =
+                optimiseTermination == "resistor" ? nec::Termination::resistor
+                : optimiseTermination == "open"   ? nec::Termination::open
+                                                  : nec::Termination::shortedStub;
+            optimiseOptions.goal.kind =
+                goalText == "flat" ? GoalKind::flat : GoalKind::highestWorstGain;
+            if (maxBoomOption->count() > 0) {
+                optimiseOptions.goal.maxBoomCm = maxBoomCm;
+            }
+            if (maxElementsOption->count() > 0) {
+                optimiseOptions.goal.maxElements = maxElements;
+            }
+            if (searchPointsOption->count() > 0) {
+                optimiseOptions.searchPoints = searchPoints;
+            }
+            optimiseOptions.progressBar = isatty(STDERR_FILENO) == 1;
+            stopOnSignals();
+            try {
+                return runOptimise(optimiseOptions);
+            } catch (const UsageError& error) {
+                fail("optimise: " + std::string(error.what()));
+                std::cerr << "Try 'lpda help optimise'.\n";
                 return exitUsage;
             }
         }

@@ -65,6 +65,7 @@ std::vector<std::string> designComments(const Design& design) {
     const auto& result = design.result;
     std::vector<std::string> lines;
     lines.push_back(designTitle(design));
+    lines.push_back("series " + seriesLine(design));
     lines.push_back("shortening factor " + plainText(parameters.shorteningFactor) +
                     ", spacing factor " + maskedText(".####", parameters.effectiveSpacingFactor) +
                     " (" + spacingSourceName(design.spacingSource) + "), " +

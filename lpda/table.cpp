@@ -41,6 +41,12 @@ std::string mmText(const std::string& cmText) {
     return digits;
 }
 
+std::string fixedText(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
 std::string padLeft(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
@@ -126,8 +132,19 @@ std::string designTitle(const Design& design) {
     const DesignParameters& parameters = design.parameters;
     // As lpdacalc computes it: every answer but "j" is a single-band design.
     const std::string kind = isDual(design) ? "Dual-band LPDA" : "Single-band LPDA";
-    return kind + " (" + nameOf(design) + ") " + plainText(parameters.lowerMHz) + " - " +
+    // A carrel design is never lpdacalc's: its title says so before anything else.
+    const std::string series =
+        design.series == Series::carrel ? ", carrel series (not lpdacalc's)" : "";
+    return kind + series + " (" + nameOf(design) + ") " + plainText(parameters.lowerMHz) + " - " +
            plainText(parameters.upperMHz) + " MHz";
+}
+
+std::string seriesLine(const Design& design) {
+    if (design.series == Series::carrel) {
+        return "carrel: every length and spacing tau times the previous one, lpdacalc cannot "
+               "compute it";
+    }
+    return "classic: lpdacalc's, every spacing 0.985 times the previous one";
 }
 
 std::string tableText(const Design& design, const CutListOptions& options) {
@@ -138,7 +155,13 @@ std::string tableText(const Design& design, const CutListOptions& options) {
         out += "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value +
                "\n";
     };
+    item("series", seriesLine(design));
     item("elements", std::to_string(result.elementCount));
+    if (design.carrel) {
+        item("active region", "B_ar " + fixedText(design.carrel->activeBandwidth, 3) + ", B_s " +
+                                  fixedText(design.carrel->structureBandwidth, 3) + ", cot alpha " +
+                                  fixedText(design.carrel->cotAlpha, 3));
+    }
     if (isDual(design)) {
         item("gain estimate",
              plainText(result.gainDbd) + " dBd at " + plainText(result.tripleCentreMHz) + " MHz");
@@ -246,6 +269,7 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
     const DesignResult& result = design.result;
     json inputs = {
         {"data_set", design.diskName.empty() ? json(nullptr) : json(design.diskName)},
+        {"series", seriesName(design.series)},
         {"dual_band", utf8FromCp437(parameters.dualBand)},
         {"lower_mhz", jsonNumber(parameters.lowerMHz)},
         {"upper_mhz", jsonNumber(parameters.upperMHz)},
@@ -275,6 +299,13 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
         {"shortest_element_cm", jsonNumber(result.shortestElementCm)},
         {"boom_length_cm", jsonNumber(boomLengthCm(design))},
     };
+    if (design.carrel) {
+        header["carrel"] = {
+            {"cot_alpha", design.carrel->cotAlpha},
+            {"active_bandwidth", design.carrel->activeBandwidth},
+            {"structure_bandwidth", design.carrel->structureBandwidth},
+        };
+    }
     if (isDual(design)) {
         header["centre_mhz"] = jsonNumber(result.centreMHz);
         header["triple_centre_mhz"] = jsonNumber(result.tripleCentreMHz);

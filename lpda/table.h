@@ -31,6 +31,9 @@ struct CutListOptions {
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".
 std::string designTitle(const Design& design);
 
+/// Which series made the design, in words.
+std::string seriesLine(const Design& design);
+
 std::string tableText(const Design& design, const CutListOptions& options = {});
 std::string tableCsv(const Design& design, const CutListOptions& options = {});
 std::string tableJson(const Design& design, const CutListOptions& options = {});

@@ -353,6 +353,14 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
     model.termination = options.termination;
     if (model.termination != Termination::open) {
         model.terminationLineM = std::round(wavelengthM(bandLowMHz) / 8 * 1000) / 1000;
+        if (options.stubLengthM) {
+            if (!(*options.stubLengthM > 0) || !std::isfinite(*options.stubLengthM)) {
+                throw ModelError("the stub must be longer than 0, not " +
+                                 numberText(*options.stubLengthM) + " m");
+            }
+            model.terminationLineM = std::round(*options.stubLengthM * 1000) / 1000;
+            model.stubIsDefault = false;
+        }
         const double halfM = std::max(2 * model.diameterMm / 1000, 0.005);
         model.terminationWire = TerminationWire{-model.terminationLineM, halfM};
     }
@@ -400,8 +408,9 @@ std::vector<std::string> choiceLines(const Model& model) {
     switch (model.termination) {
         case Termination::shortedStub:
             lines.push_back("termination short: shorted stub of " +
-                            fixedText(model.terminationLineM * 100, 1) +
-                            " cm (longest wavelength / 8) behind element 1");
+                            fixedText(model.terminationLineM * 100, 1) + " cm" +
+                            (model.stubIsDefault ? " (longest wavelength / 8)" : " (given)") +
+                            " behind element 1");
             break;
         case Termination::resistor:
             lines.push_back("termination resistor: " + fixedText(model.feederOhm, 1) +

@@ -28,11 +28,12 @@ struct ModelOptions {
     std::optional<double> feederOhm;
     Termination termination = Termination::shortedStub;
     std::optional<int> pointsPerBand;
-    std::optional<double> feedOhm;  // what the default feeder aims at; 50 when empty
-    bool taper = false;             // diameters in proportion to the lengths
-    std::optional<Boom> boom;       // the booms that make the feeder line
-    std::string ground = "free";    // a name of grounds()
-    std::optional<double> heightM;  // the boom's height over ground
+    std::optional<double> feedOhm;      // what the default feeder aims at; 50 when empty
+    bool taper = false;                 // diameters in proportion to the lengths
+    std::optional<Boom> boom;           // the booms that make the feeder line
+    std::string ground = "free";        // a name of grounds()
+    std::optional<double> heightM;      // the boom's height over ground
+    std::optional<double> stubLengthM;  // the line behind element 1; default wavelength / 8
 };
 
 /// A model that cannot be built or would not be a sound deck.
@@ -77,6 +78,7 @@ struct Model {
     double boomSpacingMm = 0;  // centre to centre, for feederOhm
     Termination termination = Termination::shortedStub;
     double terminationLineM = 0;  // the stub (or the load's line): longest wavelength / 8
+    bool stubIsDefault = true;
     std::optional<TerminationWire> terminationWire;
     std::vector<Sweep> sweeps;  // the band, and three times the band for a dual-band design
     bool pointsAreDefault = true;

@@ -1,0 +1,139 @@
+#include "lpda/nec_evaluator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+#include "lpda/simulation.h"
+
+namespace lpda::cli {
+
+namespace {
+
+int pointsApart(double lowerMHz, double upperMHz, double fraction, int least) {
+    const double centreMHz = (lowerMHz + upperMHz) / 2;
+    return std::max(
+        least,
+        static_cast<int>(std::ceil((upperMHz - lowerMHz) / (fraction * centreMHz) - 1e-9)) + 1);
+}
+
+}  // namespace
+
+int searchPointsFor(double lowerMHz, double upperMHz) {
+    return pointsApart(lowerMHz, upperMHz, 0.02, 11);
+}
+
+int finePointsFor(double lowerMHz, double upperMHz) {
+    return pointsApart(lowerMHz, upperMHz, 0.002, 21);
+}
+
+Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz) {
+    DesignInput input;
+    input.lowerMHz = lowerMHz;
+    input.upperMHz = upperMHz;
+    input.shorteningFactor = candidate.tau;
+    input.spacingFactor = candidate.sigma;
+    input.dualBand = "n";
+    input.series = candidate.series;
+    return designFor(input);
+}
+
+Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances) {
+    Figures figures;
+    figures.built = !performances.empty();
+    figures.elements = design.result.elementCount;
+    figures.boomCm = figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0;
+    figures.worstGainDbi = INFINITY;
+    figures.bestGainDbi = -INFINITY;
+    figures.minFrontToBackDb = INFINITY;
+    for (const auto& p : performances) {
+        figures.worstGainDbi = std::min(figures.worstGainDbi, p.gainDbi);
+        figures.bestGainDbi = std::max(figures.bestGainDbi, p.gainDbi);
+        figures.maxSwr = std::max(figures.maxSwr, p.swr);
+        figures.minFrontToBackDb = std::min(figures.minFrontToBackDb, p.frontToBackDb);
+    }
+    return figures;
+}
+
+NecEvaluator::NecEvaluator(EvaluationSetup setup, int searchPoints)
+    : setup_(std::move(setup)), searchPoints_(searchPoints) {}
+
+double NecEvaluator::startingFeederOhm(const Candidate& candidate) const {
+    try {
+        const Design design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
+        nec::ModelOptions options = setup_.model;
+        options.pointsPerBand = 1;
+        const nec::Model model = nec::buildModel(design.parameters, design.result, options);
+        return nec::feederOhmFor(setup_.referenceOhm, model.meanElementOhm, model.relativeSpacing);
+    } catch (const std::exception&) {
+        return std::nan("");
+    }
+}
+
+Worked NecEvaluator::work(const Candidate& candidate, int points) const {
+    return workWith(candidate, points, setup_.run.parallelRuns);
+}
+
+Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns) const {
+    Worked worked;
+    try {
+        worked.design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
+        nec::ModelOptions options = setup_.model;
+        options.feederOhm = candidate.feederOhm;
+        options.stubLengthM = candidate.stubCm / 100;
+        options.pointsPerBand = points;
+        worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
+    } catch (const DesignError& error) {
+        worked.figures.whyNot = error.what();
+        return worked;
+    } catch (const nec::ModelError& error) {
+        worked.figures.whyNot = error.what();
+        return worked;
+    }
+    nec::RunSettings run = setup_.run;
+    run.parallelRuns = std::max(1, parallelRuns);
+    run.progress = nullptr;
+    worked.results = nec::simulate(worked.model, designComments(worked.design), run);
+    worked.performances = performancesOf(worked.results, setup_.referenceOhm);
+    worked.figures = figuresOf(worked.design, worked.performances);
+    return worked;
+}
+
+std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candidates) {
+    std::vector<Figures> figures(candidates.size());
+    if (candidates.empty()) {
+        return figures;
+    }
+    // As many candidates at once as there are runs to give, each with its share of them.
+    const int total = std::max(1, setup_.run.parallelRuns);
+    const int workers = std::min<int>(total, static_cast<int>(candidates.size()));
+    const int share = std::max(1, total / workers);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> errors(workers);
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&, worker] {
+            try {
+                for (std::size_t index = next++; index < candidates.size(); index = next++) {
+                    figures[index] = workWith(candidates[index], searchPoints_, share).figures;
+                }
+            } catch (...) {
+                errors[worker] = std::current_exception();
+                next = candidates.size();  // the others stop after their current one
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+    return figures;
+}
+
+}  // namespace lpda::cli

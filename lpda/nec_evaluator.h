@@ -1,0 +1,63 @@
+// The evaluator of `lpda optimise`: each candidate becomes a design of its series, its NEC-2
+// model and a nec2c sweep; several candidates run side by side, each split as simulate splits.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "lpda/design_input.h"
+#include "lpda/search.h"
+#include "nec/nec_model.h"
+#include "nec/nec_output.h"
+#include "nec/nec_runner.h"
+
+namespace lpda::cli {
+
+struct EvaluationSetup {
+    double lowerMHz = 0;
+    double upperMHz = 0;
+    nec::ModelOptions model;  // diameter and termination; feeder, stub and points per candidate
+    double referenceOhm = 50;
+    nec::RunSettings run;  // parallelRuns: the nec2c runs at once in all
+};
+
+/// One candidate worked out in full.
+struct Worked {
+    Design design;
+    nec::Model model;
+    std::vector<nec::FrequencyResult> results;
+    std::vector<nec::Performance> performances;
+    Figures figures;
+};
+
+/// The design of a candidate over the band (single band), through designFor.
+Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz);
+
+/// The figures of a design and its sweep.
+Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances);
+
+class NecEvaluator : public DesignEvaluator {
+  public:
+    NecEvaluator(EvaluationSetup setup, int searchPoints);
+
+    std::vector<Figures> evaluate(const std::vector<Candidate>& candidates) override;
+
+    /// The feeder of a 50 ohm (the reference's) feed by Carrel's relation; NaN without one.
+    double startingFeederOhm(const Candidate& candidate) const;
+
+    /// The candidate on a sweep of `points` frequencies, all nec2c runs for it alone.
+    Worked work(const Candidate& candidate, int points) const;
+
+  private:
+    Worked workWith(const Candidate& candidate, int points, int parallelRuns) const;
+
+    EvaluationSetup setup_;
+    int searchPoints_;
+};
+
+/// Frequencies at most 2 % of the centre apart, at least 11 (the search's sweep).
+int searchPointsFor(double lowerMHz, double upperMHz);
+/// Frequencies at most 0.2 % of the centre apart, at least 21 (the final check).
+int finePointsFor(double lowerMHz, double upperMHz);
+
+}  // namespace lpda::cli

@@ -1,0 +1,146 @@
+// lpda optimise with the real nec2c on a small design, what it writes, and its refusals.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "dataset/data_set_file.h"
+#include "design/design.h"
+#include "nec/nec_runner.h"
+#include "tests/lpda/lpda_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace lpda::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+#define REQUIRE_NEC2C()                                                  \
+    if (!nec::findOnPath("nec2c")) {                                     \
+        GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \
+    }
+
+// A quick search of 2 m: a small grid and one short local search per series.
+const std::vector<std::string> quick = {"--lower", "144",      "--upper", "146",           "--grid",
+                                        "3",       "--starts", "1",       "--evaluations", "12"};
+
+std::vector<std::string> quickWith(std::vector<std::string> more) {
+    std::vector<std::string> arguments = {"optimise"};
+    arguments.insert(arguments.end(), quick.begin(), quick.end());
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+TEST(Optimise, SmallDesignMeetsItsGoalAndIsSavedForLpdacalc) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const ProgramRun run = runLpda(quickWith({"--series", "classic", "--json", "--save", "best",
+                                              "--deck", "best.nec", "--plot", "map.png"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto document = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(document["goal_met"].get<bool>());
+    const auto& fine = document["winner"]["fine_figures"];
+    EXPECT_LE(fine["max_swr"].get<double>(), 2.0);
+    EXPECT_GE(fine["min_front_to_back_db"].get<double>(), 15.0);
+    // The fine sweep: at most 0.2 % of the centre apart, and the figures are its own.
+    const auto& sweep = document["fine_sweep"];
+    ASSERT_GE(sweep.size(), 2u);
+    EXPECT_LE(sweep[1]["frequency_mhz"].get<double>() - sweep[0]["frequency_mhz"].get<double>(),
+              0.002 * 145 + 1e-9);
+    double highestSwr = 0;
+    for (const auto& point : sweep) {
+        highestSwr = std::max(highestSwr, point["swr"].get<double>());
+    }
+    EXPECT_DOUBLE_EQ(highestSwr, fine["max_swr"].get<double>());
+    EXPECT_LE(document["search"]["evaluations"].get<int>(), 9 + 12);
+
+    // The data set lpdacalc loads computes into the very table that optimise printed.
+    DesignParameters parameters;
+    readDataSet("BEST.dat", parameters);
+    parameters.effectiveSpacingFactor = parameters.spacingFactor;
+    DesignResult result;
+    ASSERT_EQ(computeDesign(parameters, result), ArithmeticFault::none);
+    ASSERT_TRUE(result.calculable);
+    const auto& elements = document["design"]["elements"];
+    ASSERT_EQ(static_cast<int>(elements.size()), result.elementCount);
+    for (int index = 0; index < result.elementCount; ++index) {
+        EXPECT_FLOAT_EQ(elements[index]["half_length_cm"].get<float>(),
+                        result.elementLengthsCm[index]);
+        if (index + 1 < result.elementCount) {
+            EXPECT_FLOAT_EQ(elements[index]["spacing_cm"].get<float>(), result.spacingsCm[index]);
+        }
+    }
+    EXPECT_EQ(parameters.dualBand, "n");
+    // The deck is the winner's: one wire per element and the stub's dummy wire.
+    const std::string deck = fileText(folder.path() / "best.nec");
+    int wires = 0;
+    for (std::size_t at = deck.find("\nGW "); at != std::string::npos;
+         at = deck.find("\nGW ", at + 1)) {
+        ++wires;
+    }
+    EXPECT_EQ(wires, result.elementCount + 1);
+    // The map: a PNG of the map's size (width and height big-endian at bytes 16 and 20).
+    const std::string png = fileText(folder.path() / "map.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto at = [&png](std::size_t offset) {
+        return (static_cast<unsigned char>(png[offset]) << 24) |
+               (static_cast<unsigned char>(png[offset + 1]) << 16) |
+               (static_cast<unsigned char>(png[offset + 2]) << 8) |
+               static_cast<unsigned char>(png[offset + 3]);
+    };
+    EXPECT_EQ(at(16), 1300u);
+    EXPECT_EQ(at(20), 760u);
+}
+
+TEST(Optimise, ACarrelWinnerIsNeverSavedAsLpdacalcs) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const ProgramRun run = runLpda(quickWith({"--series", "carrel", "--save", "best"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("carrel series (not lpdacalc's)"));
+    EXPECT_THAT(run.err, HasSubstr("lpdacalc cannot compute; no data set written"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "BEST.DAT"));
+}
+
+TEST(Optimise, UnreachableGoalEndsWithThreeAndTheClosest) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const ProgramRun run = runLpda({"optimise", "--lower", "144", "--upper", "146", "--series",
+                                    "classic", "--grid", "2", "--starts", "0", "--min-fb", "80"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("no design in reach meets the constraints; the closest:"));
+    EXPECT_THAT(run.out, HasSubstr("F/B broken"));
+    EXPECT_THAT(run.out, HasSubstr("element      half length"));  // its cut list
+}
+
+TEST(Optimise, RefusalsAndTheirStatuses) {
+    TempDir folder;
+    struct Refusal {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const std::string nowhere = (folder.path() / "nothing-here").string();
+    const Refusal refusals[] = {
+        {quickWith({"--tau", ".95:.85"}), 2, "inverted"},
+        {quickWith({"--sigma", ".1:.25"}), 2, "at most 0.19"},
+        {quickWith({"--tau", "x"}), 2, "not a number"},
+        {quickWith({"--series", "yagi"}), 2, "yagi"},
+        {{"optimise", "--series", "carrel"}, 2, "give a data set NAME or --lower and --upper"},
+        {{"optimise", "--lower", "30", "--upper", "14"}, 1, "below the upper one"},
+        {{"optimise", "nosuchset"}, 1, "no such data set"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.message);
+        const ProgramRun run = runLpda(refusal.arguments, &nowhere);
+        EXPECT_EQ(run.status, refusal.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(refusal.message));
+    }
+    const ProgramRun noNec = runLpda(quickWith({}), &nowhere);
+    EXPECT_EQ(noNec.status, 1);
+    EXPECT_THAT(noNec.err, HasSubstr("nec2c not found"));
+}
+
+}  // namespace
+}  // namespace lpda::testing
