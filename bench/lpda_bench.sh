@@ -25,6 +25,8 @@ trap 'rm -rf "$work"' EXIT
 design=(--lower 50 --upper 450 --factor .89 --guide --points 81)
 
 "$lpda" nec "${design[@]}" -o "$work/deck.nec"
+# Without the current listing, as lpda runs its own decks.
+sed -i '0,/^FR /s//PT -1 0 0 0\nFR /' "$work/deck.nec"
 segments=$(awk '$1 == "GW" { s += $3 } END { print s }' "$work/deck.nec")
 
 # The floor: the whole deck in one nec2c run.

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -19,10 +20,12 @@
 #include "lpda/optimise_command.h"
 #include "lpda/option_checks.h"
 #include "lpda/plot.h"
+#include "lpda/run_control.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
 #include "lpda/touchstone.h"
 #include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
 
 #ifndef LPDA_VERSION
 #define LPDA_VERSION "0"
@@ -314,16 +317,6 @@ double cpuSeconds(int who) {
            usage.ru_stime.tv_usec / 1e6;
 }
 
-/// An interrupted simulation stops its nec2c runs and removes its temporary folder.
-void stopOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { nec::requestStop(); };
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 /// The figures of every point, the fine sweep's added ones among them, and the band of each.
 struct SweepRefinement {
     std::vector<nec::Performance> performances;
@@ -404,8 +397,13 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     settings.nec2c = *nec2c;
     settings.parallelRuns =
         jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.timeLimit = std::chrono::milliseconds(static_cast<long long>(timeLimitSeconds * 1000));
-    stopOnSignals();
+    settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.silenceLimit =
+        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
+    if (isatty(STDERR_FILENO) == 1) {
+        std::cerr << runTimeNote(necModel, settings.parallelRuns, cores) << std::flush;
+    }
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
@@ -482,7 +480,8 @@ static int runCommandLine(int argc, char** argv) {
         "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
         "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
         "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error.",
+        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+        "interrupted by signal N.",
         "lpda"};
     app.set_version_flag("--version", std::string("lpda ") + LPDA_VERSION,
                          "print the version and exit");
@@ -537,7 +536,7 @@ static int runCommandLine(int argc, char** argv) {
     SimulateFiles simulateFiles;
     std::string& plotFile = simulateFiles.plot;
     int jobs = 0;
-    double timeLimitSeconds = 600;
+    double timeLimitSeconds = INFINITY;
     bool timing = false;
     auto* referenceOption =
         simulate
@@ -572,10 +571,11 @@ static int runCommandLine(int argc, char** argv) {
         ->check(CLI::Range(1, 1024));
     simulate
         ->add_option("--time-limit", timeLimitSeconds,
-                     "stop nec2c after this many seconds (default 600)")
+                     "stop nec2c after this many seconds in all (default: no limit; a nec2c that "
+                     "finishes no frequency for ten minutes, longer for a large model, is "
+                     "stopped)")
         ->type_name("SECONDS")
-        ->check(decimalNumber())
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(secondsCheck, ""));
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
@@ -718,7 +718,7 @@ static int runCommandLine(int argc, char** argv) {
         ->add_option("--time-limit", optimiseOptions.timeLimitSeconds,
                      "stop a nec2c run after this many seconds (default 600)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(secondsCheck, ""));
     optimise->add_flag("--timing", optimiseOptions.timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
 
@@ -805,9 +805,8 @@ static int runCommandLine(int argc, char** argv) {
                 optimiseOptions.searchPoints = searchPoints;
             }
             optimiseOptions.progressBar = isatty(STDERR_FILENO) == 1;
-            stopOnSignals();
             try {
-                return runOptimise(optimiseOptions);
+                return runStoppable([&] { return runOptimise(optimiseOptions); });
             } catch (const UsageError& error) {
                 fail("optimise: " + std::string(error.what()));
                 std::cerr << "Try 'lpda help optimise'.\n";
@@ -823,10 +822,12 @@ static int runCommandLine(int argc, char** argv) {
             return runNec(necDesign, necModel, deckFile);
         }
         if (simulate->parsed()) {
-            return runSimulate(
-                simulateDesign, simulateModel,
-                referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
-                simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
+            return runStoppable([&] {
+                return runSimulate(
+                    simulateDesign, simulateModel,
+                    referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
+                    simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
+            });
         }
     } catch (const std::exception& error) {
         fail(error.what());

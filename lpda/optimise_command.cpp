@@ -245,8 +245,7 @@ int runOptimise(const OptimiseOptions& options) {
     setup.run.parallelRuns =
         options.jobs > 0 ? options.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    setup.run.timeLimit =
-        std::chrono::milliseconds(static_cast<long long>(options.timeLimitSeconds * 1000));
+    setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
     const int searchPoints =
         options.searchPoints.value_or(searchPointsFor(band.lowerMHz, band.upperMHz));
     const int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);

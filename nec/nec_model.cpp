@@ -483,7 +483,6 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
     }
     append(deck,
            {"EX", "0", n(count), n(centreSegment(model.elements.back().segments)), "0", "1", "0"});
-    deck += "PT -1 0 0 0\n";
     deck += groundCard(model.ground);
     for (const auto& sweep : sweeps) {
         for (int point = 0; point < sweep.points; ++point) {

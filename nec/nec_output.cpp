@@ -36,7 +36,8 @@ std::optional<double> numberOf(std::string_view field) {
     }
     double value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc{} || end != field.data() + field.size()) {
+    // nec2c prints finite numbers only; "inf" or "nan" is no figure of a sound run.
+    if (error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -80,7 +81,7 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
             fields[3] == "MHz") {
             const auto mhz = numberOf(fields[2]);
             if (!mhz) {
-                throw OutputError("unreadable frequency: " + std::string(lines[index]));
+                throw OutputError("unreadable frequency: " + shownText(lines[index]));
             }
             results.push_back({});
             results.back().frequencyMHz = *mhz;
@@ -129,7 +130,7 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
                 const auto gain = rowFields.size() >= 5 ? numberOf(rowFields[4]) : std::nullopt;
                 if (!phi || !gain) {
                     throw OutputError("unreadable pattern row at " + describe(current) + ": " +
-                                      std::string(lines[row]));
+                                      shownText(lines[row]));
                 }
                 target.push_back({*phi, *gain, *theta});
             }
@@ -161,6 +162,43 @@ std::string lastLineOf(std::string_view text) {
         return joined;
     }
     return {};
+}
+
+std::string shownText(std::string_view text, std::size_t mostCharacters) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = byte >= 0x20 && byte < 0x7F && byte != '\\';
+        if (shown.size() + (plain ? 1 : 4) > mostCharacters) {
+            return shown + "...";
+        }
+        if (plain) {
+            shown += c;
+        } else {
+            constexpr const char* digits = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
+namespace {
+constexpr std::string_view patternHeading = "RADIATION PATTERNS";
+}  // namespace
+
+void FinishedFrequencyCounter::add(std::string_view piece) {
+    const std::string text = tail_ + std::string(piece);
+    std::size_t counted = 0;
+    for (std::size_t at = text.find(patternHeading); at != std::string::npos;
+         at = text.find(patternHeading, at + patternHeading.size())) {
+        ++count_;
+        counted = at + patternHeading.size();
+    }
+    // Keep what may be the start of a heading cut at the piece's end, nothing of one counted.
+    const std::size_t keep = patternHeading.size() - 1;
+    tail_ = text.substr(std::max(counted, text.size() > keep ? text.size() - keep : 0));
 }
 
 double swrFor(double rOhm, double xOhm, double referenceOhm) {

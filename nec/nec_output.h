@@ -37,6 +37,22 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text);
 /// The last line of a text that is not blank (nec2c's message after a failed run).
 std::string lastLineOf(std::string_view text);
 
+/// A text from nec2c's output as a message may show it: printable ASCII as it is, every other
+/// byte (and the backslash) as \xNN, in at most `mostCharacters` (then "...").
+std::string shownText(std::string_view text, std::size_t mostCharacters = 80);
+
+/// Counts the frequencies nec2c has finished (their pattern headings) in an output read in
+/// pieces as it grows; a heading cut between two pieces counts once.
+class FinishedFrequencyCounter {
+  public:
+    void add(std::string_view piece);
+    int count() const { return count_; }
+
+  private:
+    std::string tail_;
+    int count_ = 0;
+};
+
 /// The figures of one frequency.
 struct Performance {
     double frequencyMHz = 0;

@@ -2,20 +2,21 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace lpda::nec {
 
@@ -39,55 +40,122 @@ void writeFile(const fs::path& path, const std::string& text) {
     }
 }
 
-/// One nec2c process of ours, with its files.
+/// One nec2c process of ours, with its files (names within `folder`).
 struct Run {
     pid_t pid = -1;
-    fs::path deck;
-    fs::path output;
-    fs::path log;
+    fs::path folder;
+    std::string deck;
+    std::string output;
+    std::string log;
     int frequencies = 0;
     bool finished = false;
     int status = 0;
-    // For the progress count: how far the output file has been read, and what was found.
+    // For the progress count and the silence limit: how far the output file has been read,
+    // what was found, and when the last frequency was.
     std::uintmax_t readBytes = 0;
-    std::string tail;
-    int done = 0;
+    FinishedFrequencyCounter counter;
+    std::chrono::steady_clock::time_point lastProgress;
 };
-
-constexpr std::string_view finishedMarker = "RADIATION PATTERNS";
 
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+/// What a child that could not become nec2c sends back through its pipe.
+struct StartFailure {
+    int step = 0;  // an index into startSteps
+    int error = 0;
+};
+constexpr const char* startSteps[] = {"chdir to its folder", "exec"};
+
+void closeAll(std::initializer_list<int> descriptors) {
+    for (const int descriptor : descriptors) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+}
+
+/// Puts `from` on `to`, open across exec (dup2 of a descriptor on itself keeps its
+/// close-on-exec flag). Async-signal-safe.
+bool moveDescriptor(int from, int to) {
+    if (from == to) {
+        return fcntl(to, F_SETFD, 0) == 0;
+    }
+    return dup2(from, to) == to;
+}
+
+/// The child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void becomeNec2c(pid_t parent, const char* folder, const char* program,
+                              char* const argv[], int input, int log, int report) {
+    // Die with the parent whatever ends it. A parent that ended before this took effect is
+    // seen by the parent id: this process has been handed to another one already.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(127);
+    }
+    StartFailure failure;
+    if (chdir(folder) != 0) {
+        failure = {0, errno};
+    } else if (moveDescriptor(input, STDIN_FILENO) && moveDescriptor(log, STDOUT_FILENO) &&
+               moveDescriptor(log, STDERR_FILENO)) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(program, argv);
+        failure = {1, errno};
+    } else {
+        failure = {1, errno};
+    }
+    [[maybe_unused]] const ssize_t ignored = write(report, &failure, sizeof failure);
+    _exit(127);
+}
+
 void start(Run& run, const fs::path& nec2c) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, run.log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = nec2c.string();
-    std::string input = run.deck.string();
-    std::string output = run.output.string();
+    const std::string program = nec2c.string();
+    const std::string folder = run.folder.string();
+    // Short names relative to the folder: nec2c refuses file names longer than about 80
+    // characters, which a long TMPDIR reaches.
+    std::string input = run.deck;
+    std::string output = run.output;
     std::string inputFlag = "-i";
     std::string outputFlag = "-o";
-    char* argv[] = {program.data(),    inputFlag.data(), input.data(),
-                    outputFlag.data(), output.data(),    nullptr};
-    const int error = posix_spawn(&run.pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        run.pid = -1;
+    std::string name = program;
+    char* const argv[] = {name.data(),       inputFlag.data(), input.data(),
+                          outputFlag.data(), output.data(),    nullptr};
+    const int nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log =
+        open((run.folder / run.log).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int report[2] = {-1, -1};
+    if (nullInput < 0 || log < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        closeAll({nullInput, log, report[0], report[1]});
         throw RunError("cannot start " + program + ": " + std::strerror(error));
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        becomeNec2c(parent, folder.c_str(), program.c_str(), argv, nullInput, log, report[1]);
+    }
+    const int forkError = errno;
+    closeAll({nullInput, log, report[1]});
+    if (pid < 0) {
+        close(report[0]);
+        throw RunError("cannot start " + program + ": " + std::strerror(forkError));
+    }
+    run.pid = pid;
+    // The pipe closes at exec; a failure arrives through it before that.
+    StartFailure failure;
+    ssize_t got = 0;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.finished = true;
+        run.status = status;
+        throw RunError("cannot start " + program + " (" + startSteps[failure.step] +
+                       "): " + std::strerror(failure.error));
     }
 }
 
@@ -124,25 +192,36 @@ void stop(std::vector<Run>& runs) {
 }
 
 /// Counts the frequencies the run has finished so far from what its output file holds.
-void countProgress(Run& run) {
+void countProgress(Run& run, std::chrono::steady_clock::time_point now) {
     std::error_code error;
-    const auto size = fs::file_size(run.output, error);
+    const fs::path output = run.folder / run.output;
+    const auto size = fs::file_size(output, error);
     if (error || size <= run.readBytes) {
         return;
     }
-    std::ifstream in(run.output, std::ios::binary);
+    std::ifstream in(output, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(run.readBytes));
     std::string chunk(size - run.readBytes, '\0');
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     chunk.resize(static_cast<std::size_t>(in.gcount()));
     run.readBytes += chunk.size();
-    std::string text = run.tail + chunk;
-    for (std::size_t at = text.find(finishedMarker); at != std::string::npos;
-         at = text.find(finishedMarker, at + finishedMarker.size())) {
-        ++run.done;
+    const int before = run.counter.count();
+    run.counter.add(chunk);
+    if (run.counter.count() > before) {
+        run.lastProgress = now;
     }
-    const std::size_t keep = finishedMarker.size() - 1;
-    run.tail = text.size() > keep ? text.substr(text.size() - keep) : text;
+}
+
+/// Whether `elapsed` is beyond `limit`; exact for every limit up to noTimeLimit.
+bool beyond(std::chrono::steady_clock::duration elapsed, std::chrono::milliseconds limit) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed) >= limit;
+}
+
+std::string secondsText(std::chrono::milliseconds limit) {
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(limit.count()) / 1000);
+    return std::string(buffer, error == std::errc{} ? end : buffer) + " s";
 }
 
 std::string statusText(int status) {
@@ -150,69 +229,125 @@ std::string statusText(int status) {
         return "was lost";
     }
     if (WIFSIGNALED(status)) {
-        return std::string("was ended by signal ") + std::to_string(WTERMSIG(status));
+        const char* name = sigabbrev_np(WTERMSIG(status));
+        return "was ended by signal " + std::to_string(WTERMSIG(status)) +
+               (name ? std::string(" (SIG") + name + ")" : std::string());
     }
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-/// The message of a failed run: its output file's last line, else its own messages'.
-std::string failureMessage(const Run& run) {
+/// nec2c's last words, shown safely, with the cause said where they speak of files the user
+/// never gave or of memory.
+std::string causeOf(std::string last, int segments, int parallelRuns) {
+    constexpr std::string_view prefix = "nec2c: ";
+    constexpr std::string_view suffix = " - aborting";
+    if (last.rfind(prefix, 0) == 0 && last.size() >= prefix.size() + suffix.size() &&
+        last.compare(last.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        last = last.substr(prefix.size(), last.size() - prefix.size() - suffix.size());
+    }
+    std::string cause = shownText(last);
+    if (last.find("file name too long") != std::string::npos ||
+        last.find("reading input file") != std::string::npos) {
+        cause += " (of the deck lpda wrote for it into its temporary folder)";
+    } else if (last.find("memory allocation") != std::string::npos && segments > 0) {
+        // The interaction matrix: a complex double for every pair of segments.
+        const double matrixMiB = 16.0 * segments * segments / (1024 * 1024);
+        char figure[32];
+        std::snprintf(figure, sizeof figure, matrixMiB < 10 ? "%.1f" : "%.0f", matrixMiB);
+        cause += ": nec2c ran out of memory; a model of " + std::to_string(segments) +
+                 " segments needs about " + figure + " MiB in each of the " +
+                 std::to_string(parallelRuns) + " runs at once (fewer --jobs need less)";
+    }
+    return cause;
+}
+
+/// The message of a failed run: the cause from its output file's last line, else from its
+/// own messages.
+std::string failureMessage(const Run& run, int segments, int parallelRuns) {
     std::string message = "nec2c " + statusText(run.status);
-    std::string last = lastLineOf(readFile(run.output));
+    std::string last = lastLineOf(readFile(run.folder / run.output));
     if (last.empty()) {
-        last = lastLineOf(readFile(run.log));
+        last = lastLineOf(readFile(run.folder / run.log));
     }
     if (!last.empty()) {
-        message += ": " + last;
+        message += ": " + causeOf(last, segments, parallelRuns);
     }
     return message;
 }
 
+[[noreturn]] void throwStopped(std::vector<Run>& runs) {
+    stop(runs);
+    throw RunError("interrupted; nec2c was stopped");
+}
+
 std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2c,
-                                    const RunSettings& settings) {
+                                    const RunSettings& settings, int segments) {
     int total = 0;
     for (const auto& run : runs) {
         total += run.frequencies;
     }
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeLimit;
+    const int parallelRuns = static_cast<int>(runs.size());
+    const auto started = std::chrono::steady_clock::now();
     try {
         for (auto& run : runs) {
+            if (stopRequested.load()) {
+                throwStopped(runs);
+            }
             start(run, nec2c);
+            run.lastProgress = std::chrono::steady_clock::now();
         }
-        auto nextProgress = std::chrono::steady_clock::now();
+        auto nextCount = std::chrono::steady_clock::now();
         for (;;) {
+            // Before looking at the runs: nec2c gets a terminal's interrupt too, and its end
+            // is then no failure of its own.
+            if (stopRequested.load()) {
+                throwStopped(runs);
+            }
             bool allDone = true;
             for (auto& run : runs) {
                 if (!poll(run)) {
                     allDone = false;
                 } else if (!(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) {
-                    const std::string message = failureMessage(run);
+                    if (stopRequested.load()) {
+                        throwStopped(runs);
+                    }
+                    const std::string message = failureMessage(run, segments, parallelRuns);
                     stop(runs);
                     throw RunError(message);
                 }
             }
             const auto now = std::chrono::steady_clock::now();
-            if (settings.progress && (allDone || now >= nextProgress)) {
+            if (allDone || now >= nextCount) {
                 int done = 0;
                 for (auto& run : runs) {
-                    countProgress(run);
-                    done += std::min(run.done, run.frequencies);
+                    countProgress(run, now);
+                    done += std::min(run.counter.count(), run.frequencies);
                 }
-                settings.progress(done, total);
-                nextProgress = now + std::chrono::milliseconds(100);
+                if (settings.progress) {
+                    settings.progress(done, total);
+                }
+                nextCount = now + std::chrono::milliseconds(100);
             }
             if (allDone) {
                 break;
             }
-            if (stopRequested.load()) {
+            if (beyond(now - started, settings.timeLimit)) {
                 stop(runs);
-                throw RunError("interrupted; nec2c was stopped");
+                throw RunError("nec2c did not finish within " + secondsText(settings.timeLimit) +
+                               " and was stopped");
             }
-            if (now >= deadline) {
-                stop(runs);
-                throw RunError("nec2c did not finish within " +
-                               std::to_string(settings.timeLimit.count() / 1000) +
-                               " s and was stopped");
+            for (std::size_t index = 0; index < runs.size(); ++index) {
+                const Run& run = runs[index];
+                if (!run.finished && beyond(now - run.lastProgress, settings.silenceLimit)) {
+                    const std::string message =
+                        "nec2c finished no frequency for " + secondsText(settings.silenceLimit) +
+                        " and was stopped (run " + std::to_string(index + 1) + " of " +
+                        std::to_string(runs.size()) + " had done " +
+                        std::to_string(std::min(run.counter.count(), run.frequencies)) + " of " +
+                        std::to_string(run.frequencies) + " frequencies)";
+                    stop(runs);
+                    throw RunError(message);
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -222,7 +357,7 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
     }
     std::vector<FrequencyResult> merged;
     for (const auto& run : runs) {
-        const std::string text = readFile(run.output);
+        const std::string text = readFile(run.folder / run.output);
         std::vector<FrequencyResult> part;
         try {
             part = parseNecOutput(text);
@@ -234,7 +369,7 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
                                   std::to_string(run.frequencies) + " frequencies";
             const std::string last = lastLineOf(text);
             if (!last.empty()) {
-                message += ": " + last;
+                message += ": " + shownText(last);
             }
             throw RunError(message);
         }
@@ -288,6 +423,36 @@ PrivateFolder::~PrivateFolder() {
     fs::remove_all(path_, ignored);
 }
 
+std::chrono::milliseconds limitOfSeconds(double seconds) {
+    // The steady clock counts nanoseconds in 64 bits: some 292 years from its start.
+    constexpr double clockHoldsSeconds = 9.2e9;
+    if (!(seconds < clockHoldsSeconds)) {
+        return noTimeLimit;
+    }
+    return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+std::string withoutCurrentListing(const std::string& deck) {
+    std::size_t insertAt = std::string::npos;
+    for (std::size_t start = 0; start < deck.size();) {
+        const std::size_t end = std::min(deck.find('\n', start), deck.size());
+        const std::string_view card =
+            std::string_view(deck).substr(start, std::min<std::size_t>(2, end - start));
+        if (card == "PT") {
+            return deck;
+        }
+        if (insertAt == std::string::npos &&
+            (card == "FR" || card == "RP" || card == "XQ" || card == "EN")) {
+            insertAt = start;
+        }
+        start = end + 1;
+    }
+    if (insertAt == std::string::npos) {
+        return deck;
+    }
+    return deck.substr(0, insertAt) + "PT -1 0 0 0\n" + deck.substr(insertAt);
+}
+
 std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std::string>& comments,
                                       const RunSettings& settings) {
     PrivateFolder folder;
@@ -296,15 +461,17 @@ std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std:
     for (std::size_t index = 0; index < parts.size(); ++index) {
         Run& run = runs[index];
         const std::string stem = "part" + std::to_string(index + 1);
-        run.deck = folder.path() / (stem + ".nec");
-        run.output = folder.path() / (stem + ".out");
-        run.log = folder.path() / (stem + ".log");
+        run.folder = folder.path();
+        run.deck = stem + ".nec";
+        run.output = stem + ".out";
+        run.log = stem + ".log";
         for (const auto& sweep : parts[index]) {
             run.frequencies += sweep.points;
         }
-        writeFile(run.deck, deckText(model, comments, parts[index]));
+        writeFile(run.folder / run.deck,
+                  withoutCurrentListing(deckText(model, comments, parts[index])));
     }
-    auto results = runAll(runs, settings.nec2c, settings);
+    auto results = runAll(runs, settings.nec2c, settings, model.segmentCount());
     // nec2c prints the frequency to five digits; the sweep knows it exactly.
     std::size_t next = 0;
     for (const auto& sweep : model.sweeps) {
@@ -318,12 +485,14 @@ std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std:
 std::string runDeck(const fs::path& nec2c, const fs::path& folder, const std::string& deck,
                     std::chrono::milliseconds timeLimit) {
     std::vector<Run> runs(1);
-    runs[0].deck = folder / "whole.nec";
-    runs[0].output = folder / "whole.out";
-    runs[0].log = folder / "whole.log";
-    writeFile(runs[0].deck, deck);
+    runs[0].folder = folder;
+    runs[0].deck = "whole.nec";
+    runs[0].output = "whole.out";
+    runs[0].log = "whole.log";
+    writeFile(folder / runs[0].deck, withoutCurrentListing(deck));
     RunSettings settings;
     settings.timeLimit = timeLimit;
+    settings.silenceLimit = noTimeLimit;
     // Count what the deck asks for, so the parse check below holds.
     std::istringstream lines(deck);
     std::string line;
@@ -336,8 +505,8 @@ std::string runDeck(const fs::path& nec2c, const fs::path& folder, const std::st
             runs[0].frequencies += points;
         }
     }
-    runAll(runs, nec2c, settings);
-    return readFile(runs[0].output);
+    runAll(runs, nec2c, settings, 0);
+    return readFile(folder / runs[0].output);
 }
 
 }  // namespace lpda::nec

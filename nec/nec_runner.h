@@ -1,5 +1,6 @@
-// Running nec2c: a private temporary folder, child processes without a shell, a time limit,
-// the frequencies split among parallel runs and merged in order.
+// Running nec2c: a private temporary folder, child processes without a shell that die with
+// their parent, limits on time and on silence, the frequencies split among parallel runs and
+// merged in order.
 #pragma once
 
 #include <chrono>
@@ -36,25 +37,45 @@ class PrivateFolder {
     std::filesystem::path path_;
 };
 
+/// No limit; so is any time longer than the clock holds.
+inline constexpr std::chrono::milliseconds noTimeLimit = std::chrono::milliseconds::max();
+
+/// A limit of that many seconds (more than 0, not NaN: the caller refuses those); one beyond
+/// what the clock holds is noTimeLimit.
+std::chrono::milliseconds limitOfSeconds(double seconds);
+
 struct RunSettings {
     std::filesystem::path nec2c;  // the program to run
     int parallelRuns = 1;         // at most this many nec2c at once (never more than points)
-    std::chrono::milliseconds timeLimit{600'000};
+    /// The whole sweep's time; by default none.
+    std::chrono::milliseconds timeLimit = noTimeLimit;
+    /// A run that finishes no new frequency for this long is stopped: this never stops a run
+    /// that is progressing, however long it takes (silenceLimitFor scales it with the work).
+    std::chrono::milliseconds silenceLimit{600'000};
     /// Called now and then with the frequencies finished so far and their total.
     std::function<void(int done, int total)> progress;
 };
 
 /// Asks a running simulate() to stop its nec2c runs and throw RunError("interrupted");
-/// async-signal-safe, so a signal handler may call it.
+/// async-signal-safe, so a signal handler may call it. It stays asked for the whole process.
 void requestStop();
 
+/// The deck as lpda runs it: a PT card before the first execution card keeps nec2c from
+/// listing every segment's current, which lpda never reads. The deck a user is given lacks
+/// it: not every NEC-2 program takes PT cards.
+std::string withoutCurrentListing(const std::string& deck);
+
 /// Writes the deck of each part of the sweeps, runs nec2c on them side by side and returns
-/// every frequency in the order of the sweeps. Throws RunError with nec2c's last output line
-/// when a run fails, or when it exceeds the time limit (the runs still going are killed).
+/// every frequency in the order of the sweeps. Each nec2c runs in the private folder with
+/// short relative file names and is killed should the thread that started it end first
+/// (Linux's parent-death signal). Throws RunError naming the cause (nec2c's own message,
+/// shown escaped) when a run fails, when the sweep exceeds the time limit or a run the
+/// silence limit (the runs still going are killed), or when requestStop() was called.
 std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std::string>& comments,
                                       const RunSettings& settings);
 
-/// One nec2c run of a complete deck in `folder`; the output file's text.
+/// One nec2c run of a complete deck in `folder` (as withoutCurrentListing() makes it); the
+/// output file's text.
 std::string runDeck(const std::filesystem::path& nec2c, const std::filesystem::path& folder,
                     const std::string& deck, std::chrono::milliseconds timeLimit);
 

@@ -48,10 +48,12 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
 }
 
 /// Runs lpda with the arguments in the current folder; `path` replaces PATH when given;
-/// `whileRunning` is called with its process id before it is waited for.
+/// `whileRunning` is called with its process id before it is waited for; `standardOutput`,
+/// when given, is lpda's standard output instead of the captured one.
 inline ProgramRun runLpda(const std::vector<std::string>& arguments,
                           const std::string* path = nullptr,
-                          const std::function<void(pid_t)>& whileRunning = {}) {
+                          const std::function<void(pid_t)>& whileRunning = {},
+                          int standardOutput = -1) {
     const std::filesystem::path program = std::filesystem::path(LPDA_BIN_DIR) / "lpda";
     char outName[] = "/tmp/lpda-test-out-XXXXXX";
     char errName[] = "/tmp/lpda-test-err-XXXXXX";
@@ -85,7 +87,8 @@ inline ProgramRun runLpda(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, standardOutput >= 0 ? standardOutput : outFd,
+                                     STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(),

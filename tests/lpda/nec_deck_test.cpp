@@ -5,10 +5,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <sstream>
 
 #include "lpda/design_input.h"
 #include "nec/nec_model.h"
+#include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -138,6 +140,34 @@ TEST(NecDeck, ReadBackGivesTheDesignsElementsLengthsAndPositions) {
     EXPECT_THAT(comments, HasSubstr("termination short"));
     EXPECT_THAT(comments, HasSubstr("frequencies 11 per band (default)"));
     EXPECT_THAT(comments, HasSubstr("segments"));
+}
+
+TEST(NecDeck, AUsersDeckHoldsOnlyCardsEveryNec2ProgramReads) {
+    // xnec2c, for one, stops at a PT or PQ card with an error.
+    const std::set<std::string> common{"CM", "CE", "GW", "GE", "GN", "TL", "EX", "FR", "RP", "EN"};
+    for (const char* dual : {"n", "j"}) {
+        for (const auto termination :
+             {nec::Termination::shortedStub, nec::Termination::resistor, nec::Termination::open}) {
+            const cli::Design design = optionsDesign(dual);
+            nec::ModelOptions options;
+            options.termination = termination;
+            const nec::Model model = nec::buildModel(design.parameters, design.result, options);
+            const std::string deck = nec::deckText(model, {"a comment"}, model.sweeps);
+            for (const Card& card : cardsOf(deck)) {
+                EXPECT_EQ(common.count(card.name), 1u)
+                    << card.name << " in the deck of dual " << dual << ", termination "
+                    << nec::terminationName(termination);
+            }
+            // The deck lpda runs itself: the same, with the current listing left out before the
+            // first sweep, once however often it is asked for.
+            const std::string run = nec::withoutCurrentListing(deck);
+            const std::size_t listing = run.find("\nPT -1 0 0 0\n");
+            ASSERT_NE(listing, std::string::npos);
+            EXPECT_EQ(run.find("\nFR "), listing + 12);
+            EXPECT_EQ(std::string(run).erase(listing + 1, 12), deck);
+            EXPECT_EQ(nec::withoutCurrentListing(run), run);
+        }
+    }
 }
 
 TEST(NecDeck, DualBandHasTheBandAndThreeTimesTheBand) {

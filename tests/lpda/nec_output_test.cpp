@@ -72,6 +72,59 @@ TEST(NecOutput, ABlockWithoutItsFiguresIsAnError) {
     EXPECT_TRUE(nec::parseNecOutput("").empty());
 }
 
+TEST(NecOutput, NumbersThatAreNotFiniteAreNoFigures) {
+    const std::string text = twoBlocks;
+    for (const char* number : {"inf", "nan", "-inf", "1e999", "infinity"}) {
+        std::string impedance = text;
+        impedance.replace(impedance.find("5.6209E+01"), 10, number);
+        EXPECT_THROW(nec::parseNecOutput(impedance), nec::OutputError) << number;
+        std::string gain = text;
+        gain.replace(gain.find("-13.10   -13.10") + 9, 6, number);
+        EXPECT_THROW(nec::parseNecOutput(gain), nec::OutputError) << number;
+    }
+}
+
+TEST(NecOutput, QuotedBytesAreShownEscapedAndShort) {
+    std::string twentyEscaped;
+    for (int i = 0; i < 20; ++i) {
+        twentyEscaped += "\\xfe";
+    }
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"NO SEGMENT HAS AN ITAG OF 1", "NO SEGMENT HAS AN ITAG OF 1"},
+        {std::string("A\0B", 3), "A\\x00B"},
+        {"\x1b[2J\xff\\", "\\x1b[2J\\xff\\x5c"},
+        {std::string(100, 'x'), std::string(80, 'x') + "..."},
+        {std::string(30, '\xfe'), twentyEscaped + "..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nec::shownText(c.text), c.shown) << c.shown;
+    }
+    // A refusal quotes the line so.
+    std::string text = twoBlocks;
+    text.replace(text.find("1.4400E+02"), 10, "\x01\x02");
+    try {
+        nec::parseNecOutput(text);
+        ADD_FAILURE() << "an unreadable frequency was read";
+    } catch (const nec::OutputError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("FREQUENCY : \\x01\\x02 MHz"));
+    }
+}
+
+TEST(NecOutput, FinishedFrequenciesCountTheSameInAnyPieces) {
+    const std::string_view text = twoBlocks;
+    for (std::size_t size = 1; size <= 40; ++size) {
+        nec::FinishedFrequencyCounter counter;
+        for (std::size_t at = 0; at < text.size(); at += size) {
+            counter.add(text.substr(at, size));
+        }
+        EXPECT_EQ(counter.count(), 2) << "pieces of " << size;
+    }
+}
+
 TEST(NecOutput, LastLineIsTheLastOneWithText) {
     EXPECT_EQ(nec::lastLineOf("a\nNO SEGMENT HAS AN ITAG OF 1"), "NO SEGMENT HAS AN ITAG OF 1");
     EXPECT_EQ(nec::lastLineOf("a\n  last   words \n\n  \n"), "last words");

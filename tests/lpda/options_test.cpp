@@ -75,7 +75,6 @@ TEST(Options, RefuseWhatIsNoFiniteDecimalNumberOrNoSoundValue) {
         {"simulate", "--z0", "0",
          "--z0: the SWR's reference impedance lies between 1 and 10000 ohm"},
         {"simulate", "--jobs", "0x2", "--jobs: \"0x2\" is no whole decimal number"},
-        {"simulate", "--time-limit", "0x10", "--time-limit: \"0x10\" is no decimal number"},
         {"simulate", "--plot", "", "--plot: needs a file name"},
         {"simulate", "--plot", "-", "--plot: - is refused: standard output carries the table"},
         {"nec", "-o", "", "--output: needs a file name (or - for standard output)"},

@@ -1,5 +1,7 @@
 // lpda simulate with the real nec2c: the sample design's figures, the parallel runs against
-// one whole run, a missing, a failing and a hanging nec2c, and the plot.
+// one whole run, a long temporary folder; with fake ones: a missing, a failing, a hanging, a
+// slow and a silent nec2c, the time limits, the signals that end lpda, a closed output pipe;
+// and the plot.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -7,15 +9,19 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "lpda/design_input.h"
 #include "lpda/plot.h"
+#include "lpda/run_control.h"
 #include "lpda/simulation.h"
 #include "nec/nec_output.h"
 #include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,6 +67,63 @@ std::string fakeNec2c(const std::filesystem::path& folder, const std::string& sc
     writeText(bin / "nec2c", "#!/bin/sh\n" + script);
     chmod((bin / "nec2c").c_str(), 0755);
     return bin.string() + ":/usr/bin:/bin";
+}
+
+/// A shell command that appends one frequency block to nec2c's output file ("$4").
+constexpr const char* writeBlock =
+    R"(printf ' FREQUENCY : 1.4500E+02 MHz\n ANTENNA INPUT PARAMETERS\n 7 5 1 0 0.01 0 50.0 -5.0\n' >>"$4"
+printf ' RADIATION PATTERNS\n DEGREES DEGREES\n 90 0 -999.99 10 10\n 90 180 -999.99 -10 -10\n\n' >>"$4"
+)";
+
+/// A fake nec2c that writes, in its run's folder, a block for every frequency its deck asks
+/// for, `delay` (a sleep argument) after each.
+std::string fakeNec2cWritingBlocks(const std::filesystem::path& folder, const std::string& delay,
+                                   const std::string& before = "") {
+    return fakeNec2c(folder, before +
+                                 R"(n=$(awk '$1 == "FR" { s += $3 } END { print s + 0 }' "$2")
+i=0
+while [ $i -lt $n ]; do
+)" + writeBlock + R"(    i=$((i + 1))
+    sleep )" + delay + R"(
+done
+)");
+}
+
+/// Waits until the file exists (a fake nec2c has started); false after ten seconds.
+bool waitForFile(const std::filesystem::path& file) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+/// Whether the process has ended (gone, or a zombie no one reaps), waiting up to ten seconds.
+bool processEnds(pid_t pid) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z")) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+cli::Design bandDesign(double lowerMHz, double upperMHz, double factor, const char* dual) {
+    cli::DesignInput input;
+    input.lowerMHz = lowerMHz;
+    input.upperMHz = upperMHz;
+    input.shorteningFactor = factor;
+    input.dualBand = dual;
+    return cli::designFor(input);
+}
+
+pid_t pidIn(const std::filesystem::path& file) {
+    return static_cast<pid_t>(std::stol(fileText(file)));
 }
 
 TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
@@ -111,6 +174,38 @@ TEST(Simulate, TablePlotAndSummary) {
     EXPECT_TRUE(size.read);
     EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
     EXPECT_EQ(size.height, static_cast<unsigned>(cli::plotHeight));
+}
+
+TEST(Simulate, RunsInATemporaryFolderOfALongName) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    // nec2c refuses file names of more than about 80 characters.
+    const auto temporary = folder.path() / std::string(120, 't');
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const ProgramRun run = runLpda({"simulate", "ini", "--points", "3", "--csv"});
+    unsetenv("TMPDIR");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(csvRows(run.out).size(), 4u);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+TEST(Simulate, RunsNec2cInItsFolderWithShortNamesOnADeckWithoutTheCurrentListing) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto copy = folder.path() / "ran.nec";
+    const std::string path = fakeNec2cWritingBlocks(
+        folder.path(), "0",
+        "case \"$2 $4\" in */*) echo \"names with folders: $2 $4\"; exit 3;; esac\n"
+        "[ -f \"$2\" ] || exit 4\ncp \"$2\" '" +
+            copy.string() + "'\n");
+    const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "1"}, &path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string deck = fileText(copy);
+    const std::size_t listing = deck.find("\nPT -1 0 0 0\n");
+    ASSERT_NE(listing, std::string::npos) << deck;
+    EXPECT_LT(listing, deck.find("\nFR "));
 }
 
 TEST(Simulate, FlagsTheBeamOffForwardOnTheHfDesign) {
@@ -272,6 +367,132 @@ TEST(Simulate, FailingNec2cGivesItsLastOutputLine) {
     EXPECT_THAT(nothing.err, HasSubstr("RUN ABORTED"));
 }
 
+TEST(Simulate, Nec2cRefusalsNameTheirCauseShownSafely) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"its file name limit",
+         "echo 'nec2c: Input file name too long - aborting' >&2\nexit 255\n",
+         {"nec2c ended with status 255: Input file name too long (of the deck lpda wrote for it "
+          "into its temporary folder)"}},
+        {"memory",
+         "echo 'nec2c: A memory allocation request has failed - aborting' >&2\nexit 255\n",
+         {"A memory allocation request has failed: nec2c ran out of memory; a model of 70 "
+          "segments needs about 0.1 MiB in each of the 2 runs at once (fewer --jobs need less)"}},
+        {"a signal", "kill -SEGV $$\n", {"nec2c was ended by signal 11 (SIGSEGV)"}},
+        {"raw bytes",
+         "printf 'DATA \\001\\033[2J\\377 %0200d' 0 > \"$4\"\nexit 255\n",
+         {"status 255: DATA \\x01\\x1b[2J\\xff 0000", "0000...\n"}},
+        {"no interpreter", "", {"cannot start ", "(exec): No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        writeSampleDataSet(folder.path() / "INI.DAT");
+        std::string path = fakeNec2c(folder.path(), c.script);
+        if (*c.script == '\0') {
+            writeText(folder.path() / "fakebin" / "nec2c", "#!/nonexistent/sh\n");
+        }
+        const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "2"}, &path);
+        EXPECT_EQ(run.status, 1) << c.name;
+        for (const auto& message : c.messages) {
+            EXPECT_THAT(run.err, HasSubstr(message)) << c.name;
+        }
+        for (const char byte : run.err) {
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F))
+                << c.name << ": byte " << int(static_cast<unsigned char>(byte)) << " in "
+                << run.err;
+        }
+    }
+}
+
+TEST(Simulate, TimeLimitsAreNumbersOfSecondsAboveNothingAndBeyondTheClockNone) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const std::string path = fakeNec2cWritingBlocks(folder.path(), "0");
+    struct Case {
+        const char* value;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nan", 2, "--time-limit: must be a decimal number of seconds, not nan"},
+        {"0", 2, "--time-limit: must be more than 0 seconds, not 0"},
+        {"-1", 2, "--time-limit: must be more than 0 seconds, not -1"},
+        {"-inf", 2, "more than 0 seconds"},
+        {"0x90", 2, "must be a decimal number of seconds, not 0x90"},
+        {"1e10", 0, ""},
+        {"1e300", 0, ""},
+        {"inf", 0, ""},
+        {"30", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = runLpda({"simulate", "ini", "--time-limit", c.value}, &path);
+        EXPECT_EQ(run.status, c.status) << c.value << ": " << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.value;
+        // A refusal is a line, not the range of a double in hundreds of digits.
+        EXPECT_LT(run.err.size(), 120u) << c.value << ": " << run.err;
+    }
+}
+
+TEST(Simulate, ARunThatKeepsFinishingFrequenciesIsNotStoppedOneThatFallsSilentIs) {
+    TempDir folder;
+    const cli::Design design = bandDesign(144, 146, 0.95, "n");
+    nec::ModelOptions options;
+    options.pointsPerBand = 8;
+    const nec::Model model = nec::buildModel(design.parameters, design.result, options);
+    nec::RunSettings settings;
+    settings.parallelRuns = 2;
+    settings.silenceLimit = std::chrono::milliseconds(400);
+    // Four frequencies a run, one every 0.15 s: longer in all than the silence limit.
+    fakeNec2cWritingBlocks(folder.path(), "0.15");
+    settings.nec2c = folder.path() / "fakebin" / "nec2c";
+    EXPECT_EQ(nec::simulate(model, {}, settings).size(), 8u);
+
+    // One frequency, then nothing.
+    fakeNec2c(folder.path(), std::string(writeBlock) + "exec sleep 600\n");
+    try {
+        nec::simulate(model, {}, settings);
+        ADD_FAILURE() << "a silent nec2c was not stopped";
+    } catch (const nec::RunError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("nec2c finished no frequency for 0.4 s and was "
+                                            "stopped (run 1 of 2 had done 1 of 4 frequencies)"));
+    }
+}
+
+TEST(RunTime, EstimatesFollowTheMeasuredRunsAndTheSilenceLimitLeavesThemRoom) {
+    // nec2c 1.3 on the development machine, seconds for one frequency.
+    struct Measured {
+        int segments;
+        double seconds;
+    };
+    for (const Measured m : {Measured{162, 0.025}, Measured{225, 0.042}, Measured{654, 0.375},
+                             Measured{790, 0.575}, Measured{1219, 2.56}, Measured{2324, 14.2}}) {
+        const double estimate = nec::secondsPerFrequency(m.segments);
+        EXPECT_GT(estimate, m.seconds / 2) << m.segments;
+        EXPECT_LT(estimate, m.seconds * 2) << m.segments;
+        // However the runs share the cores, a run that is progressing is never stopped.
+        for (const int runs : {1, 4, 15, 64}) {
+            const auto limit = nec::silenceLimitFor(m.segments, runs, 15);
+            EXPECT_GE(limit, std::chrono::minutes(10));
+            EXPECT_GT(std::chrono::duration<double>(limit).count(),
+                      10 * m.seconds * std::max(1.0, runs / 15.0))
+                << m.segments << " segments, " << runs << " runs";
+        }
+    }
+    // The large run said up front: 50-450 MHz, .89, dual band on 4 of 15 cores.
+    const cli::Design design = bandDesign(50, 450, 0.89, "j");
+    const nec::Model model = nec::buildModel(design.parameters, design.result, {});
+    EXPECT_THAT(cli::runTimeNote(model, 4, 15),
+                HasSubstr("lpda: 2324 segments at 322 frequencies in 4 runs at once on 15 cores "
+                          "take about "));
+    EXPECT_THAT(cli::runTimeNote(model, 4, 15), HasSubstr(" minutes (an estimate"));
+    const cli::Design small = bandDesign(144, 146, 0.95, "n");
+    EXPECT_EQ(cli::runTimeNote(nec::buildModel(small.parameters, small.result, {}), 4, 15), "");
+}
+
 TEST(Simulate, HangingNec2cIsStoppedAtTheTimeLimit) {
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
@@ -289,21 +510,84 @@ TEST(Simulate, LeavesNoTemporaryFolderWhenStoppedOrFailed) {
     const auto temporary = folder.path() / "tmp";
     std::filesystem::create_directories(temporary);
     setenv("TMPDIR", temporary.c_str(), 1);
-    const std::string hanging = fakeNec2c(folder.path(), "exec sleep 60\n");
-    const auto started = std::chrono::steady_clock::now();
-    const ProgramRun stopped = runLpda({"simulate", "ini"}, &hanging, [](pid_t pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(pid, SIGTERM);
-    });
-    EXPECT_EQ(stopped.status, 1);
-    EXPECT_THAT(stopped.err, HasSubstr("interrupted"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_TRUE(std::filesystem::is_empty(temporary));
-
     const std::string failing = fakeNec2c(folder.path(), "printf 'BAD DECK' > \"$4\"\nexit 255\n");
     EXPECT_EQ(runLpda({"simulate", "ini", "--jobs", "3"}, &failing).status, 1);
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
     unsetenv("TMPDIR");
+}
+
+TEST(Simulate, SignalsEndLpdaWithItsNec2cAndItsFolder) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    const auto pidFile = folder.path() / "nec2c.pid";
+    const std::string hanging =
+        fakeNec2c(folder.path(), "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
+        const std::string name = sigabbrev_np(signal);
+        std::filesystem::remove(pidFile);
+        setenv("TMPDIR", temporary.c_str(), 1);
+        const ProgramRun run =
+            runLpda({"simulate", "ini", "--jobs", "1"}, &hanging, [&](pid_t pid) {
+                ASSERT_TRUE(waitForFile(pidFile)) << name;
+                kill(pid, signal);
+            });
+        unsetenv("TMPDIR");
+        EXPECT_EQ(run.status, 128 + signal) << name << ": " << run.err;
+        if (signal == SIGPIPE) {
+            EXPECT_EQ(run.err, "") << name;
+        } else {
+            EXPECT_EQ(run.err, "lpda: interrupted (SIG" + name + ")\n") << name;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << name;
+        if (std::filesystem::exists(pidFile)) {
+            EXPECT_TRUE(processEnds(pidIn(pidFile))) << name << ": nec2c outlived lpda";
+        }
+    }
+}
+
+TEST(Simulate, Nec2cDiesWithLpdaWhateverEndsIt) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto pidFile = folder.path() / "nec2c.pid";
+    const std::string hanging =
+        fakeNec2c(folder.path(), "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
+    // Its folder stays behind: nothing runs after SIGKILL.
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "1"}, &hanging, [&](pid_t pid) {
+        ASSERT_TRUE(waitForFile(pidFile));
+        kill(pid, SIGKILL);
+    });
+    unsetenv("TMPDIR");
+    EXPECT_EQ(run.status, -1);
+    ASSERT_TRUE(std::filesystem::exists(pidFile));
+    const pid_t nec2c = pidIn(pidFile);
+    const bool ended = processEnds(nec2c);
+    EXPECT_TRUE(ended) << "nec2c outlived lpda";
+    if (!ended) {
+        kill(nec2c, SIGKILL);
+    }
+}
+
+TEST(Simulate, AClosedOutputPipeEndsLpdaQuietly) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    const std::string path = fakeNec2cWritingBlocks(folder.path(), "0");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const ProgramRun run = runLpda({"simulate", "ini"}, &path, {}, pipeEnds[1]);
+    unsetenv("TMPDIR");
+    close(pipeEnds[1]);
+    EXPECT_TRUE(run.status == 128 + SIGPIPE || run.status == -1) << run.status;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST(Plot, WritesAPngOfTheStatedSize) {
