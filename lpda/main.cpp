@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "lpda/option_checks.h"
 #include "lpda/plot.h"
 #include "lpda/run_control.h"
+#include "lpda/sheet.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
 #include "lpda/touchstone.h"
@@ -359,6 +362,52 @@ SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::str
     return refinement;
 }
 
+/// The plot of a simulation: every point with its band, the pattern at the centre.
+PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
+                     const std::vector<nec::FrequencyResult>& results,
+                     const std::vector<nec::Performance>& regular, const SweepRefinement& refined,
+                     double referenceOhm, const std::vector<MeasuredPoint>& measured) {
+    const bool overGround = !necModel.ground.isFree();
+    PlotData data;
+    data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
+                 " elements: NEC-2 (nec2c)";
+    data.performances = refined.performances;
+    data.sweepOfPoint = refined.sweepOfPoint;
+    data.estimateDbd = computed.result.gainDbd;
+    data.referenceOhm = referenceOhm;
+    const std::size_t centre = centreIndex(computed, regular);
+    data.patternMHz = regular.at(centre).frequencyMHz;
+    data.overGround = overGround;
+    if (overGround) {
+        data.elevationCut = results.at(centre).pattern;
+        data.pattern = nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
+        data.groundText =
+            necModel.ground.name + " ground, boom " + nec::numberText(necModel.heightM) + " m high";
+    } else {
+        data.pattern = results.at(centre).pattern;
+    }
+    data.measured = measured;
+    return data;
+}
+
+/// How nec2c runs: in parallel, within the time and silence limits; a note on standard error
+/// when a large run will take a while.
+nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesystem::path& nec2c,
+                                int jobs, double timeLimitSeconds) {
+    nec::RunSettings settings;
+    settings.nec2c = nec2c;
+    settings.parallelRuns =
+        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.silenceLimit =
+        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
+    if (isatty(STDERR_FILENO) == 1) {
+        std::cerr << runTimeNote(necModel, settings.parallelRuns, cores) << std::flush;
+    }
+    return settings;
+}
+
 /// What `simulate` writes and reads besides its report.
 struct SimulateFiles {
     std::string plot;
@@ -393,17 +442,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
             "nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
             "(apt install nec2c)");
     }
-    nec::RunSettings settings;
-    settings.nec2c = *nec2c;
-    settings.parallelRuns =
-        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.silenceLimit =
-        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
-    if (isatty(STDERR_FILENO) == 1) {
-        std::cerr << runTimeNote(necModel, settings.parallelRuns, cores) << std::flush;
-    }
+    nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
@@ -439,27 +478,8 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     }
     const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
-        PlotData data;
-        data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
-                     " elements: NEC-2 (nec2c)";
-        data.performances = performances;
-        data.sweepOfPoint = refined.sweepOfPoint;
-        data.estimateDbd = computed.result.gainDbd;
-        data.referenceOhm = referenceOhm;
-        const std::size_t centre = centreIndex(computed, regular);
-        data.patternMHz = regular.at(centre).frequencyMHz;
-        data.overGround = overGround;
-        if (overGround) {
-            data.elevationCut = results.at(centre).pattern;
-            data.pattern =
-                nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
-            data.groundText = necModel.ground.name + " ground, boom " +
-                              nec::numberText(necModel.heightM) + " m high";
-        } else {
-            data.pattern = results.at(centre).pattern;
-        }
-        data.measured = measured;
-        writePlot(plotFile, data);
+        writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined, referenceOhm,
+                                        measured));
     }
     if (timing) {
         const double wall =
@@ -468,6 +488,72 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                      "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
                      wall, cpuSeconds(RUSAGE_SELF), cpuSeconds(RUSAGE_CHILDREN),
                      nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
+    }
+    return 0;
+}
+
+/// What `sheet` writes, and on which paper.
+struct SheetFiles {
+    std::string pdf;
+    std::string svg;  // page 1 as a picture
+    std::string paper = "a4";
+};
+
+/// The command that made a sheet, the program by its name alone.
+std::vector<std::string> commandLineOf(int argc, char** argv) {
+    std::vector<std::string> command(argv, argv + argc);
+    if (!command.empty()) {
+        command.front() = std::filesystem::path(command.front()).filename().string();
+    }
+    return command;
+}
+
+int runSheet(const DesignArguments& design, const ModelArguments& model,
+             std::optional<double> givenReferenceOhm, const SheetFiles& files, int jobs,
+             double timeLimitSeconds, const std::vector<std::string>& command) {
+    const Design computed = designFor(design.input());
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, model.options());
+    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    if (!(referenceOhm > 0)) {
+        throw std::runtime_error("--z0 must be positive");
+    }
+    const std::optional<double> diameterMm =
+        model.diameterOption->count() > 0 ? std::optional(model.diameterMm) : std::nullopt;
+    SheetContent content{
+        computed,
+        sheetCutList(cutListOptions(computed, model.builder, diameterMm), necModel),
+        necModel,
+        std::nullopt,
+        "",
+        files.paper == "letter" ? Paper::letter : Paper::a4,
+        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
+            ", made by: " + commandText(command)};
+    if (!files.pdf.empty()) {
+        if (const auto nec2c = nec::findOnPath("nec2c")) {
+            nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
+            ProgressBar bar;
+            settings.progress = [&bar](int done, int total) { bar.update(done, total); };
+            const auto comments = designComments(computed);
+            const auto results = nec::simulate(necModel, comments, settings);
+            const auto regular = performancesOf(results, referenceOhm, !necModel.ground.isFree());
+            const SweepRefinement refined =
+                refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+            bar.finish();
+            content.simulation = SheetSimulation{
+                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
+                summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
+                                         refined.outcome ? &*refined.outcome : nullptr))};
+        } else {
+            content.withoutSimulation =
+                "No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
+                "package nec2c (apt install nec2c) and make the sheet again.";
+            std::cerr << "lpda: nec2c not found on PATH: the sheet has page 1 alone\n";
+        }
+        writeSheetFile(files.pdf, sheetPdf(content));
+    }
+    if (!files.svg.empty()) {
+        writeSheetFile(files.svg, sheetSvg(content));
     }
     return 0;
 }
@@ -578,6 +664,43 @@ static int runCommandLine(int argc, char** argv) {
         ->check(CLI::Validator(secondsCheck, ""));
     simulate->add_flag("--timing", timing,
                        "report wall time and the CPU time of lpda and of nec2c on standard error");
+
+    auto* sheet = app.add_subcommand(
+        "sheet",
+        "the build sheet as a PDF: the top view to scale, the cut list, the materials and the "
+        "inputs; with nec2c a second page of what the antenna will do (simulate's plot and "
+        "summary)");
+    DesignArguments sheetDesign;
+    sheetDesign.add(sheet);
+    ModelArguments sheetModel;
+    sheetModel.add(sheet);
+    sheetModel.builder.addMount(sheet);
+    SheetFiles sheetFiles;
+    double sheetReferenceOhm = 50;
+    int sheetJobs = 0;
+    double sheetTimeLimitSeconds = INFINITY;
+    auto* sheetPdfOption =
+        sheet->add_option("-o,--output", sheetFiles.pdf, "write the sheet as a PDF")
+            ->type_name("FILE.pdf");
+    auto* sheetSvgOption =
+        sheet->add_option("--svg", sheetFiles.svg, "write page 1 as an SVG picture")
+            ->type_name("FILE.svg");
+    sheet->add_option("--paper", sheetFiles.paper, "the paper: a4 (the default) or US letter")
+        ->type_name("a4|letter")
+        ->check(CLI::IsMember({"a4", "letter"}));
+    auto* sheetReferenceOption =
+        sheet
+            ->add_option("--z0", sheetReferenceOhm,
+                         "reference impedance of the SWR on page 2 (default: --feed-ohm)")
+            ->type_name("OHM");
+    sheet->add_option("--jobs", sheetJobs, "nec2c runs at once (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    sheet
+        ->add_option("--time-limit", sheetTimeLimitSeconds,
+                     "stop nec2c after this many seconds in all (default: no limit; as simulate)")
+        ->type_name("SECONDS")
+        ->check(CLI::Validator(secondsCheck, ""));
 
     auto* optimise = app.add_subcommand(
         "optimise",
@@ -724,7 +847,7 @@ static int runCommandLine(int argc, char** argv) {
 
     auto* help = app.add_subcommand("help", "the help of a subcommand");
     std::string helpTopic;
-    help->add_option("SUBCOMMAND", helpTopic, "table, nec, simulate or optimise");
+    help->add_option("SUBCOMMAND", helpTopic, "table, nec, simulate, sheet or optimise");
 
     try {
         app.parse(argc, argv);
@@ -746,18 +869,18 @@ static int runCommandLine(int argc, char** argv) {
                 std::cout << app.help();
                 return 0;
             }
-            for (auto* command : {table, necCommand, simulate, optimise}) {
+            for (auto* command : {table, necCommand, simulate, sheet, optimise}) {
                 if (command->get_name() == helpTopic) {
                     std::cout << command->help("lpda");
                     return 0;
                 }
             }
-            fail("no subcommand " + helpTopic + " (table, nec, simulate, optimise)");
+            fail("no subcommand " + helpTopic + " (table, nec, simulate, sheet, optimise)");
             return exitUsage;
         }
         for (const auto& [command, design] :
              {std::pair{table, &tableDesign}, std::pair{necCommand, &necDesign},
-              std::pair{simulate, &simulateDesign}}) {
+              std::pair{simulate, &simulateDesign}, std::pair{sheet, &sheetDesign}}) {
             if (command->parsed() && !design->given()) {
                 fail(command->get_name() +
                      ": give a data set NAME or --lower, --upper and --factor");
@@ -827,6 +950,20 @@ static int runCommandLine(int argc, char** argv) {
                     simulateDesign, simulateModel,
                     referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
                     simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
+            });
+        }
+        if (sheet->parsed()) {
+            if (sheetPdfOption->count() == 0 && sheetSvgOption->count() == 0) {
+                fail("sheet: give -o FILE.pdf, --svg FILE.svg or both");
+                std::cerr << "Try 'lpda help sheet'.\n";
+                return exitUsage;
+            }
+            return runStoppable([&] {
+                return runSheet(sheetDesign, sheetModel,
+                                sheetReferenceOption->count() > 0 ? std::optional(sheetReferenceOhm)
+                                                                  : std::nullopt,
+                                sheetFiles, sheetJobs, sheetTimeLimitSeconds,
+                                commandLineOf(argc, argv));
             });
         }
     } catch (const std::exception& error) {

@@ -597,6 +597,35 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
                                                                cairo_destroy);
     cairo_t* cr = context.get();
+    drawPlot(cr, data);
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        throw PlotError(std::string("cannot draw the plot: ") +
+                        cairo_status_to_string(cairo_status(cr)));
+    }
+    // As every file lpda writes: a new file renamed into place, never through a link.
+    const std::string problem = replaceFile(file, ".lpda-", [&surface](std::FILE* out) {
+        const auto toFile = [](void* stream, const unsigned char* bytes, unsigned int length) {
+            return std::fwrite(bytes, 1, length, static_cast<std::FILE*>(stream)) == length
+                       ? CAIRO_STATUS_SUCCESS
+                       : CAIRO_STATUS_WRITE_ERROR;
+        };
+        const cairo_status_t written =
+            cairo_surface_write_to_png_stream(surface.get(), toFile, out);
+        return written == CAIRO_STATUS_SUCCESS ? std::string()
+                                               : std::string(cairo_status_to_string(written));
+    });
+    if (!problem.empty()) {
+        throw PlotError(problem);
+    }
+}
+
+}  // namespace
+
+void drawPlot(cairo_t* cr, const PlotData& data) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, plotWidth, plotHeight);
+    cairo_clip(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -693,29 +722,7 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     } else {
         smith(cr, {rightX, 40 + (plotHeight - 40 - 420) / 2.0, rightWidth, 420}, data);
     }
-
-    cairo_surface_flush(surface.get());
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(std::string("cannot draw the plot: ") +
-                        cairo_status_to_string(cairo_status(cr)));
-    }
-    // As every file lpda writes: a new file renamed into place, never through a link.
-    const std::string problem = replaceFile(file, ".lpda-", [&surface](std::FILE* out) {
-        const auto toFile = [](void* stream, const unsigned char* bytes, unsigned int length) {
-            return std::fwrite(bytes, 1, length, static_cast<std::FILE*>(stream)) == length
-                       ? CAIRO_STATUS_SUCCESS
-                       : CAIRO_STATUS_WRITE_ERROR;
-        };
-        const cairo_status_t written =
-            cairo_surface_write_to_png_stream(surface.get(), toFile, out);
-        return written == CAIRO_STATUS_SUCCESS ? std::string()
-                                               : std::string(cairo_status_to_string(written));
-    });
-    if (!problem.empty()) {
-        throw PlotError(problem);
-    }
+    cairo_restore(cr);
 }
-
-}  // namespace
 
 }  // namespace lpda::cli

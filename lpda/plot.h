@@ -10,6 +10,8 @@
 #include "lpda/touchstone.h"
 #include "nec/nec_output.h"
 
+typedef struct _cairo cairo_t;
+
 namespace lpda::cli {
 
 inline constexpr int plotWidth = 1660;
@@ -32,6 +34,10 @@ struct PlotData {
 struct PlotError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+/// Draws the picture onto `cr` in plotWidth x plotHeight units from its origin (the PNG's
+/// pixels; a PDF page scales it), on a white ground.
+void drawPlot(cairo_t* cr, const PlotData& data);
 
 /// Draws the picture with cairo and writes it as a PNG of plotWidth x plotHeight.
 void writePlot(const std::filesystem::path& file, const PlotData& data);

@@ -112,6 +112,10 @@ float boomLengthCm(const Design& design) {
 
 }  // namespace
 
+std::string decimalText(double value, int places) {
+    return decimals(value, places);
+}
+
 std::vector<CutListRow> cutList(const Design& design) {
     std::vector<CutListRow> rows;
     const DesignResult& result = design.result;

@@ -38,6 +38,10 @@ std::string tableText(const Design& design, const CutListOptions& options = {});
 std::string tableCsv(const Design& design, const CutListOptions& options = {});
 std::string tableJson(const Design& design, const CutListOptions& options = {});
 
+/// A number with this many decimals, as the cut list's columns write it ("0.00", never
+/// "-0.00").
+std::string decimalText(double value, int places);
+
 /// The element rows of the table with their headings, and what each length is measured from.
 std::string cutListText(const Design& design, const CutListOptions& options);
 
