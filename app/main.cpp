@@ -138,7 +138,12 @@ int runCommandLine(const std::vector<std::string_view>& arguments) {
         folder = arguments.size() == 2 ? std::optional<fs::path>(arguments[1])
                                        : lpda::defaultDataFolder();
         if (!folder) {
-            std::fputs("lpdacalc: no home folder known for the data folder (HOME is not set)\n",
+            const char* home = ::getenv("HOME");
+            std::fputs(home != nullptr && *home != '\0'
+                           ? "lpdacalc: no home folder known for the data folder (HOME is not "
+                             "an absolute path)\n"
+                           : "lpdacalc: no home folder known for the data folder (HOME is not "
+                             "set)\n",
                        stderr);
             return statusNoDataFolder;
         }

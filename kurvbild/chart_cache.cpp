@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "console/replace_file.h"
 #include "kurvbild/chart_cache_system.h"
-#include "kurvbild/replace_file.h"
 
 namespace kurvbild {
 namespace {
@@ -175,7 +175,7 @@ std::string writeChartCache(const std::filesystem::path& file, std::string_view 
     if (const std::error_code error = makePrivateFolders(file.parent_path())) {
         return "cannot create " + file.parent_path().string() + ": " + error.message();
     }
-    return replaceFile(file, [&](std::FILE* out) -> std::string {
+    return lpda::replaceFile(file, ".kurvbild-", [&](std::FILE* out) -> std::string {
         return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()
                    ? std::string()
                    : std::string(std::strerror(errno));

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kurvbild/replace_file.h"
+#include "console/replace_file.h"
 
 namespace kurvbild {
 
@@ -13,7 +13,7 @@ std::string writePng(const ChartPicture& picture, const std::filesystem::path& f
     for (std::size_t i = 0; i < grey.size(); ++i) {
         grey[i] = picture.bits[i] != 0 ? 255 : 0;
     }
-    return replaceFile(file, [&](std::FILE* out) -> std::string {
+    return lpda::replaceFile(file, ".kurvbild-", [&](std::FILE* out) -> std::string {
         // libpng's simplified interface reports errors through its result, without long jumps.
         png_image image{};
         image.version = PNG_IMAGE_VERSION;

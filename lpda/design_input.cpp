@@ -112,12 +112,38 @@ bool spacingAccepted(float spacingFactor) {
     return spacingFactor > 0 && spacingFactor <= spacingLimit;
 }
 
+std::optional<std::string> spacingNotice(const Design& design) {
+    const DesignParameters& parameters = design.parameters;
+    const float guide = design.result.spacingGuide;
+    if (design.diskName.empty() || parameters.spacingFactor == guide) {
+        return std::nullopt;
+    }
+    const std::string guideText = plainText(guide);
+    const std::string heldText = plainText(parameters.spacingFactor);
+    if (design.spacingSource == SpacingSource::dataSet) {
+        return design.diskName + ": spacing factor " + heldText +
+               ", as the data set holds it; lpdacalc computes with the guide value " + guideText +
+               " when its spacing factor is answered with Enter alone (--guide gives that "
+               "design)";
+    }
+    return design.diskName + ": spacing factor " + guideText + ", the guide value (" +
+           design.spacingNote + "), not the data set's " + heldText;
+}
+
 std::string plainText(float value) {
     return trimmed(plainNumberText(value));
 }
 
 std::string maskedText(const char* mask, float value) {
-    std::string text = trimmed(formatNumber(mask, value));
+    // A value too wide for the screen's mask gets the digits it needs here, not the mask's
+    // overflow mark.
+    std::string wide = mask;
+    std::string text = formatNumber(wide, value);
+    while (!text.empty() && text.front() == '%' && wide.size() < 64) {
+        wide.insert(0, "#");
+        text = formatNumber(wide, value);
+    }
+    text = trimmed(text);
     if (!text.empty() && text.front() == '.') {
         text.insert(0, "0");
     } else if (text.rfind("-.", 0) == 0) {
@@ -201,8 +227,9 @@ Design designFor(const DesignInput& input) {
     }
     if (design.spacingSource == SpacingSource::guide) {
         if (!spacingAccepted(design.result.spacingGuide)) {
+            // The plain text: a mask would mark a value too wide for it with "%".
             throw DesignError(origin + "the spacing guide value " +
-                              maskedText(".#####", design.result.spacingGuide) +
+                              plainText(design.result.spacingGuide) +
                               " lies outside 0 to .19, so the form refuses it; give --spacing");
         }
         parameters.effectiveSpacingFactor = design.result.spacingGuide;

@@ -50,6 +50,12 @@ bool spacingAccepted(float spacingFactor);
 /// gainEstimate and spacingGuideFor. Throws DesignError with a message for the user.
 Design designFor(const DesignInput& input);
 
+/// What to say on standard error when a data set's spacing factor differs from its guide
+/// value: which of the two the design uses. lpdacalc computes with the guide whenever the
+/// form's spacing answer is Enter alone, yet keeps the file's own factor, so the same data
+/// set may stand for either design. Nothing for designs given by options.
+std::optional<std::string> spacingNotice(const Design& design);
+
 /// The band of a design input alone (for a search over everything else).
 struct Band {
     float lowerMHz = 0;
@@ -66,7 +72,8 @@ Band bandFor(const DesignInput& input);
 /// The number as the result screen writes it (plain number text), without its blanks.
 std::string plainText(float value);
 
-/// The number in the mask, without leading blanks; a leading point gets its 0 ("0.5").
+/// The number in the mask, without leading blanks; a leading point gets its 0 ("0.5"). A
+/// number too wide for the mask gets more digits before the point, never the overflow mark.
 std::string maskedText(const char* mask, float value);
 
 }  // namespace lpda::cli

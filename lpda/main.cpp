@@ -10,12 +10,14 @@
 #include <optional>
 #include <thread>
 
+#include "console/replace_file.h"
 #include "console/standard_output.h"
 #include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
 #include "lpda/lpda_system.h"
 #include "lpda/optimise_command.h"
+#include "lpda/option_checks.h"
 #include "lpda/plot.h"
 #include "lpda/run_control.h"
 #include "lpda/sheet.h"
@@ -59,17 +61,21 @@ struct DesignArguments {
             "NAME", name,
             "data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
             "sets/INI.DAT");
-        lowerOption =
-            command->add_option("--lower", lowerMHz, "lower limit frequency")->type_name("MHZ");
-        upperOption =
-            command->add_option("--upper", upperMHz, "upper limit frequency")->type_name("MHZ");
+        lowerOption = command->add_option("--lower", lowerMHz, "lower limit frequency")
+                          ->type_name("MHZ")
+                          ->check(decimalNumber());
+        upperOption = command->add_option("--upper", upperMHz, "upper limit frequency")
+                          ->type_name("MHZ")
+                          ->check(decimalNumber());
         factorOption = command->add_option("--factor", factor, "shortening factor (at most .989)")
-                           ->type_name("TAU");
+                           ->type_name("TAU")
+                           ->check(decimalNumber());
         spacingOption =
             command
                 ->add_option("--spacing", spacing,
                              "spacing factor, at most .19; none (or 0 and below): the guide value")
-                ->type_name("SIGMA");
+                ->type_name("SIGMA")
+                ->check(decimalNumber());
         dualOption = command->add_option("--dual", dual, "dual band: j or n (default n)")
                          ->type_name("j|n")
                          ->check(CLI::IsMember({"j", "n"}));
@@ -145,17 +151,20 @@ struct ModelArguments {
             ->type_name(nec::groundNames())
             ->check(CLI::IsMember(groundChoices));
         heightOption = command->add_option("--height", heightM, "the boom's height over the ground")
-                           ->type_name("M");
+                           ->type_name("M")
+                           ->check(decimalNumber());
         diameterOption =
             command
                 ->add_option("--diameter", diameterMm,
                              "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
-                ->type_name("MM");
+                ->type_name("MM")
+                ->check(elementDiameter());
         feederOption = command
                            ->add_option("--feeder-ohm", feederOhm,
                                         "impedance of the boom line; default: the value that "
                                         "gives 50 ohm at the feed point")
-                           ->type_name("Z");
+                           ->type_name("Z")
+                           ->check(decimalNumber());
         command
             ->add_option("--termination", termination,
                          "behind the longest element: short (a shorted stub of an eighth of the "
@@ -175,6 +184,7 @@ struct ModelArguments {
                                         "centre frequency apart, at least 11, then the fine "
                                         "sweep; given: a plain grid of N points")
                            ->type_name("N")
+                           ->check(decimalWholeNumber())
                            ->check(CLI::Range(1, 10000));
         builder.addFeed(command);
         builder.addBoom(command);
@@ -220,11 +230,15 @@ void writeResult(const std::string& file, const std::string& text) {
         }
         return;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw std::runtime_error(file + ": cannot be written");
+    // A new file renamed into place: never written through a link, an old one replaced only
+    // by the whole text.
+    const std::string problem = replaceFile(file, ".lpda-", [&text](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                   ? std::string()
+                   : std::string("the text was not written whole");
+    });
+    if (!problem.empty()) {
+        throw std::runtime_error(problem);
     }
 }
 
@@ -269,9 +283,18 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+/// The design, with the note on its spacing factor where lpdacalc's Enter would take another.
+Design designOf(const DesignArguments& arguments) {
+    Design design = designFor(arguments.input());
+    if (const auto notice = spacingNotice(design)) {
+        std::cerr << "lpda: " << *notice << '\n';
+    }
+    return design;
+}
+
 int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
              std::optional<double> diameterMm) {
-    const Design computed = designFor(design.input());
+    const Design computed = designOf(design);
     const CutListOptions options = cutListOptions(computed, builder, diameterMm);
     writeResult("", csv    ? tableCsv(computed, options)
                     : json ? tableJson(computed, options)
@@ -280,7 +303,7 @@ int runTable(const DesignArguments& design, bool csv, bool json, const BuilderAr
 }
 
 int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
-    const Design computed = designFor(design.input());
+    const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
@@ -386,7 +409,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                 std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
                 int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
-    const Design computed = designFor(design.input());
+    const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
@@ -394,6 +417,14 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error("--z0 must be positive");
+    }
+    // A file that cannot be written is said now, not after the simulation.
+    for (const std::string& file : {files.plot, files.s1p}) {
+        if (const std::string problem =
+                file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
     }
     const auto nec2c = nec::findOnPath("nec2c");
     if (!nec2c) {
@@ -565,7 +596,8 @@ static int runCommandLine(int argc, char** argv) {
         ->add_option("-o,--output", deckFile,
                      "write the deck to FILE (default: standard "
                      "output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(outputFileName(true));
 
     auto* simulate = app.add_subcommand(
         "simulate",
@@ -586,12 +618,14 @@ static int runCommandLine(int argc, char** argv) {
         simulate
             ->add_option("--z0", referenceOhm,
                          "reference impedance of the SWR and of --s1p (default: --feed-ohm)")
-            ->type_name("OHM");
+            ->type_name("OHM")
+            ->check(referenceImpedance());
     simulateModel.builder.addMount(simulate);
     simulate
         ->add_option("--s1p", simulateFiles.s1p,
                      "write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(outputFileName(false));
     simulate
         ->add_option("--measured", simulateFiles.measured,
                      "a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
@@ -605,9 +639,11 @@ static int runCommandLine(int argc, char** argv) {
         ->add_option("--plot", plotFile,
                      "write a PNG: gain and SWR over frequency, the pattern at the centre, the "
                      "Smith chart, and over ground the vertical cut")
-        ->type_name("FILE.png");
+        ->type_name("FILE.png")
+        ->check(outputFileName(false));
     simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")
         ->type_name("N")
+        ->check(decimalWholeNumber())
         ->check(CLI::Range(1, 1024));
     simulate
         ->add_option("--time-limit", timeLimitSeconds,

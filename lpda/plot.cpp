@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <memory>
 
+#include "console/replace_file.h"
 #include "lpda/plot_system.h"
 
 namespace lpda::cli {
@@ -598,15 +600,27 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
         throw PlotError(std::string("cannot draw the plot: ") +
                         cairo_status_to_string(cairo_status(cr)));
     }
-    const cairo_status_t written =
-        cairo_surface_write_to_png(surface.get(), cairoFileName(file).c_str());
-    if (written != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(file.string() + ": cannot write the plot (" +
-                        cairo_status_to_string(written) + ")");
-    }
+    writePng(surface.get(), file);
 }
 
 }  // namespace
+
+void writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
+    // As every file lpda writes: a new file renamed into place, never through a link.
+    const std::string problem = replaceFile(file, ".lpda-", [surface](std::FILE* out) {
+        const auto toFile = [](void* stream, const unsigned char* bytes, unsigned int length) {
+            return std::fwrite(bytes, 1, length, static_cast<std::FILE*>(stream)) == length
+                       ? CAIRO_STATUS_SUCCESS
+                       : CAIRO_STATUS_WRITE_ERROR;
+        };
+        const cairo_status_t written = cairo_surface_write_to_png_stream(surface, toFile, out);
+        return written == CAIRO_STATUS_SUCCESS ? std::string()
+                                               : std::string(cairo_status_to_string(written));
+    });
+    if (!problem.empty()) {
+        throw PlotError(problem);
+    }
+}
 
 void drawPlot(cairo_t* cr, const PlotData& data) {
     cairo_save(cr);

@@ -11,6 +11,7 @@
 #include "nec/nec_output.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace lpda::cli {
 
@@ -38,6 +39,9 @@ struct PlotError : std::runtime_error {
 /// Draws the picture onto `cr` in plotWidth x plotHeight units from its origin (the PNG's
 /// pixels; a PDF page scales it), on a white ground.
 void drawPlot(cairo_t* cr, const PlotData& data);
+
+/// Writes the drawn surface as a PNG: a new file renamed into place, never through a link.
+void writePng(cairo_surface_t* surface, const std::filesystem::path& file);
 
 /// Draws the picture with cairo and writes it as a PNG of plotWidth x plotHeight.
 void writePlot(const std::filesystem::path& file, const PlotData& data);

@@ -395,12 +395,7 @@ void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
         throw PlotError(std::string("cannot draw the map: ") +
                         cairo_status_to_string(cairo_status(cr)));
     }
-    const cairo_status_t written =
-        cairo_surface_write_to_png(surface.get(), cairoFileName(file).c_str());
-    if (written != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(file.string() + ": cannot write the map (" +
-                        cairo_status_to_string(written) + ")");
-    }
+    writePng(surface.get(), file);
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
-#include <fontconfig/fontconfig.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +15,8 @@
 #include <memory>
 #include <sstream>
 
-#include "console/unique_file.h"
+#include "console/replace_file.h"
+#include "lpda/plot_system.h"
 
 namespace lpda::cli {
 
@@ -414,10 +412,7 @@ void check(cairo_t* cr, cairo_surface_t* surface) {
 /// cairo's toy fonts keep fontconfig's caches for the life of the process; a sheet is drawn
 /// once, so they are released when it is done.
 struct ReleaseFontCaches {
-    ~ReleaseFontCaches() {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
+    ~ReleaseFontCaches() { releaseFontCaches(); }
 };
 
 std::string drawnPdf(const SheetContent& content) {
@@ -647,37 +642,14 @@ std::string sheetSvg(const SheetContent& content) {
 namespace lpda::cli {
 
 void writeSheetFile(const std::filesystem::path& file, const std::string& bytes) {
-    const std::string cannot = "cannot write " + file.string();
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::filesystem::path temporary;
-    const int descriptor = createUniqueFile(folder, ".lpda-", ".part", temporary);
-    if (descriptor < 0) {
-        throw SheetError(cannot + ": " + std::strerror(errno));
-    }
-    std::size_t written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t part = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (part < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(part);
-    }
-    if (::close(descriptor) != 0 && error == 0) {
-        error = errno;
-    }
-    // The rename replaces whatever bears the name, a link included, never what a link names.
-    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        throw SheetError(cannot + ": " + std::strerror(error));
+    // As every file lpda writes: a new file renamed into place, never through a link.
+    const std::string problem = replaceFile(file, ".lpda-", [&bytes](std::FILE* out) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()
+                   ? std::string()
+                   : std::string(std::strerror(errno));
+    });
+    if (!problem.empty()) {
+        throw SheetError(problem);
     }
 }
 

@@ -134,9 +134,8 @@ std::vector<CutListRow> cutList(const Design& design) {
 
 std::string designTitle(const Design& design) {
     const DesignParameters& parameters = design.parameters;
-    const std::string kind = isDual(design)               ? "Dual-band LPDA"
-                             : parameters.dualBand == "n" ? "Single-band LPDA"
-                                                          : "LPDA";
+    // As lpdacalc computes it: every answer but "j" is a single-band design.
+    const std::string kind = isDual(design) ? "Dual-band LPDA" : "Single-band LPDA";
     // A carrel design is never lpdacalc's: its title says so before anything else.
     const std::string series =
         design.series == Series::carrel ? ", carrel series (not lpdacalc's)" : "";
@@ -206,7 +205,8 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
     std::string out = heading + "\n" + units + "\n";
     const auto pair = [](float cm) {
         const std::string text = maskedText(cmMask, cm);
-        return padLeft(text, 10) + padLeft(mmText(text), 8);
+        // A blank before each even where a value is wider than its column.
+        return " " + padLeft(text, 9) + " " + padLeft(mmText(text), 7);
     };
     for (const auto& row : cutList(design)) {
         std::string line = padLeft(std::to_string(row.element), 7);
@@ -288,6 +288,13 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
     };
     if (!design.spacingNote.empty()) {
         spacing["note"] = design.spacingNote;
+    }
+    // The data set's own factor beside the guide, when they differ: lpdacalc's Enter at the
+    // spacing factor takes the guide.
+    if (const auto notice = spacingNotice(design)) {
+        spacing["guide"] = jsonNumber(result.spacingGuide);
+        spacing["data_set"] = jsonNumber(parameters.spacingFactor);
+        spacing["notice"] = *notice;
     }
     json header = {
         {"elements", result.elementCount},

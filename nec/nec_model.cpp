@@ -199,7 +199,9 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         points = 1;
     }
     const auto sweepOver = [points](double lowMHz, double highMHz) {
-        return Sweep{lowMHz, points > 1 ? (highMHz - lowMHz) / (points - 1) : 0, points};
+        // A single point stands for the band at its centre.
+        return points > 1 ? Sweep{lowMHz, (highMHz - lowMHz) / (points - 1), points}
+                          : Sweep{(lowMHz + highMHz) / 2, 0, 1};
     };
     model.sweeps.push_back(sweepOver(bandLowMHz, bandHighMHz));
     if (dual) {

@@ -9,7 +9,7 @@
 #                                     FUZZ_SECONDS_NEW (30) each
 #   tests/fuzz/run.sh typed_line      one target
 #   tests/fuzz/run.sh --long          every target at once, each until it has done
-#                                     FUZZ_RUNS (10 000 000) runs (the three slowest in
+#                                     FUZZ_RUNS (10 000 000) runs (the four slowest in
 #                                     four processes); prints runs and runs/s
 #   tests/fuzz/run.sh read_data_set crash-0123abcd   repeat a kept input
 set -euo pipefail
@@ -21,20 +21,20 @@ long_runs=${FUZZ_RUNS:-10000000}
 build=${FUZZ_BUILD:-build/fuzz}
 all_targets=(read_data_set typed_line number_text utf8_stream
              data_set_round_trip data_set_name key_line shell_line kurvbild_command_line
-             kept_chart nec_output touchstone)
+             kept_chart nec_output touchstone lpda_command_line)
 # The targets added later share the CI time more sparingly.
-new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_command_line kept_chart nec_output touchstone "
+new_targets=" data_set_round_trip data_set_name key_line shell_line kurvbild_command_line kept_chart nec_output touchstone lpda_command_line "
 # Options of single targets: a data set is some 30 bytes, and inputs of a few lines are all
 # its reader needs (items longer than that are the unit tests' part), at twice the speed;
 # 2 KiB of key events type some 400 keys, past the line's 255 characters.
 # nec2c's output: a frequency block of a small pattern cut is some 4 KiB.
 declare -A target_options=([read_data_set]="-max_len=256" [key_line]="-max_len=2048"
                            [nec_output]="-max_len=4096")
-# The long run: the three slowest targets (a screen per run; files on disk; kilobytes of
-# nec2c output read three ways) fuzz in four processes each, which share the corpus and
-# count their runs together.
+# The long run: the four slowest targets (a screen per run; files on disk; kilobytes of
+# nec2c output read three ways; lpda's whole command line parser built per run) fuzz in four
+# processes each, which share the corpus and count their runs together.
 declare -A long_options=([key_line]="-fork=4" [data_set_round_trip]="-fork=4"
-                         [nec_output]="-fork=4")
+                         [nec_output]="-fork=4" [lpda_command_line]="-fork=4")
 
 long=false
 if [ "${1:-}" = "--long" ]; then

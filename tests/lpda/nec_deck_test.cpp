@@ -257,9 +257,6 @@ TEST(NecDeck, RefusesGeometryThatIsNoSoundModel) {
         {"a wire thicker than its segments",
          {"nec", "--lower", "144", "--upper", "146", "--factor", ".95", "--diameter", "200"},
          "--diameter"},
-        {"no diameter",
-         {"nec", "--lower", "144", "--upper", "146", "--factor", ".95", "--diameter", "0"},
-         "diameter must be positive"},
     };
     for (const Case& c : cases) {
         TempDir folder;

@@ -241,5 +241,15 @@ TEST_F(DataFolder, FolderThatCannotBeMadeEndsWithAMessage) {
     EXPECT_EQ(fileBytes(home_.path() / "lpdacalc"), "a file, not a folder");
 }
 
+TEST_F(DataFolder, RelativeHomeIsReportedAsSuch) {
+    // A HOME that is set but relative names no home folder; the message says which it is.
+    const Outcome result =
+        runProgram({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                    "HOME=relative/home", program("lpdacalc"), "--data-folder"});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("(HOME is not an absolute path)"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("not set"), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace lpda
