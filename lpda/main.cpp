@@ -815,13 +815,15 @@ static int runCommandLine(int argc, char** argv) {
     optimise
         ->add_option("--plot", optimiseOptions.plotFile,
                      "write a PNG: the search map and the winner's gain and SWR")
-        ->type_name("FILE.png");
+        ->type_name("FILE.png")
+        ->check(outputFileName(false));
     optimise
         ->add_option("--save", optimiseOptions.saveName,
                      "write the winner as the data set NAME for lpdacalc (classic series only)")
         ->type_name("NAME");
     optimise->add_option("--deck", optimiseOptions.deckFile, "write the winner's NEC-2 deck")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(outputFileName(false));
     optimise->add_flag("--json", optimiseOptions.json, "everything as JSON");
     optimise
         ->add_option("--jobs", optimiseOptions.jobs, "nec2c runs at once (default: one per core)")

@@ -1,10 +1,12 @@
 #include "lpda/optimise_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/failure.h"
 #include "console/number_text.h"
+#include "console/replace_file.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "lpda/lpda_system.h"
@@ -125,11 +128,14 @@ class SearchProgress {
 };
 
 void writeFile(const std::string& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw std::runtime_error(file + ": cannot be written");
+    // As every file lpda writes: a new file renamed into place, never through a link.
+    const std::string problem = replaceFile(file, ".lpda-", [&text](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                   ? std::string()
+                   : std::string(std::strerror(errno));
+    });
+    if (!problem.empty()) {
+        throw std::runtime_error(problem);
     }
 }
 
@@ -221,6 +227,14 @@ int runOptimise(const OptimiseOptions& options) {
         throw UsageError("--max-swr must be at least 1");
     }
 
+    // A file that cannot be written is said now, not after the search.
+    for (const std::string& file : {options.deckFile, options.plotFile}) {
+        if (const std::string problem =
+                file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+    }
     const auto nec2c = nec::findOnPath("nec2c");
     if (!nec2c) {
         throw std::runtime_error(

@@ -103,6 +103,18 @@ TEST(Optimise, ACarrelWinnerIsNeverSavedAsLpdacalcs) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "BEST.DAT"));
 }
 
+TEST(Optimise, TheDeckReplacesALinkInsteadOfWritingThroughIt) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeText(folder.path() / "precious.txt", "keep me\n");
+    std::filesystem::create_symlink("precious.txt", folder.path() / "best.nec");
+    const ProgramRun run = runLpda(quickWith({"--series", "classic", "--deck", "best.nec"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileText(folder.path() / "precious.txt"), "keep me\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "best.nec"));
+    EXPECT_THAT(fileText(folder.path() / "best.nec"), HasSubstr("\nEN"));
+}
+
 TEST(Optimise, UnreachableGoalEndsWithThreeAndTheClosest) {
     REQUIRE_NEC2C();
     TempDir folder;
@@ -130,6 +142,10 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         {{"optimise", "--series", "carrel"}, 2, "give a data set NAME or --lower and --upper"},
         {{"optimise", "--lower", "30", "--upper", "14"}, 1, "below the upper one"},
         {{"optimise", "nosuchset"}, 1, "no such data set"},
+        // Files that cannot be written are said before the search, not after it.
+        {quickWith({"--deck", "no-folder/best.nec"}), 1, "cannot write no-folder/best.nec"},
+        {quickWith({"--plot", "no-folder/map.png"}), 1, "cannot write no-folder/map.png"},
+        {quickWith({"--plot", ""}), 2, "--plot"},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.message);
