@@ -510,6 +510,14 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
     }
     const std::optional<double> diameterMm =
         model.diameterOption->count() > 0 ? std::optional(model.diameterMm) : std::nullopt;
+    // A file that cannot be written is said now, not after the simulation.
+    for (const std::string& file : {files.pdf, files.svg}) {
+        if (const std::string problem =
+                file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+    }
     SheetContent content{
         computed,
         sheetCutList(cutListOptions(computed, model.builder, diameterMm), necModel),
@@ -671,10 +679,12 @@ static int runCommandLine(int argc, char** argv) {
     double sheetTimeLimitSeconds = INFINITY;
     auto* sheetPdfOption =
         sheet->add_option("-o,--output", sheetFiles.pdf, "write the sheet as a PDF")
-            ->type_name("FILE.pdf");
+            ->type_name("FILE.pdf")
+            ->check(outputFileName(false));
     auto* sheetSvgOption =
         sheet->add_option("--svg", sheetFiles.svg, "write page 1 as an SVG picture")
-            ->type_name("FILE.svg");
+            ->type_name("FILE.svg")
+            ->check(outputFileName(false));
     sheet->add_option("--paper", sheetFiles.paper, "the paper: a4 (the default) or US letter")
         ->type_name("a4|letter")
         ->check(CLI::IsMember({"a4", "letter"}));

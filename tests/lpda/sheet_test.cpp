@@ -291,10 +291,18 @@ TEST(Sheet, SvgOfPageOneAndTheFilesWrittenAsNewFiles) {
         EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".part")));
     }
 
-    // A folder that does not exist: said, and nothing made.
-    const ProgramRun missing = runLpda({"sheet", "ini", "-o", "no/such/folder/s.pdf"}, &empty);
+    // A folder that does not exist: said before nec2c is started, and nothing made.
+    const auto marking = folder.path() / "marking-bin";
+    std::filesystem::create_directories(marking);
+    writeText(marking / "nec2c",
+              "#!/bin/sh\n: > '" + (folder.path() / "nec2c-ran").string() + "'\nexit 1\n");
+    std::filesystem::permissions(marking / "nec2c", std::filesystem::perms::owner_all);
+    const std::string markingPath = marking.string();
+    const ProgramRun missing =
+        runLpda({"sheet", "ini", "-o", "no/such/folder/s.pdf"}, &markingPath);
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("cannot write no/such/folder/s.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "nec2c-ran"));
 
     const ProgramRun none = runLpda({"sheet", "ini"}, &empty);
     EXPECT_EQ(none.status, 2);
