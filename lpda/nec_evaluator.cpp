@@ -72,6 +72,19 @@ double NecEvaluator::startingFeederOhm(const Candidate& candidate) const {
     }
 }
 
+double NecEvaluator::costOf(const Candidate& candidate) const {
+    try {
+        const Design design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
+        nec::ModelOptions options = setup_.model;
+        options.pointsPerBand = 1;
+        const double segments =
+            nec::buildModel(design.parameters, design.result, options).segmentCount();
+        return segments * segments * (1 + segments / 300);
+    } catch (const std::exception&) {
+        return 0;  // refused before nec2c: no time at all
+    }
+}
+
 Worked NecEvaluator::work(const Candidate& candidate, int points) const {
     return workWith(candidate, points, setup_.run.parallelRuns);
 }
@@ -110,13 +123,24 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
     const int total = std::max(1, setup_.run.parallelRuns);
     const int workers = std::min<int>(total, static_cast<int>(candidates.size()));
     const int share = std::max(1, total / workers);
+    // The costliest first: a batch's large designs (nec2c's time grows with the square and
+    // cube of the segments) would otherwise run last, each alone, while the other runs idle.
+    std::vector<std::size_t> order(candidates.size());
+    std::vector<double> cost(candidates.size());
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        order[index] = index;
+        cost[index] = costOf(candidates[index]);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&cost](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
     std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> errors(workers);
     std::vector<std::thread> threads;
     for (int worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker] {
             try {
-                for (std::size_t index = next++; index < candidates.size(); index = next++) {
+                for (std::size_t taken = next++; taken < candidates.size(); taken = next++) {
+                    const std::size_t index = order[taken];
                     figures[index] = workWith(candidates[index], searchPoints_, share).figures;
                 }
             } catch (...) {

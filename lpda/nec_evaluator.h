@@ -50,6 +50,8 @@ class NecEvaluator : public DesignEvaluator {
 
   private:
     Worked workWith(const Candidate& candidate, int points, int parallelRuns) const;
+    /// nec2c's time for the candidate relative to others: it grows with its segments.
+    double costOf(const Candidate& candidate) const;
 
     EvaluationSetup setup_;
     int searchPoints_;
