@@ -10,7 +10,8 @@
 #   tests/fuzz/run.sh typed_line      one target
 #   tests/fuzz/run.sh --long          every target at once, each until it has done
 #                                     FUZZ_RUNS (10 000 000) runs (the four slowest in
-#                                     four processes); prints runs and runs/s
+#                                     four processes, FUZZ_FORK= more); prints runs
+#                                     and runs/s
 #   tests/fuzz/run.sh read_data_set crash-0123abcd   repeat a kept input
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -33,8 +34,9 @@ declare -A target_options=([read_data_set]="-max_len=256" [key_line]="-max_len=2
 # The long run: the four slowest targets (a screen per run; files on disk; kilobytes of
 # nec2c output read three ways; lpda's whole command line parser built per run) fuzz in four
 # processes each, which share the corpus and count their runs together.
-declare -A long_options=([key_line]="-fork=4" [data_set_round_trip]="-fork=4"
-                         [nec_output]="-fork=4" [lpda_command_line]="-fork=4")
+fork=${FUZZ_FORK:-4}
+declare -A long_options=([key_line]="-fork=$fork" [data_set_round_trip]="-fork=$fork"
+                         [nec_output]="-fork=$fork" [lpda_command_line]="-fork=$fork")
 
 long=false
 if [ "${1:-}" = "--long" ]; then
