@@ -86,10 +86,11 @@ double NecEvaluator::costOf(const Candidate& candidate) const {
 }
 
 Worked NecEvaluator::work(const Candidate& candidate, int points) const {
-    return workWith(candidate, points, setup_.run.parallelRuns);
+    return workWith(candidate, points, setup_.run.parallelRuns, nec::PatternReach::whole);
 }
 
-Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns) const {
+Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns,
+                              nec::PatternReach reach) const {
     Worked worked;
     try {
         worked.design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
@@ -97,6 +98,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
         options.feederOhm = candidate.feederOhm;
         options.stubLengthM = candidate.stubCm / 100;
         options.pointsPerBand = points;
+        options.pattern = reach;
         worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
     } catch (const DesignError& error) {
         worked.figures.whyNot = error.what();
@@ -141,7 +143,9 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
             try {
                 for (std::size_t taken = next++; taken < candidates.size(); taken = next++) {
                     const std::size_t index = order[taken];
-                    figures[index] = workWith(candidates[index], searchPoints_, share).figures;
+                    figures[index] = workWith(candidates[index], searchPoints_, share,
+                                              nec::PatternReach::forwardAndBack)
+                                         .figures;
                 }
             } catch (...) {
                 errors[worker] = std::current_exception();
