@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/unique_file.h"
+#include "console/windows_calls_win32.h"
 #include "nec/nec_process.h"
 #include "nec/nec_runner.h"
 
@@ -13,86 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int count =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(),
-                        count);
-    return result;
-}
-
-std::string systemMessage(DWORD error) {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   text, sizeof text, nullptr);
-    std::string message(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-        message.pop_back();
-    }
-    return message;
-}
-
-/// One argument as the C run time's command line parser reads it back.
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
-bool isProgramFile(const fs::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-/// The program file in the folder, the name as given or with ".exe".
-std::optional<fs::path> programIn(const fs::path& folder, const std::string& name) {
-    const fs::path candidate = folder / wide(name);
-    if (candidate.extension().empty()) {
-        fs::path withExe = candidate;
-        withExe += L".exe";
-        if (isProgramFile(withExe)) {
-            return withExe;
-        }
-    }
-    if (isProgramFile(candidate)) {
-        return candidate;
-    }
-    return std::nullopt;
-}
-
-fs::path ownFolder() {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < name.size()) {
-            name.resize(length);
-            return fs::path(name).parent_path();
-        }
-        name.resize(name.size() * 2);
-    }
-}
+using win32::appendQuoted;
+using win32::isProgramFile;
+using win32::systemMessage;
+using win32::wide;
 
 /// The job of every nec2c this process starts: the system closes its one handle when this
 /// process ends, however it ends, and the job's processes are killed with it.
@@ -242,8 +167,8 @@ std::optional<fs::path> findProgram(const std::string& name) {
         return isProgramFile(named) ? std::optional<fs::path>(named) : std::nullopt;
     }
     // Beside this program first: the installer puts nec2c.exe there.
-    if (const fs::path own = ownFolder(); !own.empty()) {
-        if (auto found = programIn(own, name)) {
+    if (const fs::path own = win32::ownProgramFolder(); !own.empty()) {
+        if (auto found = win32::programFileIn(own, name)) {
             return found;
         }
     }
@@ -253,7 +178,7 @@ std::optional<fs::path> findProgram(const std::string& name) {
         const std::size_t separator = folders.find(';');
         const std::string_view folder = folders.substr(0, separator);
         if (!folder.empty() && fs::path(wide(folder)).is_absolute()) {
-            if (auto found = programIn(fs::path(wide(folder)), name)) {
+            if (auto found = win32::programFileIn(fs::path(wide(folder)), name)) {
                 return found;
             }
         }

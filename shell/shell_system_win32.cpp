@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "console/windows_calls_win32.h"
 #include "shell/shell_system.h"
 
 // The C run time leaves the arguments as they came: "DIR *.dat" lists, it is not expanded.
@@ -18,43 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int count =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(),
-                        count);
-    return result;
-}
-
-bool isProgramFile(const fs::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-/// One argument as the C run time's command line parser reads it back.
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
+using lpda::win32::appendQuoted;
+using lpda::win32::wide;
 
 }  // namespace
 
@@ -69,18 +35,7 @@ bool isAbsoluteFolder(std::string_view entry) {
 }
 
 std::optional<fs::path> programFileIn(const fs::path& folder, const std::string& spelling) {
-    const fs::path candidate = folder / wide(spelling);
-    if (candidate.extension().empty()) {
-        fs::path withExe = candidate;
-        withExe += L".exe";
-        if (isProgramFile(withExe)) {
-            return withExe;
-        }
-    }
-    if (isProgramFile(candidate)) {
-        return candidate;
-    }
-    return std::nullopt;
+    return lpda::win32::programFileIn(folder, spelling);
 }
 
 bool sameFolder(const fs::path& a, const fs::path& b) {
@@ -89,19 +44,7 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 }
 
 fs::path ownFolder() {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < name.size()) {
-            name.resize(length);
-            return fs::path(name).parent_path();
-        }
-        name.resize(name.size() * 2);
-    }
+    return lpda::win32::ownProgramFolder();
 }
 
 std::optional<int> runAndWait(const fs::path& program, const std::vector<std::string>& words) {
