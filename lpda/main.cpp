@@ -576,6 +576,14 @@ static int runCommandLine(int argc, char** argv) {
            "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
            "interrupted by signal N."),
         "lpda"};
+    // CLI11's own words of the help in the chosen language too; "Subcommands" stays, as the
+    // manual page's sections are found by it.
+    for (const char* label : {N_("Usage"), N_("OPTIONS"), N_("Positionals"), N_("REQUIRED"),
+                              N_("Needs"), N_("Excludes")}) {
+        app.get_formatter()->label(label, tr(label));
+    }
+    app.option_defaults()->group(tr("Options"));
+    app.set_help_flag("-h,--help", tr("Print this help message and exit"));
     app.set_version_flag("--version", std::string("lpda ") + LPDA_VERSION,
                          tr("print the version and exit"));
     app.require_subcommand(1);
@@ -873,6 +881,12 @@ static int runCommandLine(int argc, char** argv) {
     auto* help = app.add_subcommand("help", tr("the help of a subcommand"));
     std::string helpTopic;
     help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet or optimise"));
+    // A subcommand's help flag was copied from the program's before its group was named.
+    for (auto* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (auto* flag = command->get_help_ptr()) {
+            flag->group(tr("Options"));
+        }
+    }
 
     try {
         app.parse(argc, argv);
