@@ -302,7 +302,16 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
     cairo_arc(cr, lastX, centreY, 2.2, 0, 2 * M_PI);
     cairo_fill(cr);
     font(cr, false, true, 6.5);
-    say(cr, lastX + 4, centreY - 3, tr("feed ") + nec::numberText(model.targetFeedOhm) + " \u03A9");
+    // Right of the feed point, before the width's dimension line; a longer label (another
+    // language's) stands left of it instead.
+    const std::string feed = tr("feed ") + nec::numberText(model.targetFeedOhm) + " \u03A9";
+    cairo_text_extents_t feedExtents;
+    cairo_text_extents(cr, feed.c_str(), &feedExtents);
+    if (4 + feedExtents.x_advance < 42) {
+        say(cr, lastX + 4, centreY - 3, feed);
+    } else {
+        say(cr, lastX - 4, centreY - 3, feed, 1);
+    }
 
     // The overall length below, the overall width on the right.
     const double belowY = centreY + widthCm / 2 * scale + 14;

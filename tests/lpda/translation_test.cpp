@@ -1,8 +1,9 @@
 // lpda in German: the words from the catalogue under a German locale, English where no
 // catalogue fits, and everything read by programs (CSV, JSON, decks) the same in every language.
+#include "lpda/translation.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <locale.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <sstream>
 
-#include "lpda/translation.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"
@@ -61,8 +61,8 @@ bool germanLocaleExists() {
     return true;
 }
 
-#define REQUIRE_GERMAN_LOCALE()                                                               \
-    if (!germanLocaleExists()) {                                                              \
+#define REQUIRE_GERMAN_LOCALE()                                                                  \
+    if (!germanLocaleExists()) {                                                                 \
         GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated (tools/install-deps makes it)"; \
     }
 
@@ -90,8 +90,8 @@ class GermanProgram : public ::testing::Test {
 
 TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     REQUIRE_GERMAN_LOCALE();
-    const std::vector<std::string> arguments{"table", "ini", "--boom", "round:20", "--mount",
-                                             "insulated", "--diameter", "8", "--taper"};
+    const std::vector<std::string> arguments{
+        "table", "ini", "--boom", "round:20", "--mount", "insulated", "--diameter", "8", "--taper"};
     const ProgramRun english = runUnder({{"LANG", "C"}}, arguments);
     const ProgramRun deutsch = runUnder({{"LANG", german}}, arguments);
     ASSERT_EQ(english.status, 0) << english.err;
@@ -127,13 +127,14 @@ TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     }
     // Each heading of the cut list ends over the end of its column of numbers.
     const std::vector<std::string> lines = linesOf(deutsch.out);
-    const auto heading = std::find_if(lines.begin(), lines.end(),
-                                      [](const auto& line) { return line.rfind("Element ", 0) == 0; });
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+        return line.rfind("Element ", 0) == 0;
+    });
     ASSERT_NE(heading, lines.end());
     const std::string& units = *(heading + 1);
     for (const char* words : {"halbe Länge", "Gesamtlänge", "Abstand", "Position am Boom"}) {
-        const std::size_t end = cli::columnsOf(heading->substr(0, heading->find(words))) +
-                                cli::columnsOf(words);
+        const std::size_t end =
+            cli::columnsOf(heading->substr(0, heading->find(words))) + cli::columnsOf(words);
         EXPECT_TRUE(end + 1 == units.size() || units[end] == ' ') << words;
         EXPECT_EQ(units.substr(end - 2, 2), "mm") << words;  // over its pair's last column
     }
@@ -211,10 +212,9 @@ TEST_F(GermanProgram, SheetIsGerman) {
     const std::string text = folder_.path() / "ini.txt";
     ASSERT_EQ(std::system(("pdftotext -layout ini.pdf " + text).c_str()), 0);
     const std::string words = fileText(text);
-    for (const char* expected :
-         {"Baublatt: Einband-LPDA (ini.dat) 144 - 146 MHz, 7 Elemente", "Draufsicht", "Material",
-          "Stichleitung", "Gesamtlänge 233.2 cm", "Maßstab 1:", "Keine Seite 2", "Seite 1 von 1",
-          "Boomlänge"}) {
+    for (const char* expected : {"Baublatt: Einband-LPDA (ini.dat) 144 - 146 MHz, 7 Elemente",
+                                 "Draufsicht", "Material", "Stichleitung", "Gesamtlänge 233.2 cm",
+                                 "Maßstab 1:", "Keine Seite 2", "Seite 1 von 1", "Boomlänge"}) {
         EXPECT_THAT(words, HasSubstr(expected));
     }
 }
