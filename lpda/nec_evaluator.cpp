@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lpda/simulation.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -90,6 +91,8 @@ Worked NecEvaluator::work(const Candidate& candidate, int points) const {
 }
 
 Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns) const {
+    // Why a design cannot be built goes into the search's JSON too: in English, on every thread.
+    const EnglishOnly english;
     Worked worked;
     try {
         worked.design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);

@@ -23,6 +23,7 @@
 #include "lpda/search_map.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -491,7 +492,7 @@ int runOptimise(const OptimiseOptions& options) {
         out += "\n" + tableText(design) + "\n";
         const std::string simulation =
             simulationText(design, winner->model, winner->performances, options.referenceOhm);
-        const auto summary = simulation.find("\nsummary\n");
+        const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
         std::cout << out << std::flush;
     }
