@@ -327,6 +327,41 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
     }
 }
 
+TEST(Simulate, ForwardAndBackAloneGiveTheSearchTheSameFigures) {
+    REQUIRE_NEC2C();
+    cli::DesignInput input;
+    input.lowerMHz = 144;
+    input.upperMHz = 146;
+    input.shorteningFactor = 0.95;
+    input.dualBand = "n";
+    const cli::Design design = cli::designFor(input);
+    nec::RunSettings settings;
+    settings.nec2c = *nec::findOnPath("nec2c");
+    for (const bool overGround : {false, true}) {
+        nec::ModelOptions options;
+        options.pointsPerBand = 5;
+        if (overGround) {
+            options.ground = "average";
+            options.heightM = 6;
+        }
+        const auto figures = [&](nec::PatternReach reach) {
+            options.pattern = reach;
+            const nec::Model model = nec::buildModel(design.parameters, design.result, options);
+            return cli::performancesOf(nec::simulate(model, {}, settings), 50, overGround);
+        };
+        const auto whole = figures(nec::PatternReach::whole);
+        const auto reduced = figures(nec::PatternReach::forwardAndBack);
+        ASSERT_EQ(reduced.size(), whole.size());
+        for (std::size_t index = 0; index < whole.size(); ++index) {
+            const std::string where =
+                (overGround ? "over ground, point " : "point ") + std::to_string(index);
+            EXPECT_EQ(reduced[index].swr, whole[index].swr) << where;
+            EXPECT_EQ(reduced[index].gainDbi, whole[index].gainDbi) << where;
+            EXPECT_EQ(reduced[index].frontToBackDb, whole[index].frontToBackDb) << where;
+        }
+    }
+}
+
 TEST(Simulate, MissingNec2cNamesTheDebianPackage) {
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
