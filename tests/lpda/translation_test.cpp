@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
@@ -158,6 +159,27 @@ TEST_F(GermanProgram, FilesForProgramsAreTheSameInEveryLanguage) {
         EXPECT_EQ(deutsch.status, 0) << deutsch.err;
         EXPECT_EQ(deutsch.out, english.out) << arguments[1] << ' ' << arguments[2];
     }
+}
+
+TEST_F(GermanProgram, OptimiseJsonIsTheSameInEveryLanguage) {
+    REQUIRE_GERMAN_LOCALE();
+    if (!nec::findOnPath("nec2c")) {
+        GTEST_SKIP() << "nec2c is not installed";
+    }
+    // A small search of which some designs cannot be built: their reasons are JSON texts too,
+    // written on the search's threads.
+    const std::vector<std::string> arguments{
+        "optimise", "--lower", "144",    "--upper",         "146", "--grid", "2",
+        "--starts", "0",       "--json", "--search-points", "5",   "--tau",  ".5:.989",
+        "--sigma",  ".02:.19"};
+    const auto document = [&arguments](const char* language) {
+        const ProgramRun run = runUnder({{"LANG", language}}, arguments);
+        EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
+        auto parsed = nlohmann::json::parse(run.out);
+        parsed["search"].erase("seconds");  // the run's own time
+        return parsed;
+    };
+    EXPECT_EQ(document(german).dump(1), document("C").dump(1));
 }
 
 TEST_F(GermanProgram, EnglishWhereNoGermanCatalogueFits) {
