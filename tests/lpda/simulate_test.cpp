@@ -282,12 +282,7 @@ TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
 TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
     REQUIRE_NEC2C();
     // Dual band, so the parts cross from one sweep into the other.
-    cli::DesignInput input;
-    input.lowerMHz = 144;
-    input.upperMHz = 146;
-    input.shorteningFactor = 0.95;
-    input.dualBand = "j";
-    const cli::Design design = cli::designFor(input);
+    const cli::Design design = bandDesign(144, 146, 0.95, "j");
     nec::ModelOptions options;
     options.pointsPerBand = 7;
     const nec::Model model = nec::buildModel(design.parameters, design.result, options);
@@ -329,12 +324,7 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
 
 TEST(Simulate, ForwardAndBackAloneGiveTheSearchTheSameFigures) {
     REQUIRE_NEC2C();
-    cli::DesignInput input;
-    input.lowerMHz = 144;
-    input.upperMHz = 146;
-    input.shorteningFactor = 0.95;
-    input.dualBand = "n";
-    const cli::Design design = cli::designFor(input);
+    const cli::Design design = bandDesign(144, 146, 0.95, "n");
     nec::RunSettings settings;
     settings.nec2c = *nec::findOnPath("nec2c");
     for (const bool overGround : {false, true}) {
