@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "lpda/translation.h"
+
 namespace lpda::cli {
 
 namespace {
@@ -16,7 +18,7 @@ CLI::Validator millimetresOrZero() {
                 std::from_chars(text.data(), text.data() + text.size(), value);
             if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
                 value < 0) {
-                return std::string("must be a length of 0 mm or more, not " + text);
+                return std::string(tr("must be a length of 0 mm or more, not ") + text);
             }
             return std::string();
         },
@@ -28,43 +30,44 @@ CLI::Validator millimetresOrZero() {
 void BuilderArguments::addFeed(CLI::App* command) {
     feedOption = command
                      ->add_option("--feed-ohm", feedOhm,
-                                  "impedance at the feed point that the default feeder aims at "
-                                  "(default 50; 200 for a 4:1 balun); --z0 defaults to it")
+                                  tr("impedance at the feed point that the default feeder aims at "
+                                     "(default 50; 200 for a 4:1 balun); --z0 defaults to it"))
                      ->type_name("R");
 }
 
 void BuilderArguments::addBoom(CLI::App* command) {
-    boomOption = command
-                     ->add_option("--boom", boom,
-                                  "the booms, round:DIAMETER_MM or square:SIDE_MM: the centre "
-                                  "spacing that makes the feeder line, and the cut list's faces")
-                     ->type_name("round:D|square:W")
-                     ->check(CLI::Validator(
-                         [](std::string& text) {
-                             return nec::boomFromText(text)
-                                        ? std::string()
-                                        : "give round:DIAMETER_MM or square:SIDE_MM, not " + text;
-                         },
-                         ""));
+    boomOption =
+        command
+            ->add_option("--boom", boom,
+                         tr("the booms, round:DIAMETER_MM or square:SIDE_MM: the centre "
+                            "spacing that makes the feeder line, and the cut list's faces"))
+            ->type_name("round:D|square:W")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return nec::boomFromText(text)
+                               ? std::string()
+                               : tr("give round:DIAMETER_MM or square:SIDE_MM, not ") + text;
+                },
+                ""));
 }
 
 void BuilderArguments::addTaper(CLI::App* command) {
     command->add_flag("--taper", taper,
-                      "element diameters in proportion to the lengths (tau per element) from "
-                      "element 1's --diameter");
+                      tr("element diameters in proportion to the lengths (tau per element) from "
+                         "element 1's --diameter"));
 }
 
 void BuilderArguments::addMount(CLI::App* command) {
     mountOption = command
                       ->add_option("--mount", mount,
-                                   "how the elements sit on the booms: insulated, or bonded "
-                                   "through a metal boom; gives the tube each half is cut to")
+                                   tr("how the elements sit on the booms: insulated, or bonded "
+                                      "through a metal boom; gives the tube each half is cut to"))
                       ->type_name("insulated|bonded")
                       ->check(CLI::IsMember({"insulated", "bonded"}))
                       ->needs(boomOption);
     command
         ->add_option("--clamp-mm", clampMm,
-                     "of each tube, the length held in its clamp (or in the boom); default 0")
+                     tr("of each tube, the length held in its clamp (or in the boom); default 0"))
         ->type_name("L")
         ->check(millimetresOrZero())
         ->needs(mountOption);
@@ -101,17 +104,17 @@ CutListOptions cutListOptions(const Design& design, const BuilderArguments& buil
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
         if (!(first > 0) || !std::isfinite(first)) {
-            throw std::runtime_error("the element diameter must be positive, not " +
+            throw std::runtime_error(tr("the element diameter must be positive, not ") +
                                      nec::numberText(first) + " mm");
         }
         options.diametersMm = builder.taper
                                   ? nec::taperedDiametersMm(first, design.result)
                                   : std::vector<double>(design.result.elementCount, first);
         options.diameterNote =
-            std::string(builder.taper ? "in proportion to the lengths from element 1's "
-                                      : "on every element ") +
+            std::string(builder.taper ? tr("in proportion to the lengths from element 1's ")
+                                      : tr("on every element ")) +
             nec::numberText(first) + " mm" +
-            (diameterMm ? " (given)" : " (default: 5 mm x sqrt(centre wavelength / 1 m))");
+            (diameterMm ? tr(" (given)") : tr(" (default: 5 mm x sqrt(centre wavelength / 1 m))"));
     }
     return options;
 }
@@ -128,7 +131,7 @@ std::string modelCutList(const Design& design, const nec::Model& model,
             options.diametersMm.push_back(element.diameterMm);
         }
     }
-    return "cut list\n" + cutListText(design, options);
+    return tr("cut list\n") + cutListText(design, options);
 }
 
 }  // namespace lpda::cli

@@ -9,6 +9,7 @@
 #include "dataset/data_set_file_io.h"
 #include "design/binary32.h"
 #include "design/design.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -30,25 +31,26 @@ std::string readFailureText(int code) {
     switch (code) {
         case failure_code::fileNotFound:
         case failure_code::pathNotFound:
-            return "no such data set";
+            return tr("no such data set");
         case failure_code::inputPastEnd:
-            return "too few values (a data set holds five: the dual-band answer, the lower and "
-                   "upper limit frequency, the shortening factor and the spacing factor)";
+            return tr(
+                "too few values (a data set holds five: the dual-band answer, the lower and "
+                "upper limit frequency, the shortening factor and the spacing factor)");
         case failure_code::badFileName:
-            return "bad data set name";
+            return tr("bad data set name");
         case failure_code::permissionDenied:
-            return "permission denied";
+            return tr("permission denied");
         case failure_code::pathFileAccessError:
-            return "cannot be read";
+            return tr("cannot be read");
         default:
-            return "cannot be read (failure " + std::to_string(code) + ")";
+            return tr("cannot be read (failure ") + std::to_string(code) + ")";
     }
 }
 
 float single(double value, const char* what) {
     const Binary32 stored = toBinary32(value);
     if (stored.overflow || !std::isfinite(stored.value)) {
-        throw DesignError(std::string(what) + " is out of range");
+        throw DesignError(std::string(what) + tr(" is out of range"));
     }
     return stored.value;
 }
@@ -60,8 +62,9 @@ void readFromDataSet(const std::string& argument, Design& design) {
     try {
         design.diskName = data_set_io::diskNameFor(dataSetName);
     } catch (const Failure&) {
-        throw DesignError(utf8FromCp437(dataSetName) +
-                          ": bad data set name (not empty, no \"*\" or \"?\", no control codes)");
+        throw DesignError(
+            utf8FromCp437(dataSetName) +
+            tr(": bad data set name (not empty, no \"*\" or \"?\", no control codes)"));
     }
     design.parameters.enteredName = entered;
     design.parameters.dataSetName = dataSetName;
@@ -84,13 +87,13 @@ void takeOptions(const DesignInput& input, Design& design) {
     // The form refuses a typed factor above its limit; a data set may hold one.
     if (parameters.shorteningFactor > shorteningLimit) {
         throw DesignError("--factor " + plainText(parameters.shorteningFactor) +
-                          " is refused: the shortening factor is at most .989");
+                          tr(" is refused: the shortening factor is at most .989"));
     }
     // A typed spacing factor above the limit is refused; 0 (or less) stands for none, so the
     // guide value takes its place.
     if (input.spacingFactor && !input.guide && parameters.spacingFactor > spacingLimit) {
         throw DesignError("--spacing " + plainText(parameters.spacingFactor) +
-                          " is refused: the spacing factor is at most .19");
+                          tr(" is refused: the spacing factor is at most .19"));
     }
 }
 
@@ -99,13 +102,30 @@ void takeOptions(const DesignInput& input, Design& design) {
 std::string spacingSourceName(SpacingSource source) {
     switch (source) {
         case SpacingSource::dataSet:
-            return "data set";
+            return N_("data set");
         case SpacingSource::option:
-            return "option";
+            return N_("option");
         case SpacingSource::guide:
-            return "guide";
+            return N_("guide");
     }
     return "?";
+}
+
+std::string spacingNote(const Design& design) {
+    const std::string factor = plainText(design.parameters.spacingFactor);
+    switch (design.guideReason) {
+        case GuideReason::none:
+            return {};
+        case GuideReason::guideFlag:
+            return "--guide";
+        case GuideReason::dataSetOutside:
+            return tr("the data set's ") + factor + tr(" lies outside 0 to .19");
+        case GuideReason::spacingNotAbove:
+            return "--spacing " + factor + tr(" is not above 0");
+        case GuideReason::noSpacing:
+            return tr("no --spacing");
+    }
+    return {};
 }
 
 bool spacingAccepted(float spacingFactor) {
@@ -121,13 +141,14 @@ std::optional<std::string> spacingNotice(const Design& design) {
     const std::string guideText = plainText(guide);
     const std::string heldText = plainText(parameters.spacingFactor);
     if (design.spacingSource == SpacingSource::dataSet) {
-        return design.diskName + ": spacing factor " + heldText +
-               ", as the data set holds it; lpdacalc computes with the guide value " + guideText +
-               " when its spacing factor is answered with Enter alone (--guide gives that "
-               "design)";
+        return design.diskName + tr(": spacing factor ") + heldText +
+               tr(", as the data set holds it; lpdacalc computes with the guide value ") +
+               guideText +
+               tr(" when its spacing factor is answered with Enter alone (--guide gives that "
+                  "design)");
     }
-    return design.diskName + ": spacing factor " + guideText + ", the guide value (" +
-           design.spacingNote + "), not the data set's " + heldText;
+    return design.diskName + tr(": spacing factor ") + guideText + tr(", the guide value (") +
+           spacingNote(design) + tr("), not the data set's ") + heldText;
 }
 
 std::string plainText(float value) {
@@ -170,8 +191,8 @@ Band bandFor(const DesignInput& input) {
     }
     if (!(band.lowerMHz > 0) || !(band.upperMHz > band.lowerMHz)) {
         throw DesignError(origin +
-                          "the band needs a lower limit frequency above 0 and below the "
-                          "upper one, not " +
+                          tr("the band needs a lower limit frequency above 0 and below the "
+                             "upper one, not ") +
                           plainText(band.lowerMHz) + " - " + plainText(band.upperMHz) + " MHz");
     }
     return band;
@@ -190,47 +211,44 @@ Design designFor(const DesignInput& input) {
 
     // What the form would refuse to go on with.
     if (parameters.dualBand.empty()) {
-        throw DesignError(origin + "no dual-band answer (j or n)");
+        throw DesignError(origin + tr("no dual-band answer (j or n)"));
     }
     if (parameters.lowerMHz == 0 || !std::isfinite(parameters.lowerMHz)) {
-        throw DesignError(origin + "the lower limit frequency must not be 0");
+        throw DesignError(origin + tr("the lower limit frequency must not be 0"));
     }
     if (parameters.upperMHz == 0 || !std::isfinite(parameters.upperMHz)) {
-        throw DesignError(origin + "the upper limit frequency must not be 0");
+        throw DesignError(origin + tr("the upper limit frequency must not be 0"));
     }
     if (parameters.shorteningFactor == 0 || !std::isfinite(parameters.shorteningFactor)) {
-        throw DesignError(origin + "the shortening factor must not be 0");
+        throw DesignError(origin + tr("the shortening factor must not be 0"));
     }
 
     design.series = input.series;
     if (design.series == Series::carrel && parameters.dualBand == "j") {
         throw DesignError(origin +
-                          "the carrel series has no dual band: a dual-band design (--dual j) "
-                          "exists only in the classic series");
+                          tr("the carrel series has no dual band: a dual-band design (--dual j) "
+                             "exists only in the classic series"));
     }
 
     design.result.spacingGuide = spacingGuideFor(parameters.shorteningFactor, parameters.dualBand);
     const bool givenSpacing = fromDataSet || input.spacingFactor.has_value();
     if (input.guide) {
         design.spacingSource = SpacingSource::guide;
-        design.spacingNote = "--guide";
+        design.guideReason = GuideReason::guideFlag;
     } else if (givenSpacing && spacingAccepted(parameters.spacingFactor)) {
         design.spacingSource = fromDataSet ? SpacingSource::dataSet : SpacingSource::option;
     } else {
         design.spacingSource = SpacingSource::guide;
-        design.spacingNote =
-            fromDataSet
-                ? "the data set's " + plainText(parameters.spacingFactor) + " lies outside 0 to .19"
-            : input.spacingFactor
-                ? "--spacing " + plainText(parameters.spacingFactor) + " is not above 0"
-                : "no --spacing";
+        design.guideReason = fromDataSet           ? GuideReason::dataSetOutside
+                             : input.spacingFactor ? GuideReason::spacingNotAbove
+                                                   : GuideReason::noSpacing;
     }
     if (design.spacingSource == SpacingSource::guide) {
         if (!spacingAccepted(design.result.spacingGuide)) {
             // The plain text: a mask would mark a value too wide for it with "%".
-            throw DesignError(origin + "the spacing guide value " +
+            throw DesignError(origin + tr("the spacing guide value ") +
                               plainText(design.result.spacingGuide) +
-                              " lies outside 0 to .19, so the form refuses it; give --spacing");
+                              tr(" lies outside 0 to .19, so the form refuses it; give --spacing"));
         }
         parameters.effectiveSpacingFactor = design.result.spacingGuide;
     } else {
@@ -238,11 +256,10 @@ Design designFor(const DesignInput& input) {
     }
     if (const ArithmeticFault fault = computeDesign(parameters, design.result);
         fault != ArithmeticFault::none) {
-        throw DesignError(origin + "the calculation fails (" +
-                          (fault == ArithmeticFault::overflow ? std::string("overflow")
-                           : fault == ArithmeticFault::divisionByZero
-                               ? std::string("division by zero")
-                               : std::string("invalid operation")) +
+        throw DesignError(origin + tr("the calculation fails (") +
+                          (fault == ArithmeticFault::overflow         ? tr("overflow")
+                           : fault == ArithmeticFault::divisionByZero ? tr("division by zero")
+                                                                      : tr("invalid operation")) +
                           ")");
     }
     if (design.series == Series::carrel) {
@@ -255,17 +272,17 @@ Design designFor(const DesignInput& input) {
             throw DesignError(origin + error.what());
         }
         if (!design.result.calculable) {
-            throw DesignError(origin + "not calculable: the carrel series needs " +
+            throw DesignError(origin + tr("not calculable: the carrel series needs ") +
                               std::to_string(design.carrel->elementCount) +
-                              " elements, more than 23; reduce the shortening factor or the "
-                              "spacing factor");
+                              tr(" elements, more than 23; reduce the shortening factor or the "
+                                 "spacing factor"));
         }
     }
     if (!design.result.calculable) {
         throw DesignError(origin +
-                          "not calculable: the design needs more than 23 elements; reduce the "
-                          "shortening factor (Nicht berechenbare Werte --- Verkürzungsfaktor "
-                          "verringern)");
+                          tr("not calculable: the design needs more than 23 elements; reduce the "
+                             "shortening factor (Nicht berechenbare Werte --- Verkürzungsfaktor "
+                             "verringern)"));
     }
     return design;
 }

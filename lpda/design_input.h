@@ -26,14 +26,18 @@ struct DesignInput {
 /// Where the spacing factor in force came from.
 enum class SpacingSource { dataSet, option, guide };
 
+/// The source's name as JSON holds it ("data set", "option", "guide"); tr() gives its words.
 std::string spacingSourceName(SpacingSource source);
+
+/// Why the guide value stands in for the spacing factor, when it does.
+enum class GuideReason { none, guideFlag, dataSetOutside, spacingNotAbove, noSpacing };
 
 struct Design {
     DesignParameters parameters;
     DesignResult result;
     SpacingSource spacingSource = SpacingSource::guide;
-    std::string spacingNote;  // why the guide stands in, when it does
-    std::string diskName;     // the data set's file on disk (UTF-8), empty for options
+    GuideReason guideReason = GuideReason::none;
+    std::string diskName;  // the data set's file on disk (UTF-8), empty for options
     Series series = Series::classic;
     std::optional<CarrelFigures> carrel;  // for the carrel series
 };
@@ -42,6 +46,9 @@ struct Design {
 struct DesignError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+/// Why the guide stands in, in words ("--guide", "no --spacing", ...); empty when it does not.
+std::string spacingNote(const Design& design);
 
 /// The spacing factor the input form accepts: above 0 and at most 0.19.
 bool spacingAccepted(float spacingFactor);

@@ -9,6 +9,7 @@
 
 #include "lpda/lpda_system.h"
 #include "lpda/run_control.h"
+#include "lpda/translation.h"
 #include "nec/nec_runner.h"
 
 namespace lpda::cli {
@@ -65,7 +66,7 @@ class CaughtSignals {
 int interrupted(int signal) {
     if (signal != SIGPIPE) {
         const char* name = sigabbrev_np(signal);
-        std::fprintf(stderr, "lpda: interrupted (SIG%s)\n", name ? name : "?");
+        std::fprintf(stderr, "lpda: %s (SIG%s)\n", tr("interrupted").c_str(), name ? name : "?");
     }
     return 128 + signal;
 }

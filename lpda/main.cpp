@@ -24,6 +24,7 @@
 #include "lpda/simulation.h"
 #include "lpda/table.h"
 #include "lpda/touchstone.h"
+#include "lpda/translation.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
 
@@ -59,32 +60,35 @@ struct DesignArguments {
     void add(CLI::App* command) {
         nameOption = command->add_option(
             "NAME", name,
-            "data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
-            "sets/INI.DAT");
-        lowerOption = command->add_option("--lower", lowerMHz, "lower limit frequency")
+            tr("data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
+               "sets/INI.DAT"));
+        lowerOption = command->add_option("--lower", lowerMHz, tr("lower limit frequency"))
                           ->type_name("MHZ")
                           ->check(decimalNumber());
-        upperOption = command->add_option("--upper", upperMHz, "upper limit frequency")
+        upperOption = command->add_option("--upper", upperMHz, tr("upper limit frequency"))
                           ->type_name("MHZ")
                           ->check(decimalNumber());
-        factorOption = command->add_option("--factor", factor, "shortening factor (at most .989)")
-                           ->type_name("TAU")
-                           ->check(decimalNumber());
+        factorOption =
+            command->add_option("--factor", factor, tr("shortening factor (at most .989)"))
+                ->type_name("TAU")
+                ->check(decimalNumber());
         spacingOption =
             command
-                ->add_option("--spacing", spacing,
-                             "spacing factor, at most .19; none (or 0 and below): the guide value")
+                ->add_option(
+                    "--spacing", spacing,
+                    tr("spacing factor, at most .19; none (or 0 and below): the guide value"))
                 ->type_name("SIGMA")
                 ->check(decimalNumber());
-        dualOption = command->add_option("--dual", dual, "dual band: j or n (default n)")
+        dualOption = command->add_option("--dual", dual, tr("dual band: j or n (default n)"))
                          ->type_name("j|n")
                          ->check(CLI::IsMember({"j", "n"}));
-        command->add_flag("--guide", guide,
-                          "use the spacing guide value whatever the data set or --spacing says");
+        command->add_flag(
+            "--guide", guide,
+            tr("use the spacing guide value whatever the data set or --spacing says"));
         command
             ->add_option("--series", series,
-                         "element series: classic (lpdacalc's, the default) or carrel (every "
-                         "length and spacing tau times the previous one; single band only)")
+                         tr("element series: classic (lpdacalc's, the default) or carrel (every "
+                            "length and spacing tau times the previous one; single band only)"))
             ->type_name("classic|carrel")
             ->check(CLI::IsMember({"classic", "carrel"}));
         for (auto* option : {lowerOption, upperOption, factorOption, spacingOption, dualOption}) {
@@ -144,45 +148,46 @@ struct ModelArguments {
         }
         command
             ->add_option("--ground", ground,
-                         "the ground under the antenna (default free: free space): perfect, or "
-                         "real ground by NEC's Sommerfeld-Norton method: average (permittivity "
-                         "13, 0.005 S/m), poor (5, 0.001 S/m), good (20, 0.0303 S/m), sea (81, "
-                         "5 S/m), fresh-water (80, 0.001 S/m)")
+                         tr("the ground under the antenna (default free: free space): perfect, or "
+                            "real ground by NEC's Sommerfeld-Norton method: average (permittivity "
+                            "13, 0.005 S/m), poor (5, 0.001 S/m), good (20, 0.0303 S/m), sea (81, "
+                            "5 S/m), fresh-water (80, 0.001 S/m)"))
             ->type_name(nec::groundNames())
             ->check(CLI::IsMember(groundChoices));
-        heightOption = command->add_option("--height", heightM, "the boom's height over the ground")
-                           ->type_name("M")
-                           ->check(decimalNumber());
+        heightOption =
+            command->add_option("--height", heightM, tr("the boom's height over the ground"))
+                ->type_name("M")
+                ->check(decimalNumber());
         diameterOption =
             command
                 ->add_option("--diameter", diameterMm,
-                             "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
+                             tr("element diameter; default 5 mm x sqrt(centre wavelength / 1 m)"))
                 ->type_name("MM")
                 ->check(elementDiameter());
         feederOption = command
                            ->add_option("--feeder-ohm", feederOhm,
-                                        "impedance of the boom line; default: the value that "
-                                        "gives 50 ohm at the feed point")
+                                        tr("impedance of the boom line; default: the value that "
+                                           "gives 50 ohm at the feed point"))
                            ->type_name("Z")
                            ->check(decimalNumber());
         command
             ->add_option("--termination", termination,
-                         "behind the longest element: short (a shorted stub of an eighth of the "
-                         "longest wavelength, the default), resistor (a matched load) or open")
+                         tr("behind the longest element: short (a shorted stub of an eighth of the "
+                            "longest wavelength, the default), resistor (a matched load) or open"))
             ->type_name("short|resistor|open")
             ->check(CLI::IsMember({"short", "resistor", "open"}));
         stubOption = command
                          ->add_option("--stub-cm", stubCm,
-                                      "length of the stub (or the load's line) behind the "
-                                      "longest element; default an eighth of the longest "
-                                      "wavelength")
+                                      tr("length of the stub (or the load's line) behind the "
+                                         "longest element; default an eighth of the longest "
+                                         "wavelength"))
                          ->type_name("CM")
                          ->check(CLI::PositiveNumber);
         pointsOption = command
                            ->add_option("--points", points,
-                                        "frequency points per band; default: at most 1 % of the "
-                                        "centre frequency apart, at least 11, then the fine "
-                                        "sweep; given: a plain grid of N points")
+                                        tr("frequency points per band; default: at most 1 % of the "
+                                           "centre frequency apart, at least 11, then the fine "
+                                           "sweep; given: a plain grid of N points"))
                            ->type_name("N")
                            ->check(decimalWholeNumber())
                            ->check(CLI::Range(1, 10000));
@@ -226,7 +231,7 @@ void writeResult(const std::string& file, const std::string& text) {
     if (file.empty() || file == "-") {
         std::cout << text << std::flush;
         if (!std::cout) {
-            throw std::runtime_error("cannot write to standard output");
+            throw std::runtime_error(tr("cannot write to standard output"));
         }
         return;
     }
@@ -235,7 +240,7 @@ void writeResult(const std::string& file, const std::string& text) {
     const std::string problem = replaceFile(file, ".lpda-", [&text](std::FILE* out) {
         return std::fwrite(text.data(), 1, text.size(), out) == text.size()
                    ? std::string()
-                   : std::string("the text was not written whole");
+                   : std::string(tr("the text was not written whole"));
     });
     if (!problem.empty()) {
         throw std::runtime_error(problem);
@@ -263,8 +268,9 @@ class ProgressBar {
         lastDone_ = done;
         constexpr int width = 40;
         const int filled = total > 0 ? done * width / total : width;
-        std::fprintf(stderr, "\r[%s%s] %d/%d frequencies", std::string(filled, '#').c_str(),
-                     std::string(width - filled, ' ').c_str(), done, total);
+        std::fprintf(stderr, "\r[%s%s] %d/%d %s", std::string(filled, '#').c_str(),
+                     std::string(width - filled, ' ').c_str(), done, total,
+                     tr("frequencies").c_str());
         std::fflush(stderr);
     }
 
@@ -360,7 +366,7 @@ PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
     const bool overGround = !necModel.ground.isFree();
     PlotData data;
     data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
-                 " elements: NEC-2 (nec2c)";
+                 tr(" elements: NEC-2 (nec2c)");
     data.performances = refined.performances;
     data.sweepOfPoint = refined.sweepOfPoint;
     data.estimateDbd = computed.result.gainDbd;
@@ -371,8 +377,8 @@ PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
     if (overGround) {
         data.elevationCut = results.at(centre).pattern;
         data.pattern = nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
-        data.groundText =
-            necModel.ground.name + " ground, boom " + nec::numberText(necModel.heightM) + " m high";
+        data.groundText = necModel.ground.name + tr(" ground, boom ") +
+                          nec::numberText(necModel.heightM) + tr(" m high");
     } else {
         data.pattern = results.at(centre).pattern;
     }
@@ -416,7 +422,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     const std::optional<Reflections> reflections =
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
-        throw std::runtime_error("--z0 must be positive");
+        throw std::runtime_error(tr("--z0 must be positive"));
     }
     // A file that cannot be written is said now, not after the simulation.
     for (const std::string& file : {files.plot, files.s1p}) {
@@ -429,8 +435,8 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     const auto nec2c = nec::findOnPath("nec2c");
     if (!nec2c) {
         throw std::runtime_error(
-            "nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
-            "(apt install nec2c)");
+            tr("nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
+               "(apt install nec2c)"));
     }
     nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
     ProgressBar bar;
@@ -446,7 +452,8 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     if (reflections) {
         measured = measuredWithin(measuredPoints(*reflections, referenceOhm), necModel.sweeps);
         if (measured.empty()) {
-            std::cerr << "lpda: " << files.measured << ": no measured point lies within the band\n";
+            std::cerr << "lpda: " << files.measured
+                      << tr(": no measured point lies within the band") << '\n';
         }
     }
     if (csv) {
@@ -460,6 +467,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                             modelCutList(computed, necModel, model.builder));
     }
     if (!files.s1p.empty()) {
+        const EnglishOnly english;  // a file for other programs
         writeResult(files.s1p,
                     touchstoneText(simulatedReflections(performances, referenceOhm),
                                    {"lpda simulate: " + designTitle(computed),
@@ -506,7 +514,7 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
         nec::buildModel(computed.parameters, computed.result, model.options());
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
-        throw std::runtime_error("--z0 must be positive");
+        throw std::runtime_error(tr("--z0 must be positive"));
     }
     const std::optional<double> diameterMm =
         model.diameterOption->count() > 0 ? std::optional(model.diameterMm) : std::nullopt;
@@ -525,8 +533,8 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
         std::nullopt,
         "",
         files.paper == "letter" ? Paper::letter : Paper::a4,
-        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
-            ", made by: " + commandText(command)};
+        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() + tr(", made by: ") +
+            commandText(command)};
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
             nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
@@ -544,9 +552,10 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
                                          refined.outcome ? &*refined.outcome : nullptr))};
         } else {
             content.withoutSimulation =
-                "No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
-                "package nec2c (apt install nec2c) and make the sheet again.";
-            std::cerr << "lpda: nec2c not found on PATH: the sheet has page 1 alone\n";
+                tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
+                   "package nec2c (apt install nec2c) and make the sheet again.");
+            std::cerr << "lpda: " << tr("nec2c not found on PATH: the sheet has page 1 alone")
+                      << '\n';
         }
         writeSheetFile(files.pdf, sheetPdf(content));
     }
@@ -560,29 +569,38 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
 
 static int runCommandLine(int argc, char** argv) {
     CLI::App app{
-        "lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
-        "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
-        "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
-        "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-        "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
-        "interrupted by signal N.",
+        tr("lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
+           "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
+           "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
+           "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
+           "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+           "interrupted by signal N."),
         "lpda"};
+    // CLI11's own words of the help in the chosen language too; "Subcommands" stays, as the
+    // manual page's sections are found by it.
+    for (const char* label : {N_("Usage"), N_("OPTIONS"), N_("Positionals"), N_("REQUIRED"),
+                              N_("Needs"), N_("Excludes")}) {
+        app.get_formatter()->label(label, tr(label));
+    }
+    app.option_defaults()->group(tr("Options"));
+    app.set_help_flag("-h,--help", tr("Print this help message and exit"));
     app.set_version_flag("--version", std::string("lpda ") + LPDA_VERSION,
-                         "print the version and exit");
+                         tr("print the version and exit"));
     app.require_subcommand(1);
     app.fallthrough(false);
 
-    auto* table = app.add_subcommand("table", "the design as a table (or a CSV cut list, or JSON)");
+    auto* table =
+        app.add_subcommand("table", tr("the design as a table (or a CSV cut list, or JSON)"));
     DesignArguments tableDesign;
     tableDesign.add(table);
     bool tableCsvFlag = false;
     bool tableJsonFlag = false;
-    auto* csvOption =
-        table->add_flag("--csv", tableCsvFlag,
-                        "a cut list: element,half_length_cm,full_length_cm,spacing_cm,position_cm");
+    auto* csvOption = table->add_flag(
+        "--csv", tableCsvFlag,
+        tr("a cut list: ") + "element,half_length_cm,full_length_cm,spacing_cm,position_cm");
     table
         ->add_flag("--json", tableJsonFlag,
-                   "inputs, spacing factor and its source, header values, elements")
+                   tr("inputs, spacing factor and its source, header values, elements"))
         ->excludes(csvOption);
     BuilderArguments tableBuilder;
     tableBuilder.addBoom(table);
@@ -591,10 +609,10 @@ static int runCommandLine(int argc, char** argv) {
     tableBuilder.boomOption->needs(tableBuilder.mountOption);
     double tableDiameterMm = 0;
     auto* tableDiameter =
-        table->add_option("--diameter", tableDiameterMm, "element 1's diameter, for the taper")
+        table->add_option("--diameter", tableDiameterMm, tr("element 1's diameter, for the taper"))
             ->type_name("MM");
 
-    auto* necCommand = app.add_subcommand("nec", "the NEC-2 card deck of the design");
+    auto* necCommand = app.add_subcommand("nec", tr("the NEC-2 card deck of the design"));
     DesignArguments necDesign;
     necDesign.add(necCommand);
     ModelArguments necModel;
@@ -602,15 +620,16 @@ static int runCommandLine(int argc, char** argv) {
     std::string deckFile;
     necCommand
         ->add_option("-o,--output", deckFile,
-                     "write the deck to FILE (default: standard "
-                     "output)")
+                     tr("write the deck to FILE (default: standard "
+                        "output)"))
         ->type_name("FILE")
         ->check(outputFileName(true));
 
     auto* simulate = app.add_subcommand(
         "simulate",
-        "simulate the design with nec2c: impedance, SWR, gain, F/B and beam width of the forward "
-        "lobe, the strongest direction over the sphere, over ground the take-off angle");
+        tr("simulate the design with nec2c: impedance, SWR, gain, F/B and beam width of the "
+           "forward "
+           "lobe, the strongest direction over the sphere, over ground the take-off angle"));
     DesignArguments simulateDesign;
     simulateDesign.add(simulate);
     ModelArguments simulateModel;
@@ -625,49 +644,51 @@ static int runCommandLine(int argc, char** argv) {
     auto* referenceOption =
         simulate
             ->add_option("--z0", referenceOhm,
-                         "reference impedance of the SWR and of --s1p (default: --feed-ohm)")
+                         tr("reference impedance of the SWR and of --s1p (default: --feed-ohm)"))
             ->type_name("OHM")
             ->check(referenceImpedance());
     simulateModel.builder.addMount(simulate);
     simulate
         ->add_option("--s1p", simulateFiles.s1p,
-                     "write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)")
+                     tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"))
         ->type_name("FILE")
         ->check(outputFileName(false));
     simulate
         ->add_option("--measured", simulateFiles.measured,
-                     "a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
-                     "and X beside the model in the table, the CSV and the plot")
+                     tr("a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
+                        "and X beside the model in the table, the CSV and the plot"))
         ->type_name("FILE.s1p");
     simulate->add_flag("--csv", simulateCsvFlag,
-                       "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                       "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                       "beam_forward,takeoff_deg,added");
+                       ("frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
+                        "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                        "beam_forward,takeoff_deg,added"));
     simulate
         ->add_option("--plot", plotFile,
-                     "write a PNG: gain and SWR over frequency, the pattern at the centre, the "
-                     "Smith chart, and over ground the vertical cut")
+                     tr("write a PNG: gain and SWR over frequency, the pattern at the centre, the "
+                        "Smith chart, and over ground the vertical cut"))
         ->type_name("FILE.png")
         ->check(outputFileName(false));
-    simulate->add_option("--jobs", jobs, "nec2c runs at once (default: one per core)")
+    simulate->add_option("--jobs", jobs, tr("nec2c runs at once (default: one per core)"))
         ->type_name("N")
         ->check(decimalWholeNumber())
         ->check(CLI::Range(1, 1024));
     simulate
-        ->add_option("--time-limit", timeLimitSeconds,
-                     "stop nec2c after this many seconds in all (default: no limit; a nec2c that "
-                     "finishes no frequency for ten minutes, longer for a large model, is "
-                     "stopped)")
+        ->add_option(
+            "--time-limit", timeLimitSeconds,
+            tr("stop nec2c after this many seconds in all (default: no limit; a nec2c that "
+               "finishes no frequency for ten minutes, longer for a large model, is "
+               "stopped)"))
         ->type_name("SECONDS")
         ->check(CLI::Validator(secondsCheck, ""));
-    simulate->add_flag("--timing", timing,
-                       "report wall time and the CPU time of lpda and of nec2c on standard error");
+    simulate->add_flag(
+        "--timing", timing,
+        tr("report wall time and the CPU time of lpda and of nec2c on standard error"));
 
     auto* sheet = app.add_subcommand(
         "sheet",
-        "the build sheet as a PDF: the top view to scale, the cut list, the materials and the "
-        "inputs; with nec2c a second page of what the antenna will do (simulate's plot and "
-        "summary)");
+        tr("the build sheet as a PDF: the top view to scale, the cut list, the materials and the "
+           "inputs; with nec2c a second page of what the antenna will do (simulate's plot and "
+           "summary)"));
     DesignArguments sheetDesign;
     sheetDesign.add(sheet);
     ModelArguments sheetModel;
@@ -678,53 +699,57 @@ static int runCommandLine(int argc, char** argv) {
     int sheetJobs = 0;
     double sheetTimeLimitSeconds = INFINITY;
     auto* sheetPdfOption =
-        sheet->add_option("-o,--output", sheetFiles.pdf, "write the sheet as a PDF")
+        sheet->add_option("-o,--output", sheetFiles.pdf, tr("write the sheet as a PDF"))
             ->type_name("FILE.pdf")
             ->check(outputFileName(false));
     auto* sheetSvgOption =
-        sheet->add_option("--svg", sheetFiles.svg, "write page 1 as an SVG picture")
+        sheet->add_option("--svg", sheetFiles.svg, tr("write page 1 as an SVG picture"))
             ->type_name("FILE.svg")
             ->check(outputFileName(false));
-    sheet->add_option("--paper", sheetFiles.paper, "the paper: a4 (the default) or US letter")
+    sheet->add_option("--paper", sheetFiles.paper, tr("the paper: a4 (the default) or US letter"))
         ->type_name("a4|letter")
         ->check(CLI::IsMember({"a4", "letter"}));
     auto* sheetReferenceOption =
         sheet
             ->add_option("--z0", sheetReferenceOhm,
-                         "reference impedance of the SWR on page 2 (default: --feed-ohm)")
+                         tr("reference impedance of the SWR on page 2 (default: --feed-ohm)"))
             ->type_name("OHM");
-    sheet->add_option("--jobs", sheetJobs, "nec2c runs at once (default: one per core)")
+    sheet->add_option("--jobs", sheetJobs, tr("nec2c runs at once (default: one per core)"))
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
     sheet
-        ->add_option("--time-limit", sheetTimeLimitSeconds,
-                     "stop nec2c after this many seconds in all (default: no limit; as simulate)")
+        ->add_option(
+            "--time-limit", sheetTimeLimitSeconds,
+            tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"))
         ->type_name("SECONDS")
         ->check(CLI::Validator(secondsCheck, ""));
 
     auto* optimise = app.add_subcommand(
         "optimise",
-        "find the design of the highest worst-case forward gain over a band (or, with --goal "
-        "flat, the flattest gain) whose SWR and F/B hold over the whole band, with nec2c in the "
-        "loop.\n\nThe band comes from a data set NAME (a dual-band set: its lower band alone) or "
-        "--lower and --upper. Variables, each fixed by a VALUE or bounded by MIN:MAX: --tau "
-        "(default .8:.97), --sigma (.05:.19), --feeder-ohm (50:250), --stub-cm (2 % to 25 % of "
-        "the longest wavelength; fixed at an eighth unless --termination short), and the "
-        "series (--series classic, carrel or any: both searched, the better reported).\n\n"
-        "The search: a grid over tau x sigma for each series (--grid), the feeder from the 50 "
-        "ohm feed relation, the stub in the middle of its bounds, then NLopt's Subplex over every "
-        "free variable from the "
-        "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
-        "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
-        "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
-        "against its gain; any design that holds every constraint ranks above every one that "
-        "does not, the closest miss first among those. Each design is evaluated once (a cache) "
-        "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
-        "the best are then checked on a fine sweep at most 0.2 % apart (ten at most, no two "
-        "close neighbours), and what it breaks is reported. The search is deterministic: the same "
-        "inputs and --seed give the same "
-        "result.\n\nExit status: 0 the goal met, 3 no design in reach meets the constraints "
-        "(the closest printed), 1 a failed run, 2 a usage error.");
+        tr("find the design of the highest worst-case forward gain over a band (or, with --goal "
+           "flat, the flattest gain) whose SWR and F/B hold over the whole band, with nec2c in the "
+           "loop.\n\nThe band comes from a data set NAME (a dual-band set: its lower band alone) "
+           "or "
+           "--lower and --upper. Variables, each fixed by a VALUE or bounded by MIN:MAX: --tau "
+           "(default .8:.97), --sigma (.05:.19), --feeder-ohm (50:250), --stub-cm (2 % to 25 % of "
+           "the longest wavelength; fixed at an eighth unless --termination short), and the "
+           "series (--series classic, carrel or any: both searched, the better reported).\n\n"
+           "The search: a grid over tau x sigma for each series (--grid), the feeder from the 50 "
+           "ohm feed relation, the stub in the middle of its bounds, then NLopt's Subplex over "
+           "every "
+           "free variable from the "
+           "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
+           "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
+           "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
+           "against its gain; any design that holds every constraint ranks above every one that "
+           "does not, the closest miss first among those. Each design is evaluated once (a cache) "
+           "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
+           "the best are then checked on a fine sweep at most 0.2 % apart (ten at most, no two "
+           "close neighbours), and what it breaks is reported. The search is deterministic: the "
+           "same "
+           "inputs and --seed give the same "
+           "result.\n\nExit status: 0 the goal met, 3 no design in reach meets the constraints "
+           "(the closest printed), 1 a failed run, 2 a usage error."));
     OptimiseOptions optimiseOptions;
     std::string optimiseName;
     double optimiseLower = 0;
@@ -733,123 +758,135 @@ static int runCommandLine(int argc, char** argv) {
     double maxBoomCm = 0;
     int maxElements = 0;
     auto* optimiseNameOption =
-        optimise->add_option("NAME", optimiseName, "data set whose band is searched");
+        optimise->add_option("NAME", optimiseName, tr("data set whose band is searched"));
     auto* optimiseLowerOption =
-        optimise->add_option("--lower", optimiseLower, "lower limit frequency")->type_name("MHZ");
+        optimise->add_option("--lower", optimiseLower, tr("lower limit frequency"))
+            ->type_name("MHZ");
     auto* optimiseUpperOption =
-        optimise->add_option("--upper", optimiseUpper, "upper limit frequency")->type_name("MHZ");
+        optimise->add_option("--upper", optimiseUpper, tr("upper limit frequency"))
+            ->type_name("MHZ");
     optimiseNameOption->excludes(optimiseLowerOption)->excludes(optimiseUpperOption);
     optimiseLowerOption->needs(optimiseUpperOption);
     optimiseUpperOption->needs(optimiseLowerOption);
-    optimise->add_option("--series", optimiseOptions.series, "classic, carrel or any (default)")
+    optimise->add_option("--series", optimiseOptions.series, tr("classic, carrel or any (default)"))
         ->type_name("classic|carrel|any")
         ->check(CLI::IsMember({"classic", "carrel", "any"}));
-    auto* tauOption = optimise->add_option("--tau", tauText, "shortening factor: VALUE or MIN:MAX")
-                          ->type_name("T|MIN:MAX");
+    auto* tauOption =
+        optimise->add_option("--tau", tauText, tr("shortening factor: VALUE or MIN:MAX"))
+            ->type_name("T|MIN:MAX");
     auto* sigmaOption =
-        optimise->add_option("--sigma", sigmaText, "spacing factor: VALUE or MIN:MAX")
+        optimise->add_option("--sigma", sigmaText, tr("spacing factor: VALUE or MIN:MAX"))
             ->type_name("S|MIN:MAX");
     auto* feederOption =
-        optimise->add_option("--feeder-ohm", feederText, "boom line impedance: VALUE or MIN:MAX")
-            ->type_name("Z|MIN:MAX");
-    auto* stubOption =
         optimise
-            ->add_option("--stub-cm", stubText, "stub behind the longest element: VALUE or MIN:MAX")
-            ->type_name("CM|MIN:MAX");
+            ->add_option("--feeder-ohm", feederText, tr("boom line impedance: VALUE or MIN:MAX"))
+            ->type_name("Z|MIN:MAX");
+    auto* stubOption = optimise
+                           ->add_option("--stub-cm", stubText,
+                                        tr("stub behind the longest element: VALUE or MIN:MAX"))
+                           ->type_name("CM|MIN:MAX");
     std::string optimiseTermination = "resistor";
     double optimiseDiameter = 0;
     auto* optimiseDiameterOption =
         optimise
             ->add_option("--diameter", optimiseDiameter,
-                         "element diameter; default 5 mm x sqrt(centre wavelength / 1 m)")
+                         tr("element diameter; default 5 mm x sqrt(centre wavelength / 1 m)"))
             ->type_name("MM");
     optimise
         ->add_option("--termination", optimiseTermination,
-                     "behind the longest element: resistor (a matched load, the default here: a "
-                     "reactive one puts narrow resonances into wide designs), short (a shorted "
-                     "stub, whose length --stub-cm then searches) or open")
+                     tr("behind the longest element: resistor (a matched load, the default here: a "
+                        "reactive one puts narrow resonances into wide designs), short (a shorted "
+                        "stub, whose length --stub-cm then searches) or open"))
         ->type_name("short|resistor|open")
         ->check(CLI::IsMember({"short", "resistor", "open"}));
     optimise
         ->add_option("--z0", optimiseOptions.referenceOhm,
-                     "reference impedance of the SWR (default 50)")
+                     tr("reference impedance of the SWR (default 50)"))
         ->type_name("OHM");
     optimise
-        ->add_option(
-            "--goal", goalText,
-            "gain (the highest worst-case forward gain, the default) or flat (the least spread)")
+        ->add_option("--goal", goalText,
+                     tr("gain (the highest worst-case forward gain, the default) or flat (the "
+                        "least spread)"))
         ->type_name("gain|flat")
         ->check(CLI::IsMember({"gain", "flat"}));
     optimise
         ->add_option("--max-swr", optimiseOptions.goal.maxSwr,
-                     "highest SWR allowed over the band (default 2)")
+                     tr("highest SWR allowed over the band (default 2)"))
         ->type_name("SWR");
     optimise
         ->add_option("--min-fb", optimiseOptions.goal.minFrontToBackDb,
-                     "lowest front-to-back ratio allowed (default 15)")
+                     tr("lowest front-to-back ratio allowed (default 15)"))
         ->type_name("DB");
-    auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, "longest boom allowed")
+    auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, tr("longest boom allowed"))
                               ->type_name("CM")
                               ->check(CLI::PositiveNumber);
     auto* maxElementsOption =
-        optimise->add_option("--max-elements", maxElements, "most elements allowed")
+        optimise->add_option("--max-elements", maxElements, tr("most elements allowed"))
             ->type_name("N")
             ->check(CLI::Range(1, 23));
     optimise
         ->add_option("--grid", optimiseOptions.search.gridSteps,
-                     "grid steps per axis of the global stage (default 5)")
+                     tr("grid steps per axis of the global stage (default 5)"))
         ->type_name("N")
         ->check(CLI::Range(1, 50));
     optimise
         ->add_option("--starts", optimiseOptions.search.polishStarts,
-                     "local searches per series (default 2)")
+                     tr("local searches per series (default 2)"))
         ->type_name("N")
         ->check(CLI::Range(0, 20));
     optimise
         ->add_option("--evaluations", optimiseOptions.search.polishBudget,
-                     "designs per local search (default 40)")
+                     tr("designs per local search (default 40)"))
         ->type_name("N")
         ->check(CLI::Range(1, 10000));
     optimise
         ->add_option("--seed", optimiseOptions.search.seed,
-                     "seed of NLopt's random numbers (default 1)")
+                     tr("seed of NLopt's random numbers (default 1)"))
         ->type_name("N");
     int searchPoints = 0;
     auto* searchPointsOption = optimise
                                    ->add_option("--search-points", searchPoints,
-                                                "frequencies per design during the search")
+                                                tr("frequencies per design during the search"))
                                    ->type_name("N")
                                    ->check(CLI::Range(1, 10000));
     optimise->add_flag("--map", optimiseOptions.map,
-                       "evaluate a whole 25 x 25 grid over tau x sigma for the map");
+                       tr("evaluate a whole 25 x 25 grid over tau x sigma for the map"));
     optimise
         ->add_option("--plot", optimiseOptions.plotFile,
-                     "write a PNG: the search map and the winner's gain and SWR")
+                     tr("write a PNG: the search map and the winner's gain and SWR"))
         ->type_name("FILE.png")
         ->check(outputFileName(false));
     optimise
         ->add_option("--save", optimiseOptions.saveName,
-                     "write the winner as the data set NAME for lpdacalc (classic series only)")
+                     tr("write the winner as the data set NAME for lpdacalc (classic series only)"))
         ->type_name("NAME");
-    optimise->add_option("--deck", optimiseOptions.deckFile, "write the winner's NEC-2 deck")
+    optimise->add_option("--deck", optimiseOptions.deckFile, tr("write the winner's NEC-2 deck"))
         ->type_name("FILE")
         ->check(outputFileName(false));
-    optimise->add_flag("--json", optimiseOptions.json, "everything as JSON");
+    optimise->add_flag("--json", optimiseOptions.json, tr("everything as JSON"));
     optimise
-        ->add_option("--jobs", optimiseOptions.jobs, "nec2c runs at once (default: one per core)")
+        ->add_option("--jobs", optimiseOptions.jobs,
+                     tr("nec2c runs at once (default: one per core)"))
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
     optimise
         ->add_option("--time-limit", optimiseOptions.timeLimitSeconds,
-                     "stop a nec2c run after this many seconds (default 600)")
+                     tr("stop a nec2c run after this many seconds (default 600)"))
         ->type_name("SECONDS")
         ->check(CLI::Validator(secondsCheck, ""));
-    optimise->add_flag("--timing", optimiseOptions.timing,
-                       "report wall time and the CPU time of lpda and of nec2c on standard error");
+    optimise->add_flag(
+        "--timing", optimiseOptions.timing,
+        tr("report wall time and the CPU time of lpda and of nec2c on standard error"));
 
-    auto* help = app.add_subcommand("help", "the help of a subcommand");
+    auto* help = app.add_subcommand("help", tr("the help of a subcommand"));
     std::string helpTopic;
-    help->add_option("SUBCOMMAND", helpTopic, "table, nec, simulate, sheet or optimise");
+    help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet or optimise"));
+    // A subcommand's help flag was copied from the program's before its group was named.
+    for (auto* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (auto* flag = command->get_help_ptr()) {
+            flag->group(tr("Options"));
+        }
+    }
 
     try {
         app.parse(argc, argv);
@@ -861,7 +898,7 @@ static int runCommandLine(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         fail(e.what());
-        std::cerr << "Try 'lpda --help'.\n";
+        std::cerr << tr("Try 'lpda --help'.\n");
         return exitUsage;
     }
 
@@ -877,7 +914,7 @@ static int runCommandLine(int argc, char** argv) {
                     return 0;
                 }
             }
-            fail("no subcommand " + helpTopic + " (table, nec, simulate, sheet, optimise)");
+            fail(tr("no subcommand ") + helpTopic + tr(" (table, nec, simulate, sheet, optimise)"));
             return exitUsage;
         }
         for (const auto& [command, design] :
@@ -885,15 +922,15 @@ static int runCommandLine(int argc, char** argv) {
               std::pair{simulate, &simulateDesign}, std::pair{sheet, &sheetDesign}}) {
             if (command->parsed() && !design->given()) {
                 fail(command->get_name() +
-                     ": give a data set NAME or --lower, --upper and --factor");
-                std::cerr << "Try 'lpda help " << command->get_name() << "'.\n";
+                     tr(": give a data set NAME or --lower, --upper and --factor"));
+                std::cerr << tr("Try 'lpda help ") << command->get_name() << "'.\n";
                 return exitUsage;
             }
         }
         if (optimise->parsed()) {
             if (optimiseNameOption->count() == 0 && optimiseLowerOption->count() == 0) {
-                fail("optimise: give a data set NAME or --lower and --upper");
-                std::cerr << "Try 'lpda help optimise'.\n";
+                fail(tr("optimise: give a data set NAME or --lower and --upper"));
+                std::cerr << tr("Try 'lpda help optimise'.\n");
                 return exitUsage;
             }
             if (optimiseNameOption->count() > 0) {
@@ -934,7 +971,7 @@ static int runCommandLine(int argc, char** argv) {
                 return runStoppable([&] { return runOptimise(optimiseOptions); });
             } catch (const UsageError& error) {
                 fail("optimise: " + std::string(error.what()));
-                std::cerr << "Try 'lpda help optimise'.\n";
+                std::cerr << tr("Try 'lpda help optimise'.\n");
                 return exitUsage;
             }
         }
@@ -956,8 +993,8 @@ static int runCommandLine(int argc, char** argv) {
         }
         if (sheet->parsed()) {
             if (sheetPdfOption->count() == 0 && sheetSvgOption->count() == 0) {
-                fail("sheet: give -o FILE.pdf, --svg FILE.svg or both");
-                std::cerr << "Try 'lpda help sheet'.\n";
+                fail(tr("sheet: give -o FILE.pdf, --svg FILE.svg or both"));
+                std::cerr << tr("Try 'lpda help sheet'.\n");
                 return exitUsage;
             }
             return runStoppable([&] {
@@ -977,5 +1014,6 @@ static int runCommandLine(int argc, char** argv) {
 
 // Every way out, --help and --version too, ends with standard output checked.
 int main(int argc, char** argv) {
+    lpda::cli::setUpTranslation();
     return lpda::finishStandardOutput("lpda", runCommandLine(argc, argv));
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "lpda/simulation.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -93,6 +94,8 @@ Worked NecEvaluator::work(const Candidate& candidate, int points) const {
 
 Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns,
                               nec::PatternReach reach) const {
+    // Why a design cannot be built goes into the search's JSON too: in English, on every thread.
+    const EnglishOnly english;
     Worked worked;
     try {
         worked.design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "console/cp437.h"
@@ -23,6 +24,7 @@
 #include "lpda/search_map.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -43,7 +45,7 @@ double number(const std::string& text, const std::string& option) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-        throw UsageError(option + " " + text + ": not a number (VALUE or MIN:MAX)");
+        throw UsageError(option + " " + text + tr(": not a number (VALUE or MIN:MAX)"));
     }
     return value;
 }
@@ -53,39 +55,46 @@ double wavelengthCm(double frequencyMHz) {
 }
 
 std::string boundsText(const Bounds& bounds, int decimals) {
-    return bounds.fixed() ? fixed(bounds.low, decimals) + " (fixed)"
-                          : fixed(bounds.low, decimals) + " to " + fixed(bounds.high, decimals);
+    return bounds.fixed() ? fixed(bounds.low, decimals) + tr(" (fixed)")
+                          : fixed(bounds.low, decimals) + tr(" to ") + fixed(bounds.high, decimals);
+}
+
+/// A label of the report, its value at the 15th column.
+std::string reportLabel(const std::string& label) {
+    const std::size_t columns = columnsOf(label);
+    return "  " + label + std::string(columns < 12 ? 12 - columns : 1, ' ');
 }
 
 std::string candidateText(const Candidate& candidate) {
-    return "series " + seriesName(candidate.series) + ", tau " + fixed(candidate.tau, 4) +
-           ", sigma " + fixed(candidate.sigma, 4) + ", feeder " + fixed(candidate.feederOhm, 1) +
-           " ohm, stub " + fixed(candidate.stubCm, 1) + " cm";
+    return tr("series ") + seriesName(candidate.series) + ", tau " + fixed(candidate.tau, 4) +
+           ", sigma " + fixed(candidate.sigma, 4) + tr(", feeder ") +
+           fixed(candidate.feederOhm, 1) + tr(" ohm, stub ") + fixed(candidate.stubCm, 1) + " cm";
 }
 
 std::string figuresText(const Figures& figures, double referenceOhm) {
     if (!figures.built) {
-        return "no design: " + figures.whyNot;
+        return tr("no design: ") + figures.whyNot;
     }
-    return "worst forward gain " + fixed(figures.worstGainDbi, 2) + " dBi (" +
-           fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + " dBd), best " +
-           fixed(figures.bestGainDbi, 2) + " dBi; SWR at most " + fixed(figures.maxSwr, 2) +
-           " against " + fixed(referenceOhm, 1) + " ohm; F/B at least " +
-           fixed(figures.minFrontToBackDb, 1) + " dB; boom " + fixed(figures.boomCm, 1) + " cm; " +
-           std::to_string(figures.elements) + " elements";
+    return tr("worst forward gain ") + fixed(figures.worstGainDbi, 2) + " dBi (" +
+           fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + tr(" dBd), best ") +
+           fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
+           tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
+           fixed(figures.minFrontToBackDb, 1) + tr(" dB; boom ") + fixed(figures.boomCm, 1) +
+           " cm; " + std::to_string(figures.elements) + tr(" elements");
 }
 
 std::string goalText(const Goal& goal, double referenceOhm) {
     std::string text = goal.kind == GoalKind::flat
-                           ? "the least spread of the forward gain over the band"
-                           : "the highest worst-case forward gain over the band";
-    text += ", under SWR <= " + fixed(goal.maxSwr, 2) + " against " + fixed(referenceOhm, 1) +
-            " ohm and F/B >= " + fixed(goal.minFrontToBackDb, 1) + " dB";
+                           ? tr("the least spread of the forward gain over the band")
+                           : tr("the highest worst-case forward gain over the band");
+    text += tr(", under SWR <= ") + fixed(goal.maxSwr, 2) + tr(" against ") +
+            fixed(referenceOhm, 1) + tr(" ohm and F/B >= ") + fixed(goal.minFrontToBackDb, 1) +
+            " dB";
     if (goal.maxBoomCm) {
-        text += ", boom <= " + fixed(*goal.maxBoomCm, 1) + " cm";
+        text += tr(", boom <= ") + fixed(*goal.maxBoomCm, 1) + " cm";
     }
     if (goal.maxElements) {
-        text += ", at most " + std::to_string(*goal.maxElements) + " elements";
+        text += tr(", at most ") + std::to_string(*goal.maxElements) + tr(" elements");
     }
     return text;
 }
@@ -106,9 +115,11 @@ class SearchProgress {
         constexpr int width = 30;
         const int filled = total > 0 ? done * width / total : width;
         const double left = done > 0 ? elapsed / done * (total - done) : 0;
-        std::fprintf(stderr, "\r[%s%s] %d/%d designs, best %s, about %.0f s left   ",
+        std::fprintf(stderr, "\r[%s%s] %d/%d %s %s, %s %.0f %s   ",
                      std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
-                     done, total, std::isnan(best) ? "none yet" : (fixed(best, 2)).c_str(), left);
+                     done, total, tr("designs, best").c_str(),
+                     std::isnan(best) ? tr("none yet").c_str() : (fixed(best, 2)).c_str(),
+                     tr("about").c_str(), left, tr("s left").c_str());
         std::fflush(stderr);
         drawn_ = true;
     }
@@ -181,12 +192,17 @@ Bounds boundsFrom(const std::string& text, const std::string& option) {
 }
 
 int runOptimise(const OptimiseOptions& options) {
+    // JSON holds its texts in English whatever the locale.
+    std::optional<EnglishOnly> english;
+    if (options.json) {
+        english.emplace();
+    }
     const auto started = std::chrono::steady_clock::now();
     const Band band = bandFor(options.band);
     std::vector<std::string> notes;
     if (band.dual) {
         notes.push_back(band.diskName +
-                        " asks for a dual band: the search works on its lower band alone");
+                        tr(" asks for a dual band: the search works on its lower band alone"));
     }
 
     SearchSpace space;
@@ -195,7 +211,7 @@ int runOptimise(const OptimiseOptions& options) {
     } else if (options.series == "carrel") {
         space.series = {Series::carrel};
     } else if (options.series != "any") {
-        throw UsageError("--series " + options.series + ": classic, carrel or any");
+        throw UsageError("--series " + options.series + tr(": classic, carrel or any"));
     }
     const double longestCm = wavelengthCm(band.lowerMHz);
     const bool stubMatters = options.model.termination == nec::Termination::shortedStub;
@@ -221,10 +237,10 @@ int runOptimise(const OptimiseOptions& options) {
         throw UsageError(error.what());
     }
     if (!(options.referenceOhm > 0)) {
-        throw UsageError("--z0 must be positive");
+        throw UsageError(tr("--z0 must be positive"));
     }
     if (!(options.goal.maxSwr >= 1)) {
-        throw UsageError("--max-swr must be at least 1");
+        throw UsageError(tr("--max-swr must be at least 1"));
     }
 
     // A file that cannot be written is said now, not after the search.
@@ -238,8 +254,8 @@ int runOptimise(const OptimiseOptions& options) {
     const auto nec2c = nec::findOnPath("nec2c");
     if (!nec2c) {
         throw std::runtime_error(
-            "nec2c not found on PATH; lpda optimise needs it: install the Debian package nec2c "
-            "(apt install nec2c)");
+            tr("nec2c not found on PATH; lpda optimise needs it: install the Debian package nec2c "
+               "(apt install nec2c)"));
     }
     EvaluationSetup setup;
     setup.lowerMHz = band.lowerMHz;
@@ -297,7 +313,7 @@ int runOptimise(const OptimiseOptions& options) {
         const double violation = violationOf(worked.figures, options.goal);
         if (evaluated.violation == 0 && violation > 0) {
             fineMisses.push_back(candidateText(evaluated.candidate) +
-                                 " holds on the search's sweep, not on the fine one (" +
+                                 tr(" holds on the search's sweep, not on the fine one (") +
                                  figuresText(worked.figures, options.referenceOhm) + ")");
         }
         if (!winner || violation < winnerViolation) {
@@ -314,8 +330,8 @@ int runOptimise(const OptimiseOptions& options) {
     notes.insert(notes.end(), fineMisses.begin(), fineMisses.end());
     progress.finish();
     if (!winner || !winner->figures.built) {
-        throw std::runtime_error("no design of the search could be built: " +
-                                 (winner ? winner->figures.whyNot : std::string("none tried")));
+        throw std::runtime_error(tr("no design of the search could be built: ") +
+                                 (winner ? winner->figures.whyNot : tr("none tried")));
     }
 
     // The complete map: the whole grid at the winner's other variables.
@@ -364,16 +380,16 @@ int runOptimise(const OptimiseOptions& options) {
             return;
         }
         if (value <= bounds.low + step) {
-            atBounds.push_back(std::string(name) + " at its lower bound");
+            atBounds.push_back(tr(name) + tr(" at its lower bound"));
         } else if (value >= bounds.high - step) {
-            atBounds.push_back(std::string(name) + " at its upper bound");
+            atBounds.push_back(tr(name) + tr(" at its upper bound"));
         }
     };
     const Candidate& best = winnerEvaluated->candidate;
     boundCheck("tau", best.tau, space.tau, 1e-4);
     boundCheck("sigma", best.sigma, space.sigma, 1e-4);
-    boundCheck("feeder", best.feederOhm, space.feederOhm, 0.1);
-    boundCheck("stub", best.stubCm, space.stubCm, 0.1);
+    boundCheck(N_("feeder"), best.feederOhm, space.feederOhm, 0.1);
+    boundCheck(N_("stub"), best.stubCm, space.stubCm, 0.1);
 
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -382,14 +398,15 @@ int runOptimise(const OptimiseOptions& options) {
         finePoints > 1 ? (static_cast<double>(band.upperMHz) - band.lowerMHz) / (finePoints - 1)
                        : 0;
     std::string searchLine =
-        std::to_string(result.evaluations) + " designs evaluated (a grid of " +
+        std::to_string(result.evaluations) + tr(" designs evaluated (a grid of ") +
         std::to_string(settings.gridSteps) + " x " + std::to_string(settings.gridSteps) +
-        " over tau x sigma per series, then NLopt's Subplex from the best " +
-        std::to_string(settings.polishStarts) + " of each), " + std::to_string(result.cacheHits) +
-        " repeats answered from the cache; " + std::to_string(searchPoints) + " frequencies each";
-    const std::string fineLine = std::to_string(finePoints) + " frequencies " +
-                                 fixed(fineStepMHz, 4) + " MHz apart (" +
-                                 fixed(fineStepMHz / centreMHz * 100, 3) + " % of the centre)";
+        tr(" over tau x sigma per series, then NLopt's Subplex from the best ") +
+        std::to_string(settings.polishStarts) + tr(" of each), ") +
+        std::to_string(result.cacheHits) + tr(" repeats answered from the cache; ") +
+        std::to_string(searchPoints) + tr(" frequencies each");
+    const std::string fineLine = std::to_string(finePoints) + tr(" frequencies ") +
+                                 fixed(fineStepMHz, 4) + tr(" MHz apart (") +
+                                 fixed(fineStepMHz / centreMHz * 100, 3) + tr(" % of the centre)");
 
     if (options.json) {
         using nlohmann::json;
@@ -459,25 +476,27 @@ int runOptimise(const OptimiseOptions& options) {
         std::cout << document.dump(2) << "\n";
     } else {
         std::string out = "lpda optimise: " + goalText(options.goal, options.referenceOhm) + "\n";
-        out += "  band        " + plainText(band.lowerMHz) + " - " + plainText(band.upperMHz) +
-               " MHz" + (band.diskName.empty() ? "" : " (" + band.diskName + ")") + "\n";
-        out += "  searched    series " + options.series + ", tau " + boundsText(space.tau, 4) +
-               ", sigma " + boundsText(space.sigma, 4) + ", feeder " +
-               boundsText(space.feederOhm, 1) + " ohm, stub " + boundsText(space.stubCm, 1) +
-               " cm\n";
-        out += "  search      " + searchLine + "\n";
-        out += "  fine check  " + fineLine + "\n";
+        out += reportLabel(tr("band")) + plainText(band.lowerMHz) + " - " +
+               plainText(band.upperMHz) + " MHz" +
+               (band.diskName.empty() ? "" : " (" + band.diskName + ")") + "\n";
+        out += reportLabel(tr("searched")) + tr("series ") + options.series + ", tau " +
+               boundsText(space.tau, 4) + ", sigma " + boundsText(space.sigma, 4) +
+               tr(", feeder ") + boundsText(space.feederOhm, 1) + tr(" ohm, stub ") +
+               boundsText(space.stubCm, 1) + " cm\n";
+        out += reportLabel(tr("search")) + searchLine + "\n";
+        out += reportLabel(tr("fine check")) + fineLine + "\n";
         for (const auto& note : notes) {
-            out += "  note        " + note + "\n";
+            out += reportLabel(tr("note")) + note + "\n";
         }
         out += "\n";
-        out += goalMet ? "goal met\n" : "no design in reach meets the constraints; the closest:\n";
-        out += "  variables   " + candidateText(best) + "\n";
-        out += "  fine sweep  " + figuresText(fine, options.referenceOhm) + "\n";
-        out +=
-            "  search      " + figuresText(winnerEvaluated->figures, options.referenceOhm) + "\n";
-        out += "  binds       " +
-               (binding.empty() ? std::string("none") : [&binding] {
+        out += goalMet ? tr("goal met") + "\n"
+                       : tr("no design in reach meets the constraints; the closest:") + "\n";
+        out += reportLabel(tr("variables")) + candidateText(best) + "\n";
+        out += reportLabel(tr("fine sweep")) + figuresText(fine, options.referenceOhm) + "\n";
+        out += reportLabel(tr("search")) +
+               figuresText(winnerEvaluated->figures, options.referenceOhm) + "\n";
+        out += reportLabel(tr("binds")) +
+               (binding.empty() ? tr("none") : [&binding] {
                    std::string joined;
                    for (const auto& item : binding) {
                        joined += (joined.empty() ? "" : ", ") + item;
@@ -486,12 +505,12 @@ int runOptimise(const OptimiseOptions& options) {
                }()) +
                "\n";
         for (const auto& item : atBounds) {
-            out += "  bound       " + item + "\n";
+            out += reportLabel(tr("bound")) + item + "\n";
         }
         out += "\n" + tableText(design) + "\n";
         const std::string simulation =
             simulationText(design, winner->model, winner->performances, options.referenceOhm);
-        const auto summary = simulation.find("\nsummary\n");
+        const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
         std::cout << out << std::flush;
     }
@@ -503,21 +522,22 @@ int runOptimise(const OptimiseOptions& options) {
     if (!options.plotFile.empty()) {
         MapData map;
         map.title = "lpda optimise " + plainText(band.lowerMHz) + " - " + plainText(band.upperMHz) +
-                    " MHz: " + seriesName(best.series) + " series, " +
-                    (goalMet ? "goal met" : "goal missed") + ", worst gain " +
+                    " MHz: " + seriesName(best.series) + tr(" series, ") +
+                    (goalMet ? tr("goal met") : tr("goal missed")) + tr(", worst gain ") +
                     fixed(fine.worstGainDbi, 2) + " dBi";
         map.tau = space.tau;
         map.sigma = space.sigma;
         map.field = mapField;
         map.fieldNote =
             options.map
-                ? "the field: a " + std::to_string(options.mapSteps) + " x " +
-                      std::to_string(options.mapSteps) + " grid at feeder " +
-                      fixed(best.feederOhm, 1) + " ohm and stub " + fixed(best.stubCm, 1) +
-                      " cm (--map); " + std::to_string(searchPoints) + " frequencies each"
-                : "the field: the " + seriesName(best.series) +
-                      " designs the search evaluated (each at its own feeder and stub); " +
-                      std::to_string(searchPoints) + " frequencies each; --map draws a full grid";
+                ? tr("the field: a ") + std::to_string(options.mapSteps) + " x " +
+                      std::to_string(options.mapSteps) + tr(" grid at feeder ") +
+                      fixed(best.feederOhm, 1) + tr(" ohm and stub ") + fixed(best.stubCm, 1) +
+                      " cm (--map); " + std::to_string(searchPoints) + tr(" frequencies each")
+                : tr("the field: the ") + seriesName(best.series) +
+                      tr(" designs the search evaluated (each at its own feeder and stub); ") +
+                      std::to_string(searchPoints) + tr(" frequencies each") +
+                      tr("; --map draws a full grid");
         std::vector<MapPoint> path;
         for (const auto& evaluated : result.evaluated) {
             if (evaluated.candidate.series != best.series) {
@@ -538,8 +558,10 @@ int runOptimise(const OptimiseOptions& options) {
     }
     if (!options.saveName.empty()) {
         if (best.series != Series::classic) {
-            std::cerr << "lpda: --save: the winner is a carrel design, which lpdacalc cannot "
-                         "compute; no data set written (--series classic finds one it can)\n";
+            std::cerr << "lpda: --save: "
+                      << tr("the winner is a carrel design, which lpdacalc cannot compute; no "
+                            "data set written (--series classic finds one it can)")
+                      << '\n';
         } else {
             DesignParameters parameters = design.parameters;
             parameters.dualBand = "n";
@@ -550,7 +572,7 @@ int runOptimise(const OptimiseOptions& options) {
                 writeDataSet(name, parameters);
             } catch (const Failure& failure) {
                 throw std::runtime_error("--save " + options.saveName +
-                                         ": the data set cannot be written (failure " +
+                                         tr(": the data set cannot be written (failure ") +
                                          std::to_string(failure.code) + ")");
             }
         }

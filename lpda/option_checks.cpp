@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "lpda/translation.h"
 #include "nec/nec_model.h"
 
 namespace lpda::cli {
@@ -66,13 +67,13 @@ std::optional<double> decimalValue(const std::string& text) {
 
 std::string numberProblem(const std::string& text) {
     if (text.empty()) {
-        return "needs a number, not an empty text";
+        return tr("needs a number, not an empty text");
     }
     if (!decimalForm(text)) {
-        return shownArgument(text) + " is no decimal number";
+        return shownArgument(text) + tr(" is no decimal number");
     }
     if (!decimalValue(text)) {
-        return shownArgument(text) + " is out of range";
+        return shownArgument(text) + tr(" is out of range");
     }
     return {};
 }
@@ -106,11 +107,11 @@ CLI::Validator decimalWholeNumber() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             if (text.empty()) {
-                return "needs a whole number, not an empty text";
+                return tr("needs a whole number, not an empty text");
             }
             std::size_t position = text.front() == '+' || text.front() == '-' ? 1 : 0;
             if (skipDigits(text, position) == 0 || position != text.size()) {
-                return shownArgument(text) + " is no whole decimal number";
+                return shownArgument(text) + tr(" is no whole decimal number");
             }
             return {};
         },
@@ -124,9 +125,9 @@ CLI::Validator elementDiameter() {
                 return problem;
             }
             if (!(*decimalValue(text) >= leastDiameterMm)) {
-                return "the element diameter must be at least " + nec::numberText(leastDiameterMm) +
-                       " mm, not " + shownArgument(text) +
-                       " (the deck holds the wire radius to the micrometre)";
+                return tr("the element diameter must be at least ") +
+                       nec::numberText(leastDiameterMm) + tr(" mm, not ") + shownArgument(text) +
+                       tr(" (the deck holds the wire radius to the micrometre)");
             }
             return {};
         },
@@ -141,9 +142,10 @@ CLI::Validator referenceImpedance() {
             }
             const double ohm = *decimalValue(text);
             if (!(ohm >= leastReferenceOhm && ohm <= largestReferenceOhm)) {
-                return "the SWR's reference impedance lies between " +
-                       nec::numberText(leastReferenceOhm) + " and " +
-                       nec::numberText(largestReferenceOhm) + " ohm, not " + shownArgument(text);
+                return tr("the SWR's reference impedance lies between ") +
+                       nec::numberText(leastReferenceOhm) + tr(" and ") +
+                       nec::numberText(largestReferenceOhm) + tr(" ohm, not ") +
+                       shownArgument(text);
             }
             return {};
         },
@@ -154,11 +156,11 @@ CLI::Validator outputFileName(bool standardOutput) {
     return CLI::Validator(
         [standardOutput](std::string& text) -> std::string {
             if (text.empty()) {
-                return standardOutput ? "needs a file name (or - for standard output)"
-                                      : "needs a file name";
+                return standardOutput ? tr("needs a file name (or - for standard output)")
+                                      : tr("needs a file name");
             }
             if (text == "-" && !standardOutput) {
-                return "- is refused: standard output carries the table; name a file";
+                return tr("- is refused: standard output carries the table; name a file");
             }
             return {};
         },

@@ -11,6 +11,7 @@
 
 #include "console/replace_file.h"
 #include "lpda/plot_system.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -218,10 +219,10 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
         }
     }
     text(cr, area.x + 20, area.y + 24,
-         "Pattern at " + label(data.patternMHz, 3) + " MHz, " +
+         tr("Pattern at ") + label(data.patternMHz, 3) + " MHz, " +
              (data.overGround && shown != nullptr
-                  ? "azimuth at elevation " + label(shown->cutElevationDeg, 0) + "\u00B0"
-                  : std::string("plane of the elements")),
+                  ? tr("azimuth at elevation ") + label(shown->cutElevationDeg, 0) + "\u00B0"
+                  : tr("plane of the elements")),
          0, 0.5, 16);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_line_width(cr, 1);
@@ -281,7 +282,7 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     double lineY = centreY + radius + 50;
-    text(cr, centreX, lineY, "0\u00B0 = forward, towards the shortest element; total gain", 0.5,
+    text(cr, centreX, lineY, tr("0\u00B0 = forward, towards the shortest element; total gain"), 0.5,
          0.5, 12);
     // The figures of that frequency beside its pattern.
     for (const auto& p : data.performances) {
@@ -289,16 +290,16 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
             continue;
         }
         const std::string lines[] = {
-            (p.overGround ? "gain at take-off " + label(p.takeoffDeg, 0) + "\u00B0 "
-                          : std::string("forward gain ")) +
+            (p.overGround ? tr("gain at take-off ") + label(p.takeoffDeg, 0) + "\u00B0 "
+                          : tr("forward gain ")) +
                 label(p.gainDbi, 2) + " dBi (" + label(p.gainDbd, 2) + " dBd)",
-            "forward lobe: F/B " + label(p.frontToBackDb, 1) + " dB, width " +
+            tr("forward lobe: F/B ") + label(p.frontToBackDb, 1) + tr(" dB, width ") +
                 (p.beamwidthDeg > 0 ? label(p.beamwidthDeg, 1) + "\u00B0" : std::string("-")),
-            "sphere's maximum " + label(p.maxGainDbi, 2) + " dBi at azimuth " +
-                label(p.maxAzimuthDeg, 0) + "\u00B0, elevation " + label(p.maxElevationDeg, 0) +
+            tr("sphere's maximum ") + label(p.maxGainDbi, 2) + tr(" dBi at azimuth ") +
+                label(p.maxAzimuthDeg, 0) + tr("\u00B0, elevation ") + label(p.maxElevationDeg, 0) +
                 "\u00B0",
-            "feed " + label(p.rOhm, 1) + (p.xOhm < 0 ? " - j" : " + j") +
-                label(std::fabs(p.xOhm), 1) + " \u03A9, SWR " + label(p.swr, 2),
+            tr("feed ") + label(p.rOhm, 1) + (p.xOhm < 0 ? " - j" : " + j") +
+                label(std::fabs(p.xOhm), 1) + " \u03A9, " + tr("SWR") + " " + label(p.swr, 2),
         };
         lineY += 14;
         for (const auto& line : lines) {
@@ -308,8 +309,8 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
         if (!p.beamForward) {
             lineY += 22;
             flagColour(cr);
-            text(cr, centreX, lineY, "beam off forward: the forward figures are a side lobe's", 0.5,
-                 0.5, 13);
+            text(cr, centreX, lineY, tr("beam off forward: the forward figures are a side lobe's"),
+                 0.5, 0.5, 13);
         }
         break;
     }
@@ -358,7 +359,8 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     text(cr, area.x + 20, area.y + 24,
-         "Feed impedance / " + label(data.referenceOhm, 0) + " \u03A9 (Smith chart)", 0, 0.5, 16);
+         tr("Feed impedance / ") + label(data.referenceOhm, 0) + tr(" \u03A9 (Smith chart)"), 0,
+         0.5, 16);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_save(cr);
     cairo_arc(cr, centreX, centreY, radius, 0, 2 * M_PI);
@@ -398,7 +400,8 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_arc(cr, centreX, centreY, radius / 3, 0, 2 * M_PI);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    text(cr, centreX + radius / 3 * 0.72 + 3, centreY - radius / 3 * 0.72 - 3, "SWR 2", 0, 1, 11);
+    text(cr, centreX + radius / 3 * 0.72 + 3, centreY - radius / 3 * 0.72 - 3, tr("SWR") + " 2", 0,
+         1, 11);
 
     const double colours[][3] = {{0.1, 0.3, 0.8}, {0.55, 0.2, 0.7}};
     std::size_t first = 0;
@@ -464,9 +467,9 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, centreX, centreY + radius + 22,
-         "band ends in MHz; red rings on every curve: beam off forward", 0.5, 0.5, 12);
+         tr("band ends in MHz; red rings on every curve: beam off forward"), 0.5, 0.5, 12);
     if (!data.measured.empty()) {
-        text(cr, centreX, centreY + radius + 40, "brown: measured", 0.5, 0.5, 12);
+        text(cr, centreX, centreY + radius + 40, tr("brown: measured"), 0.5, 0.5, 12);
     }
 }
 
@@ -495,7 +498,7 @@ void elevation(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     text(cr, area.x + 20, area.y + 24,
-         "Elevation at " + label(data.patternMHz, 3) + " MHz, vertical cut", 0, 0.5, 16);
+         tr("Elevation at ") + label(data.patternMHz, 3) + tr(" MHz, vertical cut"), 0, 0.5, 16);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_line_width(cr, 1);
     for (int ring = 1; ring <= 4; ++ring) {
@@ -560,11 +563,11 @@ void elevation(cairo_t* cr, Rect area, const PlotData& data) {
         }
         cairo_set_source_rgb(cr, 0, 0, 0);
         text(cr, centreX, centreY + 22,
-             "take-off " + label(shown->takeoffDeg, 0) + "\u00B0, " + label(shown->gainDbi, 2) +
-                 " dBi, F/B there " + label(shown->frontToBackDb, 1) + " dB",
+             tr("take-off ") + label(shown->takeoffDeg, 0) + "\u00B0, " + label(shown->gainDbi, 2) +
+                 tr(" dBi, F/B there ") + label(shown->frontToBackDb, 1) + " dB",
              0.5, 0.5, 12);
-        text(cr, centreX, centreY + 40, data.groundText + "; forward to the right, rings in dBi",
-             0.5, 0.5, 11);
+        text(cr, centreX, centreY + 40,
+             data.groundText + tr("; forward to the right, rings in dBi"), 0.5, 0.5, 11);
     }
 }
 
@@ -597,8 +600,7 @@ void drawAndWrite(const std::filesystem::path& file, const PlotData& data) {
     drawPlot(cr, data);
     cairo_surface_flush(surface.get());
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(std::string("cannot draw the plot: ") +
-                        cairo_status_to_string(cairo_status(cr)));
+        throw PlotError(tr("cannot draw the plot: ") + cairo_status_to_string(cairo_status(cr)));
     }
     writePng(surface.get(), file);
 }
@@ -700,17 +702,19 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
         const std::string band =
             sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
         chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight},
-              (data.overGround ? "Gain at take-off" : "Forward gain") + band, "frequency / MHz",
-              "gain / dBd", xRange, gainAxis, {maxima[sweep], gains[sweep]},
-              {{data.estimateDbd,
-                (sweeps > 1 ? "table " : "table estimate ") + label(data.estimateDbd, 2) + " dBd"}},
+              (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
+              tr("frequency / MHz"), tr("gain / dBd"), xRange, gainAxis,
+              {maxima[sweep], gains[sweep]},
+              {{data.estimateDbd, (sweeps > 1 ? tr("table ") : tr("table estimate ")) +
+                                      label(data.estimateDbd, 2) + " dBd"}},
               sweep > 0 ? std::string()
-                        : "blue: " + std::string(data.overGround ? "at take-off" : "forward") +
-                              "; orange: sphere's maximum");
+                        : tr("blue: ") + (data.overGround ? tr("at take-off") : tr("forward")) +
+                              tr("; orange: sphere's maximum"));
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
-              "SWR against " + label(data.referenceOhm, 0) + " \u03A9" + band +
-                  (data.measured.empty() ? "" : ": model green, measured brown"),
-              "frequency / MHz", "SWR", xRange, swrAxis, {swrs[sweep], measuredSwrs[sweep]}, {});
+              tr("SWR against ") + label(data.referenceOhm, 0) + " \u03A9" + band +
+                  (data.measured.empty() ? "" : tr(": model green, measured brown")),
+              tr("frequency / MHz"), tr("SWR"), xRange, swrAxis, {swrs[sweep], measuredSwrs[sweep]},
+              {});
     }
     const double polarWidth = 460;
     polar(cr, {leftWidth, 40, polarWidth, plotHeight - 40}, data);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lpda/translation.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
 
@@ -15,13 +16,15 @@ namespace {
 std::string durationText(double seconds) {
     char text[64];
     if (seconds < 120) {
-        std::snprintf(text, sizeof text, "%.0f seconds", seconds);
-    } else if (seconds < 2 * 3600) {
-        std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
+        std::snprintf(text, sizeof text, "%.0f", seconds);
+        return text + tr(" seconds");
     }
-    return text;
+    if (seconds < 2 * 3600) {
+        std::snprintf(text, sizeof text, "%.0f", seconds / 60);
+        return text + tr(" minutes");
+    }
+    std::snprintf(text, sizeof text, "%.1f", seconds / 3600);
+    return text + tr(" hours");
 }
 
 }  // namespace
@@ -39,10 +42,10 @@ std::string secondsCheck(const std::string& text) {
         return {};  // beyond a double's range: no limit, or the shortest one
     }
     if (error != std::errc{} || !whole || std::isnan(seconds)) {
-        return "must be a decimal number of seconds, not " + text;
+        return tr("must be a decimal number of seconds, not ") + text;
     }
     if (!(seconds > 0)) {
-        return "must be more than 0 seconds, not " + text;
+        return tr("must be more than 0 seconds, not ") + text;
     }
     return {};
 }
@@ -54,11 +57,11 @@ std::string runTimeNote(const nec::Model& model, int parallelRuns, int cores) {
     if (seconds < 30) {
         return {};
     }
-    return "lpda: " + std::to_string(model.segmentCount()) + " segments at " +
-           std::to_string(frequencies) + " frequencies in " + std::to_string(runs) +
-           (runs == 1 ? " run" : " runs at once") + " on " + std::to_string(cores) +
-           (cores == 1 ? " core" : " cores") + " take about " + durationText(seconds) +
-           " (an estimate from the segments and frequencies)\n";
+    return "lpda: " + std::to_string(model.segmentCount()) + tr(" segments at ") +
+           std::to_string(frequencies) + tr(" frequencies in ") + std::to_string(runs) +
+           (runs == 1 ? tr(" run") : tr(" runs at once")) + tr(" on ") + std::to_string(cores) +
+           (cores == 1 ? tr(" core") : tr(" cores")) + tr(" take about ") + durationText(seconds) +
+           tr(" (an estimate from the segments and frequencies)") + "\n";
 }
 
 }  // namespace lpda::cli

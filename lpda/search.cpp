@@ -7,6 +7,8 @@
 #include <nlopt.hpp>
 #include <numeric>
 
+#include "lpda/translation.h"
+
 namespace lpda::cli {
 
 namespace {
@@ -349,28 +351,28 @@ SearchResult search(const SearchSpace& space, const Goal& goal, DesignEvaluator&
 std::vector<std::string> bindingConstraints(const Figures& figures, const Goal& goal) {
     std::vector<std::string> lines;
     if (!figures.built) {
-        lines.push_back("no design: " + figures.whyNot);
+        lines.push_back(tr("no design: ") + figures.whyNot);
         return lines;
     }
     const auto state = [](double value, double limit, bool upper) {
         const bool broken = upper ? value > limit : value < limit;
         const bool close = std::fabs(value - limit) <= 0.05 * std::fabs(limit);
-        return broken ? std::string("broken") : close ? std::string("binds") : std::string();
+        return broken ? tr("broken") : close ? tr("binds") : std::string();
     };
     const auto add = [&lines](const std::string& what, const std::string& how) {
         if (!how.empty()) {
             lines.push_back(what + " " + how);
         }
     };
-    add("SWR", state(figures.maxSwr, goal.maxSwr, true));
-    add("F/B", state(figures.minFrontToBackDb, goal.minFrontToBackDb, false));
+    add(tr("SWR"), state(figures.maxSwr, goal.maxSwr, true));
+    add(tr("F/B"), state(figures.minFrontToBackDb, goal.minFrontToBackDb, false));
     if (goal.maxBoomCm) {
-        add("boom", state(figures.boomCm, *goal.maxBoomCm, true));
+        add(tr("boom"), state(figures.boomCm, *goal.maxBoomCm, true));
     }
     if (goal.maxElements) {
-        add("elements", figures.elements > *goal.maxElements    ? "broken"
-                        : figures.elements == *goal.maxElements ? "binds"
-                                                                : "");
+        add(tr("elements"), figures.elements > *goal.maxElements    ? tr("broken")
+                            : figures.elements == *goal.maxElements ? tr("binds")
+                                                                    : "");
     }
     return lines;
 }

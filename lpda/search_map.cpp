@@ -10,6 +10,7 @@
 #include "design/design.h"
 #include "lpda/plot.h"
 #include "lpda/plot_system.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -197,7 +198,7 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
             labelRow = x - lastLabelX < 75 ? (labelRow + 1) % 3 : 0;
             lastLabelX = x;
             text(cr, x + 3, area.y + 14 + 14 * labelRow,
-                 "table " + fixed(std::floor(estimate), 0) + " dBd", 0, 11);
+                 tr("table ") + fixed(std::floor(estimate), 0) + " dBd", 0, 11);
             cairo_set_dash(cr, dashes, 2, 0);
         }
         previous = estimate;
@@ -237,14 +238,14 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     cairo_stroke(cr);
 
     axes(cr, area, data.tau.low, data.tau.high, data.sigma.low, data.sigma.high,
-         "shortening factor \u03C4", "spacing factor \u03C3", 3, 3);
+         tr("shortening factor ") + "\u03C4", tr("spacing factor ") + "\u03C3", 3, 3);
 
     // The legend: the bands' colours, the shading, the marks.
     const double lx = area.x + area.width + 16;
     double ly = area.y;
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, lx, ly + 10, "worst forward", 0, 12);
-    text(cr, lx, ly + 24, "gain / dBi", 0, 12);
+    text(cr, lx, ly + 10, tr("worst forward"), 0, 12);
+    text(cr, lx, ly + 24, tr("gain / dBi"), 0, 12);
     ly += 34;
     const int bands = static_cast<int>(high - low);
     const double bandHeight = std::min(22.0, 280.0 / bands);
@@ -254,8 +255,8 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         text(cr, lx + 24, ly + bandHeight / 2 + 4,
-             band == 0 ? "below " + fixed(low + 1, 0)
-                       : fixed(low + band, 0) + " to " + fixed(low + band + 1, 0),
+             band == 0 ? tr("below ") + fixed(low + 1, 0)
+                       : fixed(low + band, 0) + tr(" to ") + fixed(low + band + 1, 0),
              0, 11);
         ly += bandHeight;
     }
@@ -264,17 +265,17 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     cairo_rectangle(cr, lx, ly, 18, 14);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, lx + 24, ly + 11, "breaks a", 0, 11);
-    text(cr, lx + 24, ly + 24, "constraint", 0, 11);
+    text(cr, lx + 24, ly + 11, tr("breaks a"), 0, 11);
+    text(cr, lx + 24, ly + 24, tr("constraint"), 0, 11);
     ly += 40;
     cairo_arc(cr, lx + 9, ly, 2.5, 0, 2 * M_PI);
     cairo_fill(cr);
-    text(cr, lx + 24, ly + 4, "grid stage", 0, 11);
+    text(cr, lx + 24, ly + 4, tr("grid stage"), 0, 11);
     ly += 18;
     cairo_move_to(cr, lx, ly);
     cairo_line_to(cr, lx + 18, ly);
     cairo_stroke(cr);
-    text(cr, lx + 24, ly + 4, "local search", 0, 11);
+    text(cr, lx + 24, ly + 4, tr("local search"), 0, 11);
     ly += 18;
     cairo_set_source_rgb(cr, 0.8, 0, 0.6);
     cairo_set_line_width(cr, 3);
@@ -284,7 +285,7 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     cairo_line_to(cr, lx + 15, ly - 6);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, lx + 24, ly + 4, "winner", 0, 11);
+    text(cr, lx + 24, ly + 4, tr("winner"), 0, 11);
     ly += 18;
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_set_line_width(cr, 1.5);
@@ -299,7 +300,7 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, lx + 24, ly + 4, "table estimate", 0, 11);
+    text(cr, lx + 24, ly + 4, tr("table estimate"), 0, 11);
 }
 
 void curve(cairo_t* cr, Area area, const std::vector<nec::Performance>& sweep,
@@ -359,19 +360,20 @@ void drawSweep(cairo_t* cr, Area gainArea, Area swrArea, const MapData& data) {
     const double xLow = sweep.front().frequencyMHz;
     const double xHigh = sweep.back().frequencyMHz;
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, gainArea.x, gainArea.y - 8, "the winner: forward gain", 0, 14);
+    text(cr, gainArea.x, gainArea.y - 8, tr("the winner: forward gain"), 0, 14);
     curve(
         cr, gainArea, sweep, [](const nec::Performance& p) { return p.gainDbi; }, gainLow, gainHigh,
         0.1, 0.3, 0.8);
-    axes(cr, gainArea, xLow, xHigh, gainLow, gainHigh, "frequency / MHz", "gain / dBi", 1, 1);
+    axes(cr, gainArea, xLow, xHigh, gainLow, gainHigh, tr("frequency / MHz"), tr("gain / dBi"), 1,
+         1);
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, swrArea.x, swrArea.y - 8,
-         "the winner: SWR against " + fixed(data.referenceOhm, 0) + " \u03A9", 0, 14);
+         tr("the winner: SWR against ") + fixed(data.referenceOhm, 0) + " \u03A9", 0, 14);
     curve(
         cr, swrArea, sweep, [](const nec::Performance& p) { return p.swr; }, 1, swrHigh, 0.1, 0.55,
         0.2);
-    level(cr, swrArea, data.maxSwr, 1, swrHigh, "limit " + fixed(data.maxSwr, 1));
-    axes(cr, swrArea, xLow, xHigh, 1, swrHigh, "frequency / MHz", "SWR", 1, 1);
+    level(cr, swrArea, data.maxSwr, 1, swrHigh, tr("limit ") + fixed(data.maxSwr, 1));
+    axes(cr, swrArea, xLow, xHigh, 1, swrHigh, tr("frequency / MHz"), tr("SWR"), 1, 1);
 }
 
 void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
@@ -392,8 +394,7 @@ void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
 
     cairo_surface_flush(surface.get());
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        throw PlotError(std::string("cannot draw the map: ") +
-                        cairo_status_to_string(cairo_status(cr)));
+        throw PlotError(tr("cannot draw the map: ") + cairo_status_to_string(cairo_status(cr)));
     }
     writePng(surface.get(), file);
 }

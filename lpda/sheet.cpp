@@ -18,6 +18,7 @@
 
 #include "console/replace_file.h"
 #include "lpda/plot_system.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -62,8 +63,7 @@ void say(cairo_t* cr, double x, double y, const std::string& words, double align
 }
 
 std::size_t codePoints(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return columnsOf(text);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -101,12 +101,12 @@ double pieceMm(const SheetContent& content, const CutListRow& row) {
 std::vector<std::string> pageOneLines(const SheetContent& content) {
     std::vector<std::string> lines = linesOf(tableText(content.design, content.cutList));
     lines.push_back("");
-    lines.push_back("materials");
+    lines.push_back(tr("materials"));
     for (const auto& line : materialLines(content)) {
         lines.push_back("  " + line);
     }
     lines.push_back("");
-    lines.push_back("model (for page 2 and lpda simulate)");
+    lines.push_back(tr("model (for page 2 and lpda simulate)"));
     for (const auto& line : nec::choiceLines(content.model)) {
         lines.push_back("  " + line);
     }
@@ -118,9 +118,9 @@ void monoBlock(cairo_t* cr, double x, double top, const std::vector<std::string>
     const double leading = size * 1.22;
     double y = top + size;
     for (const auto& line : lines) {
-        const bool heading =
-            !line.empty() && line.front() != ' ' &&
-            (line == "materials" || line.rfind("model", 0) == 0 || line.rfind("summary", 0) == 0);
+        const bool heading = !line.empty() && line.front() != ' ' &&
+                             (line == tr("materials") || line.rfind(tr("model"), 0) == 0 ||
+                              line.rfind(tr("summary"), 0) == 0);
         font(cr, true, heading, size);
         say(cr, x, y, line);
         y += leading;
@@ -179,7 +179,7 @@ void footer(cairo_t* cr, const SheetContent& content, PageSize page, int number,
         y += 8;
     }
     say(cr, page.widthPt - marginPt, page.heightPt - 22,
-        "page " + std::to_string(number) + " of " + std::to_string(pages), 1);
+        tr("page ") + std::to_string(number) + tr(" of ") + std::to_string(pages), 1);
 }
 
 /// An arrowed dimension line from (x1, y1) to (x2, y2) with its text beside the middle.
@@ -292,23 +292,34 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
         cairo_stroke(cr);
         font(cr, false, false, 6.5);
         const std::string what =
-            model.termination == nec::Termination::shortedStub ? "short" : "load";
+            model.termination == nec::Termination::shortedStub ? tr("short") : tr("load");
         say(cr, x0 - 3, centreY - boomHalfPt - 5, what, 0.5);
-        say(cr, (x0 + firstX) / 2, centreY + boomHalfPt + 9, "stub " + cmText(stub) + " cm", 0.5);
+        say(cr, (x0 + firstX) / 2, centreY + boomHalfPt + 9, tr("stub ") + cmText(stub) + " cm",
+            0.5);
     }
     // The feed point at the shortest element.
     cairo_set_source_rgb(cr, 0.9, 0.45, 0);
     cairo_arc(cr, lastX, centreY, 2.2, 0, 2 * M_PI);
     cairo_fill(cr);
     font(cr, false, true, 6.5);
-    say(cr, lastX + 4, centreY - 3, "feed " + nec::numberText(model.targetFeedOhm) + " \u03A9");
+    // Right of the feed point, before the width's dimension line; a longer label (another
+    // language's) stands left of it instead.
+    const std::string feed = tr("feed ") + nec::numberText(model.targetFeedOhm) + " \u03A9";
+    cairo_text_extents_t feedExtents;
+    cairo_text_extents(cr, feed.c_str(), &feedExtents);
+    if (4 + feedExtents.x_advance < 42) {
+        say(cr, lastX + 4, centreY - 3, feed);
+    } else {
+        say(cr, lastX - 4, centreY - 3, feed, 1);
+    }
 
     // The overall length below, the overall width on the right.
     const double belowY = centreY + widthCm / 2 * scale + 14;
-    dimension(cr, x0, belowY, lastX, belowY, "overall length " + cmText(lengthCm) + " cm", false);
+    dimension(cr, x0, belowY, lastX, belowY, tr("overall length ") + cmText(lengthCm) + " cm",
+              false);
     const double rightX = lastX + 44;
     dimension(cr, rightX, centreY - widthCm / 2 * scale, rightX, centreY + widthCm / 2 * scale,
-              "overall width " + cmText(widthCm) + " cm", true);
+              tr("overall width ") + cmText(widthCm) + " cm", true);
 
     // The scale bar: a round length of about a fifth of the antenna.
     const double rough = std::max(lengthCm, widthCm) / 5;
@@ -332,13 +343,13 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
     say(cr, x0, barY + 11, "0");
     say(cr, x0 + barCm * scale, barY + 11, nec::numberText(barCm) + " cm", 0.5);
     say(cr, x0 + barCm * scale + 24, barY + 5,
-        "scale 1:" + nec::numberText(denominator) +
-            " (a length on the page is the antenna's length divided by " +
+        tr("scale 1:") + nec::numberText(denominator) +
+            tr(" (a length on the page is the antenna's length divided by ") +
             nec::numberText(denominator) + ")");
     font(cr, false, false, 6.5);
     say(cr, left, top + 4,
-        "top view: boom A (red) in front, boom B (blue) behind it; each half numbered at its "
-        "tip, from its boom's face; the feed at the shortest element");
+        tr("top view: boom A (red) in front, boom B (blue) behind it; each half numbered at its "
+           "tip, from its boom's face; the feed at the shortest element"));
 }
 
 void pageOne(cairo_t* cr, const SheetContent& content, PageSize page, int pages) {
@@ -346,8 +357,9 @@ void pageOne(cairo_t* cr, const SheetContent& content, PageSize page, int pages)
     cairo_paint(cr);
     const double width = page.widthPt - 2 * marginPt;
     cairo_set_source_rgb(cr, 0, 0, 0);
-    const std::string title = "Build sheet: " + designTitle(content.design) + ", " +
-                              std::to_string(content.design.result.elementCount) + " elements";
+    const int elements = content.design.result.elementCount;
+    const std::string title = tr("Build sheet: ") + designTitle(content.design) + ", " +
+                              std::to_string(elements) + tr(" elements");
     font(cr, false, true, 12);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, title.c_str(), &extents);
@@ -401,11 +413,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 void check(cairo_t* cr, cairo_surface_t* surface) {
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        throw SheetError(std::string("cannot draw the sheet: ") +
-                         cairo_status_to_string(cairo_status(cr)));
+        throw SheetError(tr("cannot draw the sheet: ") + cairo_status_to_string(cairo_status(cr)));
     }
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        throw SheetError(std::string("cannot make the sheet: ") +
+        throw SheetError(tr("cannot make the sheet: ") +
                          cairo_status_to_string(cairo_surface_status(surface)));
     }
 }
@@ -424,7 +435,7 @@ std::string drawnPdf(const SheetContent& content) {
                                                             portrait.heightPt),
                         cairo_surface_destroy);
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
-                                       ("Build sheet: " + designTitle(content.design)).c_str());
+                                       (tr("Build sheet: ") + designTitle(content.design)).c_str());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "lpda sheet");
         Context context(cairo_create(surface.get()), cairo_destroy);
         cairo_t* cr = context.get();
@@ -442,7 +453,7 @@ std::string drawnPdf(const SheetContent& content) {
         context.reset();
         cairo_surface_finish(surface.get());
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-            throw SheetError("cannot make the sheet");
+            throw SheetError(tr("cannot make the sheet"));
         }
     }
     return bytes;
@@ -477,9 +488,9 @@ CutListOptions sheetCutList(CutListOptions table, const nec::Model& model) {
             table.diametersMm.push_back(element.diameterMm);
         }
         table.diameterNote =
-            "on every element " + nec::numberText(model.diameterMm) + " mm" +
-            (model.diameterIsDefault ? " (default: 5 mm x sqrt(centre wavelength / 1 m))"
-                                     : " (given)");
+            tr("on every element ") + nec::numberText(model.diameterMm) + " mm" +
+            (model.diameterIsDefault ? tr(" (default: 5 mm x sqrt(centre wavelength / 1 m))")
+                                     : tr(" (given)"));
     }
     return table;
 }
@@ -522,11 +533,11 @@ std::vector<std::string> materialLines(const SheetContent& content) {
         sortKey[key] = diameter;
     }
     const std::string what = content.cutList.mounting
-                                 ? "tube per half"
-                                 : "half length (give --boom and --mount for the "
-                                   "tube to cut)";
-    lines.push_back("element tubes, two pieces per element, each its " + what + " plus " +
-                    decimalText(cuttingAllowanceMm, 0) + " mm for the cut:");
+                                 ? tr("tube per half")
+                                 : tr("half length (give --boom and --mount for the "
+                                      "tube to cut)");
+    lines.push_back(tr("element tubes, two pieces per element, each its ") + what + tr(" plus ") +
+                    decimalText(cuttingAllowanceMm, 0) + tr(" mm for the cut:"));
     std::vector<std::string> keys;
     for (const auto& [key, unused] : tubes) {
         keys.push_back(key);
@@ -535,8 +546,8 @@ std::vector<std::string> materialLines(const SheetContent& content) {
               [&](const auto& a, const auto& b) { return sortKey[a] > sortKey[b]; });
     for (const auto& key : keys) {
         const auto& [pieces, mm] = tubes[key];
-        lines.push_back("  " + key + " mm: " + std::to_string(pieces) + " pieces, " +
-                        cmText(mm / 10) + " cm in all");
+        lines.push_back("  " + key + " mm: " + std::to_string(pieces) + tr(" pieces, ") +
+                        cmText(mm / 10) + tr(" cm in all"));
     }
     const double boom = boomLengthCm(design);
     const double stub = stubCm(model);
@@ -547,47 +558,51 @@ std::vector<std::string> materialLines(const SheetContent& content) {
     // The booms carry the stub on behind element 1 to its short.
     const double boomTubeCm =
         boom + stub + (firstRadiusMm + lastRadiusMm + 2 * boomEndMm + 2 * cuttingAllowanceMm) / 10;
-    const std::string boomName = model.boom ? nec::boomShapeName(model.boom->shape) + " tube of " +
-                                                  decimalText(model.boom->widthMm, 1) + " mm"
-                                            : "tube (give --boom for its spacing)";
-    lines.push_back("booms: 2 of " + boomName + ", each " + cmText(boomTubeCm) +
-                    " cm: element 1 to the last " + cmText(boom) + " cm, the stub " + cmText(stub) +
-                    " cm, " + decimalText(boomEndMm, 0) + " mm beyond the outer holes and " +
-                    decimalText(cuttingAllowanceMm, 0) + " mm per cut");
+    const std::string boomName =
+        model.boom ? (model.boom->shape == nec::BoomShape::round ? tr("round tube of ")
+                                                                 : tr("square tube of ")) +
+                         decimalText(model.boom->widthMm, 1) + " mm"
+                   : tr("tube (give --boom for its spacing)");
+    lines.push_back(tr("booms: 2 of ") + boomName + tr(", each ") + cmText(boomTubeCm) +
+                    tr(" cm: element 1 to the last ") + cmText(boom) + tr(" cm, the stub ") +
+                    cmText(stub) + " cm, " + decimalText(boomEndMm, 0) +
+                    tr(" mm beyond the outer holes and ") + decimalText(cuttingAllowanceMm, 0) +
+                    tr(" mm per cut"));
     if (model.boom) {
-        lines.push_back("boom spacing: " + decimalText(model.boomSpacingMm, 1) +
-                        " mm centre to centre (gap " +
+        lines.push_back(tr("boom spacing: ") + decimalText(model.boomSpacingMm, 1) +
+                        tr(" mm centre to centre (gap ") +
                         decimalText(model.boomSpacingMm - model.boom->widthMm, 1) +
-                        " mm), held by insulating spacers (lpdacalc: bare epoxy board)");
+                        tr(" mm), held by insulating spacers (lpdacalc: bare epoxy board)"));
     }
     if (model.termination == nec::Termination::shortedStub) {
-        lines.push_back("stub: the booms go on " + cmText(stub) +
-                        " cm behind element 1 to a short across them");
+        lines.push_back(tr("stub: the booms go on ") + cmText(stub) +
+                        tr(" cm behind element 1 to a short across them"));
     } else if (model.termination == nec::Termination::resistor) {
-        lines.push_back("termination: a " + decimalText(model.feederOhm, 1) + " ohm load " +
-                        cmText(stub) + " cm behind element 1");
+        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) + tr(" ohm load ") +
+                        cmText(stub) + tr(" cm behind element 1"));
     } else {
-        lines.push_back("termination: none, the booms end at element 1");
+        lines.push_back(tr("termination: none, the booms end at element 1"));
     }
     const int count = design.result.elementCount;
-    const std::string mount = !content.cutList.mounting ? "mounts (give --mount)"
-                              : content.cutList.mounting->mount == Mount::insulated ? "insulators"
-                                                                                    : "clamps";
-    lines.push_back(mount + ": 2 per element, one per half, " + std::to_string(2 * count) +
-                    " in all");
-    lines.push_back("feed: the cable through the cold boom from behind, out at element " +
+    const std::string mount = !content.cutList.mounting ? tr("mounts (give --mount)")
+                              : content.cutList.mounting->mount == Mount::insulated
+                                  ? tr("insulators")
+                                  : tr("clamps");
+    lines.push_back(mount + tr(": 2 per element, one per half, ") + std::to_string(2 * count) +
+                    tr(" in all"));
+    lines.push_back(tr("feed: the cable through the cold boom from behind, out at element ") +
                     std::to_string(count) +
-                    " (the shortest): shield to the cold boom, centre to "
-                    "the hot one");
+                    tr(" (the shortest): shield to the cold boom, centre to "
+                       "the hot one"));
     return lines;
 }
 
 std::string summaryOf(const std::string& simulationText) {
-    const std::size_t start = simulationText.find("\nsummary\n");
+    const std::size_t start = simulationText.find("\n" + tr("summary") + "\n");
     if (start == std::string::npos) {
         return {};
     }
-    const std::size_t end = simulationText.find("\nmodel\n", start + 1);
+    const std::size_t end = simulationText.find("\n" + tr("model") + "\n", start + 1);
     return simulationText.substr(
         start + 1, end == std::string::npos ? std::string::npos : end + 1 - (start + 1));
 }

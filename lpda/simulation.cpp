@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lpda/table.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -25,7 +26,14 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    const std::size_t columns = columnsOf(text);
+    return columns >= width ? text : std::string(width - columns, ' ') + text;
+}
+
+/// A label of the summary, its value at the 17th column where the label leaves room.
+std::string summaryLabel(const std::string& label) {
+    const std::size_t columns = columnsOf(label);
+    return "  " + label + std::string(columns < 15 ? 15 - columns : 1, ' ');
 }
 
 /// One row of a table with measured points: a simulated point, a measured one, or both.
@@ -60,22 +68,33 @@ std::vector<MergedRow> mergedRows(const std::vector<nec::Performance>& performan
 
 }  // namespace
 
-std::vector<std::string> designComments(const Design& design) {
+namespace {
+
+/// The design in words, in the chosen language.
+std::vector<std::string> designLines(const Design& design) {
     const auto& parameters = design.parameters;
     const auto& result = design.result;
     std::vector<std::string> lines;
     lines.push_back(designTitle(design));
-    lines.push_back("series " + seriesLine(design));
-    lines.push_back("shortening factor " + plainText(parameters.shorteningFactor) +
-                    ", spacing factor " + maskedText(".####", parameters.effectiveSpacingFactor) +
-                    " (" + spacingSourceName(design.spacingSource) + "), " +
-                    std::to_string(result.elementCount) + " elements, gain estimate " +
+    lines.push_back(tr("series ") + seriesLine(design));
+    lines.push_back(tr("shortening factor ") + plainText(parameters.shorteningFactor) +
+                    tr(", spacing factor ") +
+                    maskedText(".####", parameters.effectiveSpacingFactor) + " (" +
+                    tr(spacingSourceName(design.spacingSource).c_str()) + "), " +
+                    std::to_string(result.elementCount) + tr(" elements, gain estimate ") +
                     plainText(result.gainDbd) + " dBd");
     const int count = result.elementCount;
-    lines.push_back("boom " +
+    lines.push_back(tr("boom ") +
                     maskedText("######.#", count > 1 ? result.boomLengthsCm[count - 2] : 0) +
-                    " cm; wires are the full element lengths (twice the half length)");
+                    tr(" cm; wires are the full element lengths (twice the half length)"));
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> designComments(const Design& design) {
+    const EnglishOnly english;  // the deck's comments, whatever the locale
+    return designLines(design);
 }
 
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
@@ -126,7 +145,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
                            const FineSweepOutcome* fineSweep) {
     const bool overGround = !model.ground.isFree();
     std::string out;
-    for (const auto& line : designComments(design)) {
+    for (const auto& line : designLines(design)) {
         out += line + "\n";
     }
     out += "\n";
@@ -146,26 +165,27 @@ std::string simulationText(const Design& design, const nec::Model& model,
     const auto noteOf = [](const nec::Performance& p) {
         std::string note;
         if (!p.beamForward) {
-            note += "  beam off";
+            note += "  " + tr("beam off");
         }
         if (p.added) {
-            note += "  added";
+            note += "  " + tr("added");
         }
         return note;
     };
+    // TRANSLATORS: each heading ends where its column of numbers ends: keep every width.
     std::string header =
-        "  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg";
-    header += overGround ? "  takeoff/deg" : "";
-    header += "  max/dBi  az/deg  el/deg";
+        tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
+    header += overGround ? tr("  takeoff/deg") : "";
+    header += tr("  max/dBi  az/deg  el/deg");
     if (measured.empty()) {
-        out += header + "  note\n";
+        out += header + "  " + tr("note") + "\n";
         for (const auto& p : performances) {
             out += padLeft(fixed(p.frequencyMHz, 3), 9) + simulatedColumns(p) + noteOf(p) + "\n";
         }
     } else {
         // The measured columns stand before the note, whose length varies.
         const std::size_t simulatedWidth = 69 + (overGround ? 13 : 0) + 25;
-        out += header + "  meas.R/ohm  meas.X/ohm  meas.SWR  note\n";
+        out += header + tr("  meas.R/ohm  meas.X/ohm  meas.SWR") + "  " + tr("note") + "\n";
         for (const auto& row : mergedRows(performances, measured)) {
             const double mhz =
                 row.simulated ? row.simulated->frequencyMHz : row.measured->frequencyMHz;
@@ -188,25 +208,26 @@ std::string simulationText(const Design& design, const nec::Model& model,
     }
     out += "\n";
     if (overGround) {
-        out +=
+        out += tr(
             "gain, F/B and width are the forward lobe's at the take-off angle (the elevation of\n"
             "the forward vertical cut's maximum): gain there, F/B against the same elevation\n"
             "backward, width in azimuth at the sphere's row nearest to it; dBd against a\n"
-            "dipole in free space.\n";
+            "dipole in free space.\n");
     } else {
         out +=
-            "gain, F/B and width are the forward lobe's: towards the shortest element, in the\n"
-            "plane of the elements.\n";
+            tr("gain, F/B and width are the forward lobe's: towards the shortest element, in the\n"
+               "plane of the elements.\n");
     }
-    out += "max: the strongest direction over the whole sphere (" + fixed(nec::sphereStepDeg, 0) +
-           " degree grid refined by parabolas),\nazimuth from forward, "
-           "elevation from the " +
-           (overGround ? std::string("horizon") : std::string("plane of the elements")) +
-           ". beam off: the maximum is more than " + fixed(nec::beamAboveForwardDb, 0) +
-           " dB\nabove the forward gain or more than " + fixed(nec::beamOffForwardDeg, 0) +
-           " degrees off the forward direction; there the\nforward figures describe a lobe that "
-           "is not the main beam." +
-           (fineSweep != nullptr ? " added: a point of the fine sweep." : "") + "\n\n";
+    out += tr("max: the strongest direction over the whole sphere (") +
+           fixed(nec::sphereStepDeg, 0) +
+           tr(" degree grid refined by parabolas),\nazimuth from forward, "
+              "elevation from the ") +
+           (overGround ? tr("horizon") : tr("plane of the elements")) +
+           tr(". beam off: the maximum is more than ") + fixed(nec::beamAboveForwardDb, 0) +
+           tr(" dB\nabove the forward gain or more than ") + fixed(nec::beamOffForwardDeg, 0) +
+           tr(" degrees off the forward direction; there the\nforward figures describe a lobe that "
+              "is not the main beam.") +
+           (fineSweep != nullptr ? tr(" added: a point of the fine sweep.") : "") + "\n\n";
     if (!performances.empty()) {
         const auto [gainLow, gainHigh] =
             std::minmax_element(performances.begin(), performances.end(),
@@ -217,24 +238,25 @@ std::string simulationText(const Design& design, const nec::Model& model,
         const auto worstFb = std::min_element(
             performances.begin(), performances.end(),
             [](const auto& a, const auto& b) { return a.frontToBackDb < b.frontToBackDb; });
-        out += "summary\n";
-        out += std::string(overGround ? "  gain at take-off " : "  forward gain   ") +
-               fixed(gainLow->gainDbd, 2) + " to " + fixed(gainHigh->gainDbd, 2) + " dBd (" +
-               fixed(gainLow->gainDbi, 2) + " to " + fixed(gainHigh->gainDbi, 2) +
-               " dBi); the table estimates " + plainText(design.result.gainDbd) + " dBd\n";
+        const std::string to = tr(" to ");
+        out += tr("summary") + "\n";
+        out += summaryLabel(overGround ? tr("gain at take-off") : tr("forward gain")) +
+               fixed(gainLow->gainDbd, 2) + to + fixed(gainHigh->gainDbd, 2) + " dBd (" +
+               fixed(gainLow->gainDbi, 2) + to + fixed(gainHigh->gainDbi, 2) +
+               tr(" dBi); the table estimates ") + plainText(design.result.gainDbd) + " dBd\n";
         if (overGround) {
             const auto [takeoffLow, takeoffHigh] = std::minmax_element(
                 performances.begin(), performances.end(),
                 [](const auto& a, const auto& b) { return a.takeoffDeg < b.takeoffDeg; });
-            out += "  take-off angle " + fixed(takeoffLow->takeoffDeg, 0) + " to " +
-                   fixed(takeoffHigh->takeoffDeg, 0) + " degrees over " + model.ground.name +
-                   " ground, boom " + nec::numberText(model.heightM) + " m high\n";
+            out += summaryLabel(tr("take-off angle")) + fixed(takeoffLow->takeoffDeg, 0) + to +
+                   fixed(takeoffHigh->takeoffDeg, 0) + tr(" degrees over ") + model.ground.name +
+                   tr(" ground, boom ") + nec::numberText(model.heightM) + tr(" m high") + "\n";
         }
-        out += "  SWR            " + fixed(swrLow->swr, 2) + " to " + fixed(swrHigh->swr, 2) +
-               " against " + fixed(referenceOhm, 1) + " ohm\n";
+        out += summaryLabel(tr("SWR")) + fixed(swrLow->swr, 2) + to + fixed(swrHigh->swr, 2) +
+               tr(" against ") + fixed(referenceOhm, 1) + " ohm\n";
         if (!model.feedIsDefault) {
-            out += "  feed           " + fixed(model.targetFeedOhm, 1) +
-                   " ohm (given), SWR reference " + fixed(referenceOhm, 1) + " ohm\n";
+            out += summaryLabel(tr("feed")) + fixed(model.targetFeedOhm, 1) +
+                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + " ohm\n";
         }
         if (!measured.empty()) {
             const auto worst =
@@ -243,48 +265,50 @@ std::string simulationText(const Design& design, const nec::Model& model,
             const auto best =
                 std::min_element(measured.begin(), measured.end(),
                                  [](const auto& a, const auto& b) { return a.swr < b.swr; });
-            out += "  measured SWR   " + fixed(best->swr, 2) + " to " + fixed(worst->swr, 2) +
-                   " at " + std::to_string(measured.size()) + " points in the band\n";
+            out += summaryLabel(tr("measured SWR")) + fixed(best->swr, 2) + to +
+                   fixed(worst->swr, 2) + tr(" at ") + std::to_string(measured.size()) +
+                   tr(" points in the band") + "\n";
         }
-        out += "  worst F/B      " + fixed(worstFb->frontToBackDb, 1) + " dB at " +
-               fixed(worstFb->frequencyMHz, 3) + " MHz (forward lobe)\n";
+        out += summaryLabel(tr("worst F/B")) + fixed(worstFb->frontToBackDb, 1) + tr(" dB at ") +
+               fixed(worstFb->frequencyMHz, 3) + tr(" MHz (forward lobe)") + "\n";
         const auto flagged = std::count_if(performances.begin(), performances.end(),
                                            [](const auto& p) { return !p.beamForward; });
-        out += "  beam off forward " + std::to_string(flagged) + " of " +
-               std::to_string(performances.size()) + " points";
+        out += summaryLabel(tr("beam off forward")) + std::to_string(flagged) + tr(" of ") +
+               std::to_string(performances.size()) + tr(" points");
         out += flagged > 0 ? ": " + offForwardRanges(performances) + " MHz\n" : "\n";
         if (fineSweep != nullptr) {
-            out += "  fine sweep     " + std::to_string(fineSweep->added) + " points added in " +
-                   std::to_string(fineSweep->rounds) + " rounds";
+            out += summaryLabel(tr("fine sweep")) + std::to_string(fineSweep->added) +
+                   tr(" points added in ") + std::to_string(fineSweep->rounds) + tr(" rounds");
             if (fineSweep->added > 0) {
-                out += ", gaps down to " + fixed(fineSweep->finestGapMHz, 4) + " MHz";
+                out += tr(", gaps down to ") + fixed(fineSweep->finestGapMHz, 4) + " MHz";
             }
-            out += " (the smallest allowed: " + fixed(fineSweep->smallestGapMHz, 4) + " MHz)" +
-                   (fineSweep->limitReached ? "; stopped at its limit of points" : "") + "\n";
+            out += tr(" (the smallest allowed: ") + fixed(fineSweep->smallestGapMHz, 4) + " MHz)" +
+                   (fineSweep->limitReached ? tr("; stopped at its limit of points") : "") + "\n";
         }
-        out += "  worst points   SWR " + fixed(swrHigh->swr, 2) + " at " +
-               fixed(swrHigh->frequencyMHz, 3) + " MHz; gain " + fixed(gainLow->gainDbd, 2) +
-               " dBd at " + fixed(gainLow->frequencyMHz, 3) + " MHz; F/B " +
-               fixed(worstFb->frontToBackDb, 1) + " dB at " + fixed(worstFb->frequencyMHz, 3) +
-               " MHz\n";
+        out += summaryLabel(tr("worst points")) + tr("SWR") + " " + fixed(swrHigh->swr, 2) +
+               tr(" at ") + fixed(swrHigh->frequencyMHz, 3) + tr(" MHz; gain ") +
+               fixed(gainLow->gainDbd, 2) + tr(" dBd at ") + fixed(gainLow->frequencyMHz, 3) +
+               tr(" MHz; F/B ") + fixed(worstFb->frontToBackDb, 1) + tr(" dB at ") +
+               fixed(worstFb->frequencyMHz, 3) + " MHz\n";
     }
-    out += "model\n";
+    out += tr("model") + "\n";
     for (const auto& line : nec::choiceLines(model)) {
         out += "  " + line + "\n";
     }
     if (fineSweep != nullptr) {
         const FineSweepSettings rules;
-        out +=
-            "  fine sweep: a point added between neighbours, or beside a point off the line "
-            "through its neighbours, where |reflection| changes by more than " +
-            fixed(rules.reflectionStep, 2) + ", the gain by more than " +
-            fixed(rules.gainStepDb, 1) + " dB or F/B (up to " + fixed(rules.frontToBackCapDb, 0) +
-            " dB) by more than " + fixed(rules.frontToBackStepDb, 0) + " dB; gaps halved down to " +
-            fixed(rules.smallestGapShare * 100, 2) + " % of the centre frequency\n";
+        out += "  " +
+               tr("fine sweep: a point added between neighbours, or beside a point off the line "
+                  "through its neighbours, where |reflection| changes by more than ") +
+               fixed(rules.reflectionStep, 2) + tr(", the gain by more than ") +
+               fixed(rules.gainStepDb, 1) + tr(" dB or F/B (up to ") +
+               fixed(rules.frontToBackCapDb, 0) + tr(" dB) by more than ") +
+               fixed(rules.frontToBackStepDb, 0) + tr(" dB; gaps halved down to ") +
+               fixed(rules.smallestGapShare * 100, 2) + tr(" % of the centre frequency") + "\n";
     } else {
-        out += "  no fine sweep: the plain grid of --points\n";
+        out += "  " + tr("no fine sweep: the plain grid of --points") + "\n";
     }
-    out += "  SWR reference " + fixed(referenceOhm, 1) + " ohm\n";
+    out += "  " + tr("SWR reference ") + fixed(referenceOhm, 1) + " ohm\n";
     return out;
 }
 

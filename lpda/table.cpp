@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/cp437.h"
+#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -48,11 +49,17 @@ std::string fixedText(double value, int decimals) {
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    const std::size_t columns = columnsOf(text);
+    return columns >= width ? text : std::string(width - columns, ' ') + text;
+}
+
+/// A heading over a column of this width, right-aligned; one blank before it at least.
+std::string heading(const std::string& words, std::size_t width) {
+    return columnsOf(words) < width ? padLeft(words, width) : " " + words;
 }
 
 std::string nameOf(const Design& design) {
-    return design.parameters.dataSetName.empty() ? std::string("options")
+    return design.parameters.dataSetName.empty() ? tr("options")
                                                  : utf8FromCp437(design.parameters.dataSetName);
 }
 
@@ -62,19 +69,20 @@ bool isDual(const Design& design) {
 
 std::string spacingLine(const Design& design) {
     std::string line = maskedText(".####", design.parameters.effectiveSpacingFactor) + " (" +
-                       spacingSourceName(design.spacingSource);
-    if (!design.spacingNote.empty()) {
-        line += ": " + design.spacingNote;
+                       tr(spacingSourceName(design.spacingSource).c_str());
+    if (const std::string note = spacingNote(design); !note.empty()) {
+        line += ": " + note;
     }
     return line + ")";
 }
 
 // What every length of the cut list is measured from.
+// JSON holds them in English; the table translates them.
 constexpr const char* halfLengthReference =
-    "from the middle of the boom (the antenna's centre line) to the tip";
-constexpr const char* fullLengthReference = "tip to tip";
-constexpr const char* spacingReference = "from the element to the next, centre to centre";
-constexpr const char* positionReference = "along the boom from element 1";
+    N_("from the middle of the boom (the antenna's centre line) to the tip");
+constexpr const char* fullLengthReference = N_("tip to tip");
+constexpr const char* spacingReference = N_("from the element to the next, centre to centre");
+constexpr const char* positionReference = N_("along the boom from element 1");
 constexpr const char* faceReference =
     "from the boom's face, half the boom's width from the centre line, to the tip";
 constexpr const char* tubeReference =
@@ -92,17 +100,20 @@ std::string decimals(double value, int places) {
 }
 
 std::string correctionReference(const Mounting& mounting) {
-    return std::string("each half takes half of the element's boom correction, ") +
-           "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in " +
-           "wavelengths at the element's resonance, for elements through a metal boom and " +
-           "bonded to it" +
-           (mounting.mount == Mount::insulated ? "; insulated mounts half of it" : "");
+    return tr("each half takes half of the element's boom correction, "
+              "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in "
+              "wavelengths at the element's resonance, for elements through a metal boom and "
+              "bonded to it") +
+           (mounting.mount == Mount::insulated ? tr("; insulated mounts half of it") : "");
 }
 
 std::string mountingLine(const Mounting& mounting) {
-    return nec::boomShapeName(mounting.boom.shape) + " booms of " +
-           decimals(mounting.boom.widthMm, 1) + " mm, " + mountName(mounting.mount) + " mounts, " +
-           decimals(mounting.clampMm, 1) + " mm of each tube in its clamp";
+    const bool round = mounting.boom.shape == nec::BoomShape::round;
+    const bool insulated = mounting.mount == Mount::insulated;
+    return (round ? tr("round booms of ") : tr("square booms of ")) +
+           decimals(mounting.boom.widthMm, 1) + " mm, " +
+           (insulated ? tr("insulated mounts, ") : tr("bonded mounts, ")) +
+           decimals(mounting.clampMm, 1) + tr(" mm of each tube in its clamp");
 }
 
 float boomLengthCm(const Design& design) {
@@ -135,20 +146,21 @@ std::vector<CutListRow> cutList(const Design& design) {
 std::string designTitle(const Design& design) {
     const DesignParameters& parameters = design.parameters;
     // As lpdacalc computes it: every answer but "j" is a single-band design.
-    const std::string kind = isDual(design) ? "Dual-band LPDA" : "Single-band LPDA";
+    const std::string kind = isDual(design) ? tr("Dual-band LPDA") : tr("Single-band LPDA");
     // A carrel design is never lpdacalc's: its title says so before anything else.
     const std::string series =
-        design.series == Series::carrel ? ", carrel series (not lpdacalc's)" : "";
+        design.series == Series::carrel ? tr(", carrel series (not lpdacalc's)") : "";
     return kind + series + " (" + nameOf(design) + ") " + plainText(parameters.lowerMHz) + " - " +
            plainText(parameters.upperMHz) + " MHz";
 }
 
 std::string seriesLine(const Design& design) {
     if (design.series == Series::carrel) {
-        return "carrel: every length and spacing tau times the previous one, lpdacalc cannot "
-               "compute it";
+        return tr(
+            "carrel: every length and spacing tau times the previous one, lpdacalc cannot "
+            "compute it");
     }
-    return "classic: lpdacalc's, every spacing 0.985 times the previous one";
+    return tr("classic: lpdacalc's, every spacing 0.985 times the previous one");
 }
 
 std::string tableText(const Design& design, const CutListOptions& options) {
@@ -156,33 +168,33 @@ std::string tableText(const Design& design, const CutListOptions& options) {
     const DesignResult& result = design.result;
     std::string out = designTitle(design) + "\n";
     const auto item = [&out](const std::string& label, const std::string& value) {
-        out += "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value +
-               "\n";
+        const std::size_t columns = columnsOf(label);
+        out += "  " + label + std::string(columns < 24 ? 24 - columns : 1, ' ') + value + "\n";
     };
-    item("series", seriesLine(design));
-    item("elements", std::to_string(result.elementCount));
+    item(tr("series"), seriesLine(design));
+    item(tr("elements"), std::to_string(result.elementCount));
     if (design.carrel) {
-        item("active region", "B_ar " + fixedText(design.carrel->activeBandwidth, 3) + ", B_s " +
-                                  fixedText(design.carrel->structureBandwidth, 3) + ", cot alpha " +
-                                  fixedText(design.carrel->cotAlpha, 3));
+        item(tr("active region"), "B_ar " + fixedText(design.carrel->activeBandwidth, 3) +
+                                      ", B_s " + fixedText(design.carrel->structureBandwidth, 3) +
+                                      ", cot alpha " + fixedText(design.carrel->cotAlpha, 3));
     }
     if (isDual(design)) {
-        item("gain estimate",
-             plainText(result.gainDbd) + " dBd at " + plainText(result.tripleCentreMHz) + " MHz");
-        item("centre frequencies", plainText(result.centreMHz) + " MHz (gain chart), " +
-                                       plainText(result.tripleCentreMHz) + " MHz (gain)");
-        item("three times the band", plainText(3 * parameters.lowerMHz) + " - " +
-                                         plainText(3 * parameters.upperMHz) + " MHz");
+        item(tr("gain estimate"), plainText(result.gainDbd) + tr(" dBd at ") +
+                                      plainText(result.tripleCentreMHz) + " MHz");
+        item(tr("centre frequencies"), plainText(result.centreMHz) + tr(" MHz (gain chart), ") +
+                                           plainText(result.tripleCentreMHz) + tr(" MHz (gain)"));
+        item(tr("three times the band"), plainText(3 * parameters.lowerMHz) + " - " +
+                                             plainText(3 * parameters.upperMHz) + " MHz");
     } else {
-        item("gain estimate", plainText(result.gainDbd) + " dBd");
+        item(tr("gain estimate"), plainText(result.gainDbd) + " dBd");
     }
-    item("shortening factor", plainText(parameters.shorteningFactor));
-    item("spacing factor", spacingLine(design));
-    item("spacing guide value", maskedText(".####", result.spacingGuide));
-    item("shortest element", maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
-    item("boom length", maskedText(cmMask, boomLengthCm(design)) + " cm");
+    item(tr("shortening factor"), plainText(parameters.shorteningFactor));
+    item(tr("spacing factor"), spacingLine(design));
+    item(tr("spacing guide value"), maskedText(".####", result.spacingGuide));
+    item(tr("shortest element"), maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
+    item(tr("boom length"), maskedText(cmMask, boomLengthCm(design)) + " cm");
     if (options.mounting) {
-        item("mounting", mountingLine(*options.mounting));
+        item(tr("mounting"), mountingLine(*options.mounting));
     }
     out += "\n";
     return out + cutListText(design, options);
@@ -190,19 +202,24 @@ std::string tableText(const Design& design, const CutListOptions& options) {
 
 std::string cutListText(const Design& design, const CutListOptions& options) {
     const bool diameters = !options.diametersMm.empty();
-    std::string heading =
-        "element      half length       full length   spacing to next  position on boom";
+    // Each heading ends over its column's end, as the numbers do.
+    const std::string element = tr("element");
+    std::string headings = element +
+                           std::string(7 - std::min<std::size_t>(7, columnsOf(element)), ' ') +
+                           heading(tr("half length"), 17) + heading(tr("full length"), 18) +
+                           heading(tr("spacing to next"), 18) + heading(tr("position on boom"), 18);
     std::string units =
         "              cm      mm        cm      mm        cm      mm        cm      mm";
     if (diameters) {
-        heading += "  diameter";
+        headings += heading(tr("diameter"), 10);
         units += "        mm";
     }
     if (options.mounting) {
-        heading += "    face to tip  correction     tube per half";
+        headings += heading(tr("face to tip"), 15) + heading(tr("correction"), 12) +
+                    heading(tr("tube per half"), 18);
         units += "        cm      mm          mm        cm      mm";
     }
-    std::string out = heading + "\n" + units + "\n";
+    std::string out = headings + "\n" + units + "\n";
     const auto pair = [](float cm) {
         const std::string text = maskedText(cmMask, cm);
         // A blank before each even where a value is wider than its column.
@@ -225,25 +242,27 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         out += line + "\n";
     }
     out += "\n";
-    out += std::string("half length: ") + halfLengthReference +
-           "; full length: " + fullLengthReference + "\n";
-    out += std::string("spacing: ") + spacingReference + "; position: " + positionReference + "\n";
+    out += tr("half length: ") + tr(halfLengthReference) + tr("; full length: ") +
+           tr(fullLengthReference) + "\n";
+    out +=
+        tr("spacing: ") + tr(spacingReference) + tr("; position: ") + tr(positionReference) + "\n";
     if (diameters && !options.diameterNote.empty()) {
-        out += "diameter: " + options.diameterNote + "\n";
+        out += tr("diameter: ") + options.diameterNote + "\n";
     }
     if (options.mounting) {
-        out += "face to tip: from the boom's face, " +
+        out += tr("face to tip: from the boom's face, ") +
                decimals(options.mounting->boom.widthMm / 2, 1) +
-               " mm (half the boom's width) from the centre line, to the tip\n";
-        out += "tube per half: the length to cut, face to tip plus " +
+               tr(" mm (half the boom's width) from the centre line, to the tip") + "\n";
+        out += tr("tube per half: the length to cut, face to tip plus ") +
                decimals(options.mounting->clampMm, 1) +
-               " mm held in the clamp plus the correction\n";
-        out += "correction: " + correctionReference(*options.mounting) + "\n";
+               tr(" mm held in the clamp plus the correction") + "\n";
+        out += tr("correction: ") + correctionReference(*options.mounting) + "\n";
     }
     return out;
 }
 
 std::string tableCsv(const Design& design, const CutListOptions& options) {
+    const EnglishOnly english;
     const bool diameters = !options.diametersMm.empty();
     std::string out = "element,half_length_cm,full_length_cm,spacing_cm,position_cm";
     out += diameters ? ",diameter_mm" : "";
@@ -268,6 +287,7 @@ std::string tableCsv(const Design& design, const CutListOptions& options) {
 }
 
 std::string tableJson(const Design& design, const CutListOptions& options) {
+    const EnglishOnly english;
     using nlohmann::json;
     const DesignParameters& parameters = design.parameters;
     const DesignResult& result = design.result;
@@ -286,8 +306,8 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
         {"value", jsonNumber(parameters.effectiveSpacingFactor)},
         {"source", spacingSourceName(design.spacingSource)},
     };
-    if (!design.spacingNote.empty()) {
-        spacing["note"] = design.spacingNote;
+    if (const std::string note = spacingNote(design); !note.empty()) {
+        spacing["note"] = note;
     }
     // The data set's own factor beside the guide, when they differ: lpdacalc's Enter at the
     // spacing factor takes the guide.

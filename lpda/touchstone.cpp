@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include "lpda/translation.h"
+
 namespace lpda::cli {
 
 namespace {
@@ -91,7 +93,7 @@ Options optionsOf(std::string_view line, int lineNumber) {
             options.mhzPerUnit = 1e3;
         } else if (word == "S") {
         } else if (word == "Y" || word == "Z" || word == "H" || word == "G") {
-            fail("only S parameters are read, not " + word);
+            fail(tr("only S parameters are read, not ") + std::string(word));
         } else if (word == "RI") {
             options.format = Format::ri;
         } else if (word == "MA") {
@@ -100,17 +102,17 @@ Options optionsOf(std::string_view line, int lineNumber) {
             options.format = Format::db;
         } else if (word == "R") {
             if (index + 1 >= words.size()) {
-                fail("R without its reference resistance");
+                fail(tr("R without its reference resistance"));
             }
             const auto ohm = numberOf(words[++index]);
             if (!ohm || !(*ohm > 0)) {
-                fail("the reference resistance must be a positive number, not " +
+                fail(tr("the reference resistance must be a positive number, not ") +
                      std::string(words[index]));
             }
             options.referenceOhm = *ohm;
         } else {
-            fail("unknown option " + std::string(words[index]) +
-                 " (the option line holds HZ, KHZ, MHZ or GHZ, S, DB, MA or RI, and R n)");
+            fail(tr("unknown option ") + std::string(words[index]) +
+                 tr(" (the option line holds HZ, KHZ, MHZ or GHZ, S, DB, MA or RI, and R n)"));
         }
     }
     return options;
@@ -119,7 +121,7 @@ Options optionsOf(std::string_view line, int lineNumber) {
 }  // namespace
 
 TouchstoneError::TouchstoneError(int line, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ": " + message), line(line) {}
+    : std::runtime_error(tr("line ") + std::to_string(line) + ": " + message), line(line) {}
 
 Reflections readTouchstone(std::string_view text) {
     Reflections reflections;
@@ -142,7 +144,7 @@ Reflections readTouchstone(std::string_view text) {
         }
         if (words.front().front() == '#') {
             if (!reflections.points.empty()) {
-                throw TouchstoneError(lineNumber, "the option line comes after the data");
+                throw TouchstoneError(lineNumber, tr("the option line comes after the data"));
             }
             if (!optionsSeen) {
                 options = optionsOf(line.substr(line.find('#')), lineNumber);
@@ -152,22 +154,22 @@ Reflections readTouchstone(std::string_view text) {
             continue;
         }
         if (words.front().front() == '[') {
-            throw TouchstoneError(lineNumber, "a Touchstone 2 keyword " +
+            throw TouchstoneError(lineNumber, tr("a Touchstone 2 keyword ") +
                                                   std::string(words.front()) +
-                                                  "; lpda reads Touchstone 1.1 files");
+                                                  tr("; lpda reads Touchstone 1.1 files"));
         }
         if (words.size() != 3) {
             throw TouchstoneError(
                 lineNumber,
-                std::to_string(words.size()) + " numbers where a point of a one-port file has 3 " +
-                    "(frequency and S11)" +
-                    (words.size() == 9 ? "; this looks like a two-port file (.s2p)" : ""));
+                std::to_string(words.size()) +
+                    tr(" numbers where a point of a one-port file has 3 (frequency and S11)") +
+                    (words.size() == 9 ? tr("; this looks like a two-port file (.s2p)") : ""));
         }
         double values[3];
         for (int index = 0; index < 3; ++index) {
             const auto value = numberOf(words[index]);
             if (!value) {
-                throw TouchstoneError(lineNumber, "not a number: " + std::string(words[index]));
+                throw TouchstoneError(lineNumber, tr("not a number: ") + std::string(words[index]));
             }
             values[index] = *value;
         }
@@ -186,21 +188,21 @@ Reflections readTouchstone(std::string_view text) {
                 break;
         }
         if (!std::isfinite(point.frequencyMHz) || point.frequencyMHz < 0) {
-            throw TouchstoneError(lineNumber,
-                                  "the frequency " + std::string(words[0]) + " is no frequency");
+            throw TouchstoneError(
+                lineNumber, tr("the frequency ") + std::string(words[0]) + tr(" is no frequency"));
         }
         if (!std::isfinite(point.reflection.real()) || !std::isfinite(point.reflection.imag())) {
             throw TouchstoneError(lineNumber, "S11 " + std::string(words[1]) + " " +
-                                                  std::string(words[2]) + " is out of range");
+                                                  std::string(words[2]) + tr(" is out of range"));
         }
         if (!reflections.points.empty() &&
             !(point.frequencyMHz > reflections.points.back().frequencyMHz)) {
-            throw TouchstoneError(lineNumber, "the frequencies must rise from line to line");
+            throw TouchstoneError(lineNumber, tr("the frequencies must rise from line to line"));
         }
         reflections.points.push_back(point);
     }
     if (reflections.points.empty()) {
-        throw TouchstoneError(std::max(lineNumber, 1), "no data: the file holds no point");
+        throw TouchstoneError(std::max(lineNumber, 1), tr("no data: the file holds no point"));
     }
     return reflections;
 }
@@ -210,7 +212,7 @@ Reflections readTouchstoneFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
-        throw std::runtime_error(path + ": cannot be read");
+        throw std::runtime_error(path + tr(": cannot be read"));
     }
     try {
         return readTouchstone(text.str());

@@ -1,0 +1,245 @@
+// lpda in German: the words from the catalogue under a German locale, English where no
+// catalogue fits, and everything read by programs (CSV, JSON, decks) the same in every language.
+#include "lpda/translation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "nec/nec_runner.h"
+#include "tests/lpda/lpda_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace lpda::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* german = "de_DE.UTF-8";
+
+/// The locale variables as given while it lives; every other one of them unset.
+class Locale {
+  public:
+    explicit Locale(std::vector<std::pair<const char*, const char*>> settings) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : settings) {
+            setenv(name, value, 1);
+        }
+    }
+    ~Locale() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+
+  private:
+    static constexpr const char* names[] = {"LANG", "LC_ALL", "LC_MESSAGES", "LC_CTYPE",
+                                            "LANGUAGE"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+bool germanLocaleExists() {
+    const locale_t locale = newlocale(LC_MESSAGES_MASK, german, nullptr);
+    if (locale == nullptr) {
+        return false;
+    }
+    freelocale(locale);
+    return true;
+}
+
+#define REQUIRE_GERMAN_LOCALE()                                                                  \
+    if (!germanLocaleExists()) {                                                                 \
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated (tools/install-deps makes it)"; \
+    }
+
+ProgramRun runUnder(std::vector<std::pair<const char*, const char*>> settings,
+                    const std::vector<std::string>& arguments, const std::string* path = nullptr) {
+    const Locale locale(std::move(settings));
+    return runLpda(arguments, path);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class GermanProgram : public ::testing::Test {
+  protected:
+    void SetUp() override { writeSampleDataSet(folder_.path() / "INI.DAT"); }
+    TempDir folder_;
+};
+
+TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
+    REQUIRE_GERMAN_LOCALE();
+    const std::vector<std::string> arguments{
+        "table", "ini", "--boom", "round:20", "--mount", "insulated", "--diameter", "8", "--taper"};
+    const ProgramRun english = runUnder({{"LANG", "C"}}, arguments);
+    const ProgramRun deutsch = runUnder({{"LANG", german}}, arguments);
+    ASSERT_EQ(english.status, 0) << english.err;
+    ASSERT_EQ(deutsch.status, 0) << deutsch.err;
+    EXPECT_THAT(deutsch.out, HasSubstr("Einband-LPDA (ini.dat) 144 - 146 MHz\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("  Verkürzungsfaktor       .95\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("  Boomlänge               207.2 cm\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("Element      halbe Länge       Gesamtlänge"));
+    EXPECT_THAT(deutsch.out, Not(HasSubstr("shortening factor")));
+    // The rows of numbers, and the units over them, are the same text in both languages.
+    const auto numberRows = [](const std::string& text) {
+        std::vector<std::string> rows;
+        for (const auto& line : linesOf(text)) {
+            if (line.size() > 7 && line.find_first_not_of(" 0123456789.cm") == std::string::npos) {
+                rows.push_back(line);
+            }
+        }
+        return rows;
+    };
+    EXPECT_EQ(numberRows(deutsch.out), numberRows(english.out));
+    EXPECT_EQ(numberRows(deutsch.out).size(), 8u);  // the units and seven elements
+    // Every header value starts in the 27th column, counted in characters: an umlaut is one.
+    for (const auto& line : linesOf(deutsch.out)) {
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') {
+            std::size_t label = 2;
+            while (label < line.size() && line.compare(label, 2, "  ") != 0) {
+                ++label;
+            }
+            const std::size_t value = line.find_first_not_of(' ', label);
+            EXPECT_EQ(cli::columnsOf(line.substr(0, value)), 26u) << line;
+        }
+    }
+    // Each heading of the cut list ends over the end of its column of numbers.
+    const std::vector<std::string> lines = linesOf(deutsch.out);
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+        return line.rfind("Element ", 0) == 0;
+    });
+    ASSERT_NE(heading, lines.end());
+    const std::string& units = *(heading + 1);
+    for (const char* words : {"halbe Länge", "Gesamtlänge", "Abstand", "Position am Boom"}) {
+        const std::size_t end =
+            cli::columnsOf(heading->substr(0, heading->find(words))) + cli::columnsOf(words);
+        EXPECT_TRUE(end + 1 == units.size() || units[end] == ' ') << words;
+        EXPECT_EQ(units.substr(end - 2, 2), "mm") << words;  // over its pair's last column
+    }
+}
+
+TEST_F(GermanProgram, FilesForProgramsAreTheSameInEveryLanguage) {
+    REQUIRE_GERMAN_LOCALE();
+    // The options' design has a note on its spacing, which JSON holds as text.
+    const std::vector<std::vector<std::string>> commands{
+        {"table", "ini", "--csv"},
+        {"table", "ini", "--json"},
+        {"table", "--json", "--lower", "144", "--upper", "146", "--factor", ".95"},
+        {"table", "ini", "--json", "--boom", "square:20", "--mount", "bonded", "--clamp-mm", "4"},
+        {"table", "ini", "--csv", "--boom", "round:20", "--mount", "insulated"},
+        {"nec", "ini"},
+    };
+    for (const auto& arguments : commands) {
+        const ProgramRun english = runUnder({{"LANG", "C"}}, arguments);
+        const ProgramRun deutsch = runUnder({{"LANG", german}}, arguments);
+        ASSERT_EQ(english.status, 0) << arguments[1] << ' ' << english.err;
+        EXPECT_EQ(deutsch.status, 0) << deutsch.err;
+        EXPECT_EQ(deutsch.out, english.out) << arguments[1] << ' ' << arguments[2];
+    }
+}
+
+TEST_F(GermanProgram, OptimiseJsonIsTheSameInEveryLanguage) {
+    REQUIRE_GERMAN_LOCALE();
+    if (!nec::findOnPath("nec2c")) {
+        GTEST_SKIP() << "nec2c is not installed";
+    }
+    // A small search of which some designs cannot be built: their reasons are JSON texts too,
+    // written on the search's threads.
+    const std::vector<std::string> arguments{
+        "optimise", "--lower", "144",    "--upper",         "146", "--grid", "2",
+        "--starts", "0",       "--json", "--search-points", "5",   "--tau",  ".5:.989",
+        "--sigma",  ".02:.19"};
+    const auto document = [&arguments](const char* language) {
+        const ProgramRun run = runUnder({{"LANG", language}}, arguments);
+        EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
+        auto parsed = nlohmann::json::parse(run.out);
+        parsed["search"].erase("seconds");  // the run's own time
+        return parsed;
+    };
+    EXPECT_EQ(document(german).dump(1), document("C").dump(1));
+}
+
+TEST_F(GermanProgram, EnglishWhereNoGermanCatalogueFits) {
+    const std::vector<std::pair<std::string, std::vector<std::pair<const char*, const char*>>>>
+        cases{
+            {"C", {{"LANG", "C"}}},
+            {"nothing set", {}},
+            {"French, no catalogue", {{"LANG", "fr_FR.UTF-8"}}},
+            {"a locale that does not exist", {{"LANG", "xx_YY.UTF-8"}}},
+            {"LC_ALL above LANG", {{"LANG", german}, {"LC_ALL", "C"}}},
+        };
+    for (const auto& [what, settings] : cases) {
+        const ProgramRun run = runUnder(settings, {"table", "ini"});
+        EXPECT_EQ(run.status, 0) << what;
+        EXPECT_THAT(run.out, HasSubstr("  shortening factor       .95\n")) << what;
+        EXPECT_THAT(run.out, HasSubstr("element      half length")) << what;
+    }
+}
+
+TEST_F(GermanProgram, MessagesAndHelpFollowTheMessagesLocale) {
+    REQUIRE_GERMAN_LOCALE();
+    // LC_MESSAGES alone chooses the language of the words.
+    const ProgramRun table = runUnder({{"LANG", "C"}, {"LC_MESSAGES", german}}, {"table", "ini"});
+    EXPECT_THAT(table.out, HasSubstr("  Verkürzungsfaktor       .95\n"));
+
+    const ProgramRun missing = runUnder({{"LANG", german}}, {"table", "nosuch"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "lpda: NOSUCH.DAT: kein solcher Datensatz\n");
+    EXPECT_EQ(missing.out, "");
+
+    const ProgramRun refused = runUnder({{"LANG", german}}, {"table", "--lower", "1,5"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("\"1,5\" ist keine Dezimalzahl"));
+    EXPECT_THAT(refused.err, HasSubstr("Siehe 'lpda --help'.\n"));
+
+    const ProgramRun help = runUnder({{"LANG", german}}, {"sheet", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("das Baublatt als PDF"));
+    EXPECT_THAT(help.out, HasSubstr("untere Grenzfrequenz"));
+}
+
+TEST_F(GermanProgram, SheetIsGerman) {
+    REQUIRE_GERMAN_LOCALE();
+    if (!nec::findOnPath("pdftotext")) {
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    }
+    const std::string noNec2c = (folder_.path() / "no-such-folder").string();
+    const ProgramRun run =
+        runUnder({{"LANG", german}}, {"sheet", "ini", "-o", "ini.pdf"}, &noNec2c);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "lpda: nec2c nicht im PATH gefunden: das Blatt hat nur Seite 1\n");
+    const std::string text = folder_.path() / "ini.txt";
+    ASSERT_EQ(std::system(("pdftotext -layout ini.pdf " + text).c_str()), 0);
+    const std::string words = fileText(text);
+    for (const char* expected : {"Baublatt: Einband-LPDA (ini.dat) 144 - 146 MHz, 7 Elemente",
+                                 "Draufsicht", "Material", "Stichleitung", "Gesamtlänge 233.2 cm",
+                                 "Maßstab 1:", "Keine Seite 2", "Seite 1 von 1", "Boomlänge"}) {
+        EXPECT_THAT(words, HasSubstr(expected));
+    }
+}
+
+}  // namespace
+}  // namespace lpda::testing
