@@ -22,7 +22,8 @@ struct Shown {
     int colour;
 };
 
-inline void expectShows(const lpda::testing::ScreenReader& screen, std::span<const Shown> expected) {
+inline void expectShows(const lpda::testing::ScreenReader& screen,
+                        std::span<const Shown> expected) {
     for (const Shown& item : expected) {
         EXPECT_TRUE(screen.shows(item.row, item.column, item.text, item.colour))
             << "expected \"" << item.text << "\" at row " << item.row << ", column " << item.column
