@@ -22,13 +22,11 @@ Status statusOf(const struct stat& info) {
     status.mode = info.st_mode & 07777;
     status.owner = info.st_uid;
     status.group = info.st_gid;
-    status.stamp = {static_cast<long long>(info.st_dev),
-                    static_cast<long long>(info.st_ino),
-                    static_cast<long long>(info.st_size),
-                    static_cast<long long>(info.st_mtim.tv_sec),
-                    static_cast<long long>(info.st_mtim.tv_nsec),
-                    static_cast<long long>(info.st_ctim.tv_sec),
-                    static_cast<long long>(info.st_ctim.tv_nsec)};
+    status.stamp = {
+        static_cast<long long>(info.st_dev),          static_cast<long long>(info.st_ino),
+        static_cast<long long>(info.st_size),         static_cast<long long>(info.st_mtim.tv_sec),
+        static_cast<long long>(info.st_mtim.tv_nsec), static_cast<long long>(info.st_ctim.tv_sec),
+        static_cast<long long>(info.st_ctim.tv_nsec)};
     return status;
 }
 
