@@ -78,8 +78,11 @@ for n in 4 "$cores"; do
     }'
 done
 
-# What the machine itself gives: 64 runs of one such deck by xargs, one at a time and N.
-"$lpda" nec --lower 50 --upper 54 --factor .95 --guide --points 21 -o "$work/six.nec"
+# What the machine itself gives: 64 runs of one such deck by xargs, one at a time and N. The
+# deck as the search runs it: no current listing, the pattern forward and back alone.
+"$lpda" nec --lower 50 --upper 54 --factor .95 --guide --points 21 -o - |
+    sed -e '/^RP 0 19 37 /d' -e 's/^RP 0 1 361 1000 90 0 0 1$/RP 0 1 2 1000 90 0 0 180/' \
+        -e '0,/^FR /s//PT -1 0 0 0\nFR /' >"$work/six.nec"
 raw_seconds() {
     local start end
     start=$(date +%s.%N)

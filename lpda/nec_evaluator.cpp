@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "lpda/simulation.h"
@@ -86,10 +88,11 @@ double NecEvaluator::costOf(const Candidate& candidate) const {
 }
 
 Worked NecEvaluator::work(const Candidate& candidate, int points) const {
-    return workWith(candidate, points, setup_.run.parallelRuns);
+    return workWith(candidate, points, setup_.run.parallelRuns, nec::PatternReach::whole);
 }
 
-Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns) const {
+Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns,
+                              nec::PatternReach reach) const {
     Worked worked;
     try {
         worked.design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
@@ -97,6 +100,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
         options.feederOhm = candidate.feederOhm;
         options.stubLengthM = candidate.stubCm / 100;
         options.pointsPerBand = points;
+        options.pattern = reach;
         worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
     } catch (const DesignError& error) {
         worked.figures.whyNot = error.what();
@@ -119,33 +123,63 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
     if (candidates.empty()) {
         return figures;
     }
-    // As many candidates at once as there are runs to give, each with its share of them.
     const int total = std::max(1, setup_.run.parallelRuns);
-    const int workers = std::min<int>(total, static_cast<int>(candidates.size()));
-    const int share = std::max(1, total / workers);
+    const std::size_t count = candidates.size();
     // The costliest first: a batch's large designs (nec2c's time grows with the square and
     // cube of the segments) would otherwise run last, each alone, while the other runs idle.
-    std::vector<std::size_t> order(candidates.size());
-    std::vector<double> cost(candidates.size());
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
+    std::vector<std::size_t> order(count);
+    std::vector<double> cost(count);
+    for (std::size_t index = 0; index < count; ++index) {
         order[index] = index;
         cost[index] = costOf(candidates[index]);
     }
     std::stable_sort(order.begin(), order.end(),
                      [&cost](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+    // One run each, but the candidates of the last, partial round share out the runs the
+    // others leave: with 64 designs on 15 runs, the last 4 take 3 runs each instead of
+    // leaving 11 idle while they finish.
+    const std::size_t lastRound = count % static_cast<std::size_t>(total);
+    const int tailShare = lastRound == 0 ? 1 : std::max(1, total / static_cast<int>(lastRound));
+    const auto shareOf = [&](std::size_t taken) {
+        return taken >= count - lastRound ? tailShare : 1;
+    };
+
+    std::mutex lock;
+    std::condition_variable released;
+    int freeRuns = total;
     std::atomic<std::size_t> next{0};
+    const int workers =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(total), count));
     std::vector<std::exception_ptr> errors(workers);
     std::vector<std::thread> threads;
     for (int worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker] {
             try {
-                for (std::size_t taken = next++; taken < candidates.size(); taken = next++) {
+                for (std::size_t taken = next++; taken < count; taken = next++) {
+                    const int share = shareOf(taken);
+                    {
+                        std::unique_lock<std::mutex> held(lock);
+                        released.wait(held, [&] { return freeRuns >= share; });
+                        freeRuns -= share;
+                    }
                     const std::size_t index = order[taken];
-                    figures[index] = workWith(candidates[index], searchPoints_, share).figures;
+                    try {
+                        figures[index] = workWith(candidates[index], searchPoints_, share,
+                                                  nec::PatternReach::forwardAndBack)
+                                             .figures;
+                    } catch (...) {
+                        const std::lock_guard<std::mutex> held(lock);
+                        freeRuns += share;
+                        released.notify_all();
+                        throw;
+                    }
+                    const std::lock_guard<std::mutex> held(lock);
+                    freeRuns += share;
+                    released.notify_all();
                 }
             } catch (...) {
                 errors[worker] = std::current_exception();
-                next = candidates.size();  // the others stop after their current one
+                next = count;  // the others stop after their current one
             }
         });
     }

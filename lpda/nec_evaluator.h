@@ -49,7 +49,10 @@ class NecEvaluator : public DesignEvaluator {
     Worked work(const Candidate& candidate, int points) const;
 
   private:
-    Worked workWith(const Candidate& candidate, int points, int parallelRuns) const;
+    /// The search's own evaluations ask nec2c for forward and back alone: its figures need no
+    /// more.
+    Worked workWith(const Candidate& candidate, int points, int parallelRuns,
+                    nec::PatternReach reach) const;
     /// nec2c's time for the candidate relative to others: it grows with its segments.
     double costOf(const Candidate& candidate) const;
 

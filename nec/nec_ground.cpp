@@ -59,8 +59,11 @@ std::string groundCard(const Ground& ground) {
            number(ground.conductivitySpm) + "\n";
 }
 
-std::string frequencyCards(double frequencyMHz, bool overGround) {
+std::string frequencyCards(double frequencyMHz, bool overGround, PatternReach reach) {
     std::string cards = "FR 0 1 0 0 " + number(frequencyMHz) + " 0\n";
+    if (reach == PatternReach::forwardAndBack) {
+        return cards + (overGround ? "RP 0 91 2 1000 0 0 1 180\n" : "RP 0 1 2 1000 90 0 0 180\n");
+    }
     cards += overGround ? "RP 0 91 2 1000 0 0 1 180\n" : "RP 0 1 361 1000 90 0 0 1\n";
     cards += "RP 0 " + std::to_string(sphereThetaPoints) + " " + std::to_string(spherePhiPoints) +
              " 1000 0 0 " + number(sphereStepDeg) + " " + number(sphereStepDeg) + "\n";

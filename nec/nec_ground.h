@@ -39,10 +39,17 @@ inline constexpr double sphereStepDeg = 5;
 inline constexpr int sphereThetaPoints = 19;  // theta 0, 5, ..., 90
 inline constexpr int spherePhiPoints = 37;    // phi 0, 5, ..., 180
 
+/// How much of the pattern nec2c is asked for: the cuts and the sphere that every figure
+/// needs, or only what the forward gain and F/B need (the many designs of a search, whose
+/// figures are the same either way, at a fraction of nec2c's printing and lpda's reading).
+enum class PatternReach { whole, forwardAndBack };
+
 /// The cards of one frequency: its FR card, then the first cut (in free space the plane of the
 /// elements at theta 90 in steps of 1 degree; over ground the vertical cut forward and backward,
 /// theta 0-90 at phi 0 and 180), then the grid of the sphere. nec2c computes a second RP card
-/// only for the last frequency of an FR card, so every frequency has its own.
-std::string frequencyCards(double frequencyMHz, bool overGround);
+/// only for the last frequency of an FR card, so every frequency has its own. Forward and back
+/// alone: in free space the two directions of the plane, over ground the vertical cut.
+std::string frequencyCards(double frequencyMHz, bool overGround,
+                           PatternReach reach = PatternReach::whole);
 
 }  // namespace lpda::nec

@@ -329,6 +329,7 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         }
     }
 
+    model.pattern = options.pattern;
     try {
         model.ground = groundNamed(options.ground);
     } catch (const std::invalid_argument& error) {
@@ -486,7 +487,8 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
     deck += groundCard(model.ground);
     for (const auto& sweep : sweeps) {
         for (int point = 0; point < sweep.points; ++point) {
-            deck += frequencyCards(sweep.frequencyMHz(point), !model.ground.isFree());
+            deck +=
+                frequencyCards(sweep.frequencyMHz(point), !model.ground.isFree(), model.pattern);
         }
     }
     deck += "EN\n";

@@ -34,6 +34,7 @@ struct ModelOptions {
     std::string ground = "free";        // a name of grounds()
     std::optional<double> heightM;      // the boom's height over ground
     std::optional<double> stubLengthM;  // the line behind element 1; default wavelength / 8
+    PatternReach pattern = PatternReach::whole;
 };
 
 /// A model that cannot be built or would not be a sound deck.
@@ -85,7 +86,8 @@ struct Model {
     double highestMHz = 0;
     double longestSegmentAllowedM = 0;  // a twentieth of the wavelength at highestMHz
     Ground ground;                      // free space unless given
-    double heightM = 0;                 // of the boom (every wire) over ground; 0 in free space
+    PatternReach pattern = PatternReach::whole;
+    double heightM = 0;  // of the boom (every wire) over ground; 0 in free space
 
     int frequencyCount() const;
     int segmentCount() const;

@@ -10,8 +10,13 @@ namespace lpda::nec {
 
 namespace {
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 std::vector<std::string_view> fieldsOf(std::string_view line) {
     std::vector<std::string_view> fields;
+    fields.reserve(12);  // a pattern row has 8, the source's row 11
     std::size_t position = 0;
     while (position < line.size()) {
         while (position < line.size() &&
@@ -43,6 +48,20 @@ std::optional<double> numberOf(std::string_view field) {
     return value;
 }
 
+/// The first field of the line, without splitting the rest: most of nec2c's output (the echo of
+/// the geometry, the segments' table) holds no figure and is passed over by it.
+std::string_view firstFieldOf(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && isBlank(line[start])) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < line.size() && !isBlank(line[end])) {
+        ++end;
+    }
+    return line.substr(start, end - start);
+}
+
 /// Splits the text into lines, keeping their order; the last line may lack its newline.
 std::vector<std::string_view> linesOf(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -72,10 +91,12 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
     std::vector<bool> haveImpedance;
     const auto lines = linesOf(text);
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        const auto fields = fieldsOf(lines[index]);
-        if (fields.empty()) {
+        const std::string_view first = firstFieldOf(lines[index]);
+        if (first.empty()) {
             continue;
         }
+        const bool keyed = first == "FREQUENCY" || first == "EFFICIENCY" || first == "DEGREES";
+        const auto fields = keyed ? fieldsOf(lines[index]) : std::vector<std::string_view>{first};
         // "FREQUENCY : 1.4500E+02 MHz" opens a block.
         if (fields.size() >= 4 && fields[0] == "FREQUENCY" && fields[1] == ":" &&
             fields[3] == "MHz") {

@@ -1,10 +1,12 @@
 // The nec2c processes of a simulation as the system runs them. One source for each system.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lpda::nec::process {
 
@@ -21,6 +23,10 @@ Id start(const std::filesystem::path& program, const std::filesystem::path& fold
 /// Without waiting: the process's status once it has ended (-1: lost), else nothing. An
 /// ended process is reaped and its id no longer used.
 std::optional<int> ended(Id process);
+
+/// Waits until one of the processes has ended or `most` has passed; at once when one has ended
+/// already. It reaps none: ended() tells which.
+void awaitAny(const std::vector<Id>& processes, std::chrono::milliseconds most);
 
 /// Kills the process and reaps it.
 void kill(Id process);

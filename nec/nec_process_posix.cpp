@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <thread>
 
 #include "nec/nec_process.h"
 #include "nec/nec_runner.h"
@@ -44,13 +48,25 @@ bool moveDescriptor(int from, int to) {
     return dup2(from, to) == to;
 }
 
-/// The child between fork and exec: only async-signal-safe calls.
+/// The child between vfork and exec: it shares the parent's memory, so only system calls and
+/// its own stack frame; nothing it does may be seen by the parent but its report.
 [[noreturn]] void becomeNec2c(pid_t parent, const char* folder, const char* program,
                               char* const argv[], int input, int log, int report) {
     // Die with the parent whatever ends it. A parent that ended before this took effect is
     // seen by the parent id: this process has been handed to another one already.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(127);
+    }
+    // The parent's handlers must not run here, in its memory, once the signals are let in
+    // below; the table of handlers is this process's own copy.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
+            action.sa_handler != SIG_IGN) {
+            action.sa_handler = SIG_DFL;
+            action.sa_flags = 0;
+            sigaction(signal, &action, nullptr);
+        }
     }
     StartFailure failure;
     if (chdir(folder) != 0) {
@@ -94,11 +110,19 @@ Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& de
         throw RunError("cannot start " + program + ": " + std::strerror(error));
     }
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    // vfork, not fork: fork copies the page tables of the whole program, threads and all,
+    // only for exec to drop them again, which cost more than reading nec2c's output of a
+    // small design. No signal is handled in the child before its handlers are reset.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = vfork();
     if (pid == 0) {
         becomeNec2c(parent, folder.c_str(), program.c_str(), argv, nullInput, log, report[1]);
     }
     const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     closeAll({nullInput, log, report[1]});
     if (pid < 0) {
         close(report[0]);
@@ -131,6 +155,28 @@ std::optional<int> ended(Id process) {
         return -1;
     }
     return std::nullopt;
+}
+
+void awaitAny(const std::vector<Id>& processes, std::chrono::milliseconds most) {
+    // A process's descriptor (close-on-exec) becomes readable when it ends, so the wait
+    // costs nothing while nec2c computes, and ends the moment one of them is done.
+    std::vector<pollfd> descriptors;
+    for (const Id process : processes) {
+        const long descriptor = syscall(SYS_pidfd_open, static_cast<pid_t>(process), 0);
+        if (descriptor < 0) {
+            break;
+        }
+        descriptors.push_back({static_cast<int>(descriptor), POLLIN, 0});
+    }
+    if (descriptors.size() == processes.size()) {
+        ::poll(descriptors.data(), descriptors.size(), static_cast<int>(most.count()));
+    } else {
+        // A kernel without process descriptors: look again soon.
+        std::this_thread::sleep_for(std::min(most, std::chrono::milliseconds(2)));
+    }
+    for (const pollfd& descriptor : descriptors) {
+        close(descriptor.fd);
+    }
 }
 
 void kill(Id process) {

@@ -202,6 +202,22 @@ std::optional<int> ended(Id process) {
     return known ? static_cast<int>(exitCode & 0x7FFFFFFF) : -1;
 }
 
+void awaitAny(const std::vector<Id>& processes, std::chrono::milliseconds most) {
+    std::vector<HANDLE> handles;
+    for (const Id process : processes) {
+        if (handles.size() == MAXIMUM_WAIT_OBJECTS) {
+            break;  // the first ones; the caller looks at all of them again soon
+        }
+        handles.push_back(reinterpret_cast<HANDLE>(process));
+    }
+    if (handles.empty()) {
+        Sleep(static_cast<DWORD>(most.count()));
+        return;
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                           static_cast<DWORD>(most.count()));
+}
+
 void kill(Id process) {
     const auto handle = reinterpret_cast<HANDLE>(process);
     TerminateProcess(handle, 1);

@@ -1,5 +1,6 @@
 #include "nec/nec_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -227,7 +228,17 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
                     throw RunError(message);
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Until a run ends or the next count is due.
+            std::vector<process::Id> going;
+            for (const auto& run : runs) {
+                if (!run.finished) {
+                    going.push_back(run.pid);
+                }
+            }
+            process::awaitAny(
+                going, std::clamp(std::chrono::ceil<std::chrono::milliseconds>(
+                                      nextCount - std::chrono::steady_clock::now()),
+                                  std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
         }
     } catch (...) {
         stop(runs);

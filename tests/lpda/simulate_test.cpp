@@ -282,12 +282,7 @@ TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
 TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
     REQUIRE_NEC2C();
     // Dual band, so the parts cross from one sweep into the other.
-    cli::DesignInput input;
-    input.lowerMHz = 144;
-    input.upperMHz = 146;
-    input.shorteningFactor = 0.95;
-    input.dualBand = "j";
-    const cli::Design design = cli::designFor(input);
+    const cli::Design design = bandDesign(144, 146, 0.95, "j");
     nec::ModelOptions options;
     options.pointsPerBand = 7;
     const nec::Model model = nec::buildModel(design.parameters, design.result, options);
@@ -323,6 +318,36 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
                 EXPECT_EQ(merged[index].pattern[point].gainDbi,
                           whole[index].pattern[point].gainDbi);
             }
+        }
+    }
+}
+
+TEST(Simulate, ForwardAndBackAloneGiveTheSearchTheSameFigures) {
+    REQUIRE_NEC2C();
+    const cli::Design design = bandDesign(144, 146, 0.95, "n");
+    nec::RunSettings settings;
+    settings.nec2c = *nec::findOnPath("nec2c");
+    for (const bool overGround : {false, true}) {
+        nec::ModelOptions options;
+        options.pointsPerBand = 5;
+        if (overGround) {
+            options.ground = "average";
+            options.heightM = 6;
+        }
+        const auto figures = [&](nec::PatternReach reach) {
+            options.pattern = reach;
+            const nec::Model model = nec::buildModel(design.parameters, design.result, options);
+            return cli::performancesOf(nec::simulate(model, {}, settings), 50, overGround);
+        };
+        const auto whole = figures(nec::PatternReach::whole);
+        const auto reduced = figures(nec::PatternReach::forwardAndBack);
+        ASSERT_EQ(reduced.size(), whole.size());
+        for (std::size_t index = 0; index < whole.size(); ++index) {
+            const std::string where =
+                (overGround ? "over ground, point " : "point ") + std::to_string(index);
+            EXPECT_EQ(reduced[index].swr, whole[index].swr) << where;
+            EXPECT_EQ(reduced[index].gainDbi, whole[index].gainDbi) << where;
+            EXPECT_EQ(reduced[index].frontToBackDb, whole[index].frontToBackDb) << where;
         }
     }
 }
