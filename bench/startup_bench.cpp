@@ -18,6 +18,10 @@
 // driver varies by tens of milliseconds on a loaded machine: take many pairs.
 //
 //   startup_bench [pairs]      default 41; with DISPLAY set, e.g. by bench/window_benchmarks.sh
+//
+// With STARTUP_WINE_BIN naming the Windows build's bin folder, lpdacalc.exe and floor_sdl.exe
+// (cross-built the same way) are started through wine instead, for the load dialog alone
+// (bench/windows_bench.sh); the memory of a wine process is not compared.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -36,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -225,6 +230,12 @@ class DataFolder {
     fs::path path_;
 };
 
+/// The Windows build's bin folder when the programs run under wine; nothing otherwise.
+const char* wineBin() {
+    const char* folder = ::getenv("STARTUP_WINE_BIN");
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
 pid_t start(const fs::path& program, const fs::path& folder) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -241,7 +252,11 @@ pid_t start(const fs::path& program, const fs::path& folder) {
         ::unsetenv("LPDA_FULLSCREEN");
         // kurvbild keeps its chart here; the first, uncounted pair fills it.
         ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (wineBin() != nullptr) {
+            ::execlp("wine", "wine", program.c_str(), static_cast<char*>(nullptr));
+        } else {
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     if (child < 0) {
@@ -342,7 +357,9 @@ bool compare(ScreenWatcher& screen, const fs::path& bin, const fs::path& folder,
     std::vector<double> memories[2];
     std::vector<double> timeRatios;
     std::vector<double> memoryRatios;
-    const fs::path programs[2] = {bin / comparison.program, bin / "floor_sdl"};
+    const std::string suffix = wineBin() != nullptr ? ".exe" : "";
+    const fs::path programs[2] = {bin / (comparison.program + suffix),
+                                  bin / ("floor_sdl" + suffix)};
     for (int run = 0; run <= runs; ++run) {
         Sample pair[2];
         // Taking turns, each starting first every other time.
@@ -410,7 +427,11 @@ int main(int argc, char** argv) {
                     screen.width(), screen.height(), lookMs);
 
         const DataFolder folder;
-        const fs::path bin = LPDA_BIN_DIR;
+        const fs::path bin = wineBin() != nullptr ? fs::path(wineBin()) : fs::path(LPDA_BIN_DIR);
+        const Comparison underWine[] = {
+            {"under wine: start to the load dialog waiting for its answer", "lpdacalc",
+             loadDialogWaiting, 1.20, 0},
+        };
         const Comparison comparisons[] = {
             {"start to the load dialog waiting for its answer", "lpdacalc", loadDialogWaiting, 1.10,
              1.20},
@@ -418,7 +439,8 @@ int main(int argc, char** argv) {
             // The first start after installing or a font change draws the chart and keeps it.
             {"kurvbild: first start, no chart kept yet", "kurvbild", chartShown, 0, 0, true},
         };
-        for (const Comparison& comparison : comparisons) {
+        for (const Comparison& comparison :
+             wineBin() != nullptr ? std::span<const Comparison>(underWine) : comparisons) {
             if (!compare(screen, bin, folder.path(), comparison, runs)) {
                 return 1;
             }

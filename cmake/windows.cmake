@@ -26,3 +26,13 @@ add_library(PkgConfig::Fontconfig INTERFACE IMPORTED)
 
 # The test areas that run on Windows (under wine): the rest start POSIX tools.
 set(LPDA_WINDOWS_TEST_AREAS design windows)
+
+# The floor of the Windows start-up benchmark (bench/windows_bench.sh): bench/floor_sdl.cpp
+# cross-built as lpdacalc is, a window program with the same libraries, on request. Defined
+# once the libraries are found.
+function(lpda_windows_floor_sdl)
+  add_executable(floor_sdl EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/floor_sdl.cpp)
+  target_link_libraries(floor_sdl PRIVATE SDL2::SDL2)
+  lpda_windows_gui_program(floor_sdl)
+endfunction()
+cmake_language(DEFER CALL lpda_windows_floor_sdl)

@@ -1,5 +1,6 @@
-// What the data set file needs of the system beyond reading and writing bytes: looking files
-// up, their permissions, second names, folder listings. One source for each system.
+// What the data set file needs of the system: looking files up, reading and writing their
+// bytes, their permissions, second names, renames, folder listings. One source for each
+// system (data_set_disk_posix.cpp, data_set_disk_win32.cpp).
 #pragma once
 
 #include <array>
@@ -42,6 +43,10 @@ long readFile(int descriptor, char* bytes, std::size_t count);
 long writeFile(int descriptor, const char* bytes, std::size_t count);
 /// Gives the file a second name; 0, or -1 with errno set.
 int linkFile(const char* existing, const char* newName);
+
+/// Gives `from` the name `to` only where nothing bears that name; 0, or -1 with errno set
+/// (EEXIST when something does).
+int renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Whether the system lets this user write there (files of others, read-only mounts);
 /// false with errno set.

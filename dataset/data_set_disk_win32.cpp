@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "console/file_system.h"
 #include "dataset/data_set_disk.h"
 
 namespace lpda::data_set_io::disk {
@@ -151,6 +152,10 @@ int linkFile(const char* existing, const char* newName) {
         return -1;
     }
     return 0;
+}
+
+int renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return renameWithoutReplacing(from, to);
 }
 
 bool systemAllowsWriting(const std::filesystem::path& path) {

@@ -1,10 +1,5 @@
 // The data set file: five items (the dual-band answer and four numbers), read with the
 // lenient rules that accept files of other programs, written whole or not at all.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,9 +15,11 @@
 
 #include "console/cp437.h"
 #include "console/failure.h"
+#include "console/file_system.h"
 #include "console/number_text.h"
 #include "console/unique_file.h"
 #include "dataset/backup_mark.h"
+#include "dataset/data_set_disk.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 
@@ -60,7 +57,7 @@ class FileDescriptor {
     explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
     ~FileDescriptor() {
         if (descriptor_ >= 0) {
-            ::close(descriptor_);
+            disk::closeFile(descriptor_);
         }
     }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -69,7 +66,7 @@ class FileDescriptor {
     int get() const { return descriptor_; }
     /// Closes now, reporting the error a close can bring (a delayed write failing).
     int close() {
-        const int status = ::close(descriptor_);
+        const int status = disk::closeFile(descriptor_);
         descriptor_ = -1;
         return status;
     }
@@ -236,7 +233,7 @@ class FileSource : public ByteSource {
 
     std::string_view more() override {
         for (;;) {
-            const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
+            const long count = disk::readFile(descriptor_, buffer_.data(), buffer_.size());
             if (count >= 0) {
                 return {buffer_.data(), static_cast<std::size_t>(count)};
             }
@@ -353,10 +350,10 @@ class TemporaryFile {
     }
     ~TemporaryFile() {
         if (descriptor_ >= 0) {
-            ::close(descriptor_);
+            disk::closeFile(descriptor_);
         }
         if (!renamed_) {
-            ::unlink(path_.c_str());
+            removeFile(path_);
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -365,7 +362,7 @@ class TemporaryFile {
     int descriptor() const { return descriptor_; }
 
     void close() {
-        const int status = ::close(descriptor_);
+        const int status = disk::closeFile(descriptor_);
         descriptor_ = -1;
         if (status != 0) {
             failWithSystemError(errno, target_);
@@ -376,7 +373,7 @@ class TemporaryFile {
 
     /// Puts the complete file in the target's place.
     void rename() {
-        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+        if (replaceByRename(path_, target_) != 0) {
             failWithSystemError(errno, target_);
         }
         renamed_ = true;
@@ -385,24 +382,14 @@ class TemporaryFile {
     /// Gives the complete file the target's name only where nothing has it yet; false when
     /// something has.
     bool renameIfFree() {
-        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (disk::renameIfFree(path_, target_) == 0) {
             renamed_ = true;
             return true;
         }
         if (errno == EEXIST) {
             return false;
         }
-        if (errno != EINVAL && errno != ENOSYS) {
-            failWithSystemError(errno, target_);
-        }
-        // A file system that cannot refuse to replace: look first.
-        struct stat info {};
-        if (::lstat(target_.c_str(), &info) == 0 || errno != ENOENT) {
-            return false;
-        }
-        rename();
-        return true;
+        failWithSystemError(errno, target_);
     }
 
   private:
@@ -414,12 +401,12 @@ class TemporaryFile {
 
 /// Write permission as the owner's bit says (which stops root as well) and as the system
 /// says for this user (which covers files of others and read-only mounts); refused with 70.
-void requireWritable(const std::filesystem::path& path, const struct stat& info,
+void requireWritable(const std::filesystem::path& path, const disk::Status& info,
                      const std::string& name) {
-    if ((info.st_mode & S_IWUSR) == 0) {
+    if (!info.ownerWritable) {
         fail(failure_code::permissionDenied, name + " is write-protected");
     }
-    if (::access(path.c_str(), W_OK) != 0) {
+    if (!disk::systemAllowsWriting(path)) {
         fail(failure_code::permissionDenied, name + ": " + std::strerror(errno));
     }
 }
@@ -450,21 +437,11 @@ void syncFile(FileOutput& output, int descriptor, const std::filesystem::path& p
 }
 
 /// What tells one content of a file from another: the file, its length and the times of its
-/// last change. A file written again by anyone has another.
-struct ContentStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modifiedSeconds = 0;
-    long modifiedNanoseconds = 0;
-    long long changedSeconds = 0;
-    long changedNanoseconds = 0;
-    friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
-};
+/// last change (disk::Status). A file written again by anyone has another.
+using ContentStamp = std::array<long long, 7>;
 
-ContentStamp stampOf(const struct stat& info) {
-    return {info.st_dev,          info.st_ino,         info.st_size,        info.st_mtim.tv_sec,
-            info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+ContentStamp stampOf(const disk::Status& info) {
+    return info.stamp;
 }
 
 /// The contents this run has read whole or written itself: only these are replaced without
@@ -476,12 +453,12 @@ std::vector<ContentStamp>& knownContents() {
 
 constexpr std::size_t keptStamps = 64;
 
-bool contentKnown(const struct stat& info) {
+bool contentKnown(const disk::Status& info) {
     const std::vector<ContentStamp>& stamps = knownContents();
     return std::find(stamps.begin(), stamps.end(), stampOf(info)) != stamps.end();
 }
 
-void noteContentKnown(const struct stat& info) {
+void noteContentKnown(const disk::Status& info) {
     std::vector<ContentStamp>& stamps = knownContents();
     if (stamps.size() >= keptStamps) {
         stamps.erase(stamps.begin());
@@ -492,7 +469,7 @@ void noteContentKnown(const struct stat& info) {
 /// The names a backup of NAME.DAT may take beside it, in this order: NAME.BAK, then NAME.BA1,
 /// NAME.BA2, ... for when NAME.BAK is a file of another kind.
 std::filesystem::path backupName(const std::filesystem::path& dataSet, int number) {
-    std::string name = (dataSet.parent_path() / dataSet.stem()).string();
+    std::filesystem::path name = dataSet.parent_path() / dataSet.stem();
     name += number == 0 ? std::string(".BAK") : ".BA" + std::to_string(number);
     return name;
 }
@@ -503,14 +480,14 @@ constexpr int backupNames = 1000;  // NAME.BAK and NAME.BA1 to NAME.BA999
 /// link to a file elsewhere.
 struct BackupPlace {
     std::filesystem::path dataSet;
-    struct stat folder {};
+    disk::Status folder;
 
     void mark(const std::filesystem::path& backup) const {
-        markAsBackup(backup, folder, dataSet.filename().string());
+        markAsBackup(backup, folder, disk::nameOf(dataSet.filename()));
     }
     bool holdsEarlierBackup(const std::filesystem::path& candidate,
-                            const struct stat& candidateInfo) const {
-        return isEarlierBackup(candidate, candidateInfo, folder, dataSet.filename().string());
+                            const disk::Status& candidateInfo) const {
+        return isEarlierBackup(candidate, candidateInfo, folder, disk::nameOf(dataSet.filename()));
     }
 };
 
@@ -523,15 +500,15 @@ bool linkNotOffered(int error) {
 /// Copies the old file's bytes into the backup, for file systems without hard links (or a
 /// link's target on another one). Replacing: over what `backup` names; otherwise only while
 /// the name is free (false when it no longer is).
-bool copyToBackup(const std::filesystem::path& target, const struct stat& info,
+bool copyToBackup(const std::filesystem::path& target, const disk::Status& info,
                   const std::filesystem::path& backup, const BackupPlace& place, bool replacing,
                   FileOutput& output) {
-    FileDescriptor source(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor source(disk::openForReading(target));
     if (source.get() < 0) {
         failWithSystemError(errno, target);
     }
     TemporaryFile copy(backup);
-    if (::fchmod(copy.descriptor(), info.st_mode & 07777) != 0) {
+    if (disk::takeOver(copy.descriptor(), info, false) != 0) {
         failWithSystemError(errno, backup);
     }
     FileSource bytes(source.get(), target);
@@ -551,11 +528,11 @@ bool copyToBackup(const std::filesystem::path& target, const struct stat& info,
 /// Makes `backup` the old content of `target`. Replacing: over an earlier backup, through a
 /// second name for the old file renamed over it. Otherwise the name must be free, and the
 /// backup never replaces what took it meanwhile (false then).
-bool makeBackup(const std::filesystem::path& target, const struct stat& info,
+bool makeBackup(const std::filesystem::path& target, const disk::Status& info,
                 const std::filesystem::path& backup, const BackupPlace& place, bool replacing,
                 FileOutput& output) {
     if (!replacing) {
-        if (output.link(target.c_str(), backup.c_str()) == 0) {
+        if (output.link(disk::nameOf(target).c_str(), disk::nameOf(backup).c_str()) == 0) {
             place.mark(backup);
             return true;
         }
@@ -570,11 +547,11 @@ bool makeBackup(const std::filesystem::path& target, const struct stat& info,
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const std::filesystem::path second =
             folderOf(backup) / (".lpdacalc-" + unguessableNamePart() + ".bak");
-        if (output.link(target.c_str(), second.c_str()) == 0) {
+        if (output.link(disk::nameOf(target).c_str(), disk::nameOf(second).c_str()) == 0) {
             place.mark(second);
-            if (::rename(second.c_str(), backup.c_str()) != 0) {
+            if (replaceByRename(second, backup) != 0) {
                 const int error = errno;
-                ::unlink(second.c_str());
+                removeFile(second);
                 failWithSystemError(error, backup);
             }
             return true;
@@ -596,19 +573,20 @@ bool makeBackup(const std::filesystem::path& target, const struct stat& info,
 /// the old file needs neither reading (a write-only file) nor room for a copy; where the file
 /// system has no such names, the bytes are copied.
 void keepBackup(const std::filesystem::path& dataSet, const std::filesystem::path& target,
-                const struct stat& info, FileOutput& output) {
-    BackupPlace place{.dataSet = dataSet};
+                const disk::Status& info, FileOutput& output) {
+    BackupPlace place{.dataSet = dataSet, .folder = {}};
     const std::filesystem::path folder = folderOf(dataSet);
-    if (::stat(folder.c_str(), &place.folder) != 0) {
+    if (const std::optional<disk::Status> folderInfo = disk::lookUp(folder, true)) {
+        place.folder = *folderInfo;
+    } else {
         failWithSystemError(errno, dataSet);
     }
     requireWritable(folder, place.folder, "the folder of " + dataSet.string());
     for (int number = 0; number < backupNames; ++number) {
         const std::filesystem::path backup = backupName(dataSet, number);
-        struct stat found {};
         bool made = false;
-        if (::lstat(backup.c_str(), &found) == 0) {
-            if (!place.holdsEarlierBackup(backup, found)) {
+        if (const std::optional<disk::Status> found = disk::lookUp(backup, false)) {
+            if (!place.holdsEarlierBackup(backup, *found)) {
                 continue;
             }
             made = makeBackup(target, info, backup, place, true, output);
@@ -639,28 +617,26 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-struct FolderClose {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
 }  // namespace
 
 long FileOutput::write(int fileDescriptor, const char* bytes, std::size_t count) {
-    return ::write(fileDescriptor, bytes, count);
+    return disk::writeFile(fileDescriptor, bytes, count);
 }
 
 int FileOutput::sync(int fileDescriptor) {
-    return ::fsync(fileDescriptor);
+    return lpda::syncFile(fileDescriptor);
 }
 
 int FileOutput::link(const char* existing, const char* newName) {
-    return ::link(existing, newName);
+    return disk::linkFile(existing, newName);
 }
 
 int failureCodeFor(int systemError) {
     switch (systemError) {
         case ENOSPC:
+#ifdef EDQUOT  // not on Windows
         case EDQUOT:
+#endif
             return failure_code::diskFull;
         case EACCES:
         case EPERM:
@@ -705,8 +681,7 @@ std::string diskNameFor(std::string_view dataSetName) {
 }
 
 std::string existingDiskName(const std::string& diskName) {
-    struct stat info {};
-    if (::lstat(diskName.c_str(), &info) == 0 || errno != ENOENT) {
+    if (disk::lookUp(disk::pathOf(diskName), false) || errno != ENOENT) {
         return diskName;
     }
     // The folder exactly as typed, so the file found can only lie in it.
@@ -717,15 +692,14 @@ std::string existingDiskName(const std::string& diskName) {
     if (fileName.empty() || fileName == "." || fileName == "..") {
         return diskName;
     }
-    const std::unique_ptr<DIR, FolderClose> entries(
-        ::opendir(folder.empty() ? "." : folder.c_str()));
+    const std::optional<std::vector<std::string>> entries = disk::entriesOf(folder);
     if (!entries) {
         return diskName;
     }
     // Of several spellings the first in byte order, so the choice never changes by itself.
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(entries.get())) {
-        const std::string_view name(entry->d_name);
+    for (const std::string& entry : *entries) {
+        const std::string_view name(entry);
         if (sameIgnoringCase(name, fileName) && (!found || name < *found)) {
             found = std::string(name);
         }
@@ -786,10 +760,9 @@ DataSetRead readDataSetBytes(std::string_view bytes, DesignParameters& parameter
 }
 
 void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput& output) {
-    const std::filesystem::path dataSet(diskName);
-    std::filesystem::path target(diskName);
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    const std::filesystem::path dataSet = disk::pathOf(diskName);
+    std::filesystem::path target = dataSet;
+    if (const auto link = disk::lookUp(target, false); link && link->kind == disk::Kind::link) {
         // Replace the file a link names, not the link.
         std::error_code error;
         target = std::filesystem::canonical(target, error);
@@ -798,24 +771,28 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
         }
     }
     const std::filesystem::path folder = folderOf(target);
-    if (::stat(folder.c_str(), &info) != 0) {
+    const std::optional<disk::Status> folderInfo = disk::lookUp(folder, true);
+    if (!folderInfo) {
         if (errno == ENOENT) {
             fail(failure_code::pathNotFound,
                  "the folder of " + target.string() + " does not exist");
         }
         failWithSystemError(errno, target);
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (folderInfo->kind != disk::Kind::directory) {
         failWithSystemError(ENOTDIR, target);
     }
-    requireWritable(folder, info, "the folder of " + target.string());
-    const bool exists = ::stat(target.c_str(), &info) == 0;
+    requireWritable(folder, *folderInfo, "the folder of " + target.string());
+    const std::optional<disk::Status> old = disk::lookUp(target, true);
+    const bool exists = old.has_value();
     if (!exists && errno != ENOENT) {
         failWithSystemError(errno, target);
     }
+    disk::Status info;
     if (exists) {
-        if (!S_ISREG(info.st_mode)) {
-            if (S_ISDIR(info.st_mode)) {
+        info = *old;
+        if (info.kind != disk::Kind::regular) {
+            if (info.kind == disk::Kind::directory) {
                 failWithSystemError(EISDIR, target);
             }
             fail(failure_code::pathFileAccessError, target.string() + " is not a plain file");
@@ -827,9 +804,7 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
     if (exists) {
         // The new file takes the old one's place with its owner and permissions. A change
         // of owner needs privileges; without them the file is the writer's own.
-        [[maybe_unused]] const int ownerKept =
-            ::fchown(temporary.descriptor(), info.st_uid, info.st_gid);
-        if (::fchmod(temporary.descriptor(), info.st_mode & 07777) != 0) {
+        if (disk::takeOver(temporary.descriptor(), info, true) != 0) {
             failWithSystemError(errno, target);
         }
     }
@@ -844,34 +819,32 @@ void replaceFile(const std::string& diskName, std::string_view bytes, FileOutput
     }
     temporary.rename();
     // The rename itself reaches the disk with the folder's next flush; try it now.
-    FileDescriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderDescriptor.get() >= 0) {
-        [[maybe_unused]] const int synced = ::fsync(folderDescriptor.get());
-    }
-    if (::stat(target.c_str(), &info) == 0) {
-        noteContentKnown(info);
+    disk::syncFolder(folder);
+    if (const auto written = disk::lookUp(target, true)) {
+        noteContentKnown(*written);
     }
 }
 
 }  // namespace data_set_io
 
 void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
-    const std::filesystem::path diskPath(
-        data_set_io::existingDiskName(data_set_io::diskNameFor(dataSetName)));
+    namespace disk = data_set_io::disk;
+    const std::filesystem::path diskPath =
+        disk::pathOf(data_set_io::existingDiskName(data_set_io::diskNameFor(dataSetName)));
     // Non-blocking, so that a pipe of that name cannot hold the program.
-    data_set_io::FileDescriptor file(::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    data_set_io::FileDescriptor file(disk::openForReading(diskPath));
     if (file.get() < 0) {
         if (errno == ENOENT) {
             data_set_io::failAsMissing(diskPath);
         }
         data_set_io::failWithSystemError(errno, diskPath);
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
+    const std::optional<disk::Status> info = disk::lookUp(file.get());
+    if (!info) {
         data_set_io::failWithSystemError(errno, diskPath);
     }
-    if (!S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) {
+    if (info->kind != disk::Kind::regular) {
+        if (info->kind == disk::Kind::directory) {
             data_set_io::failWithSystemError(EISDIR, diskPath);
         }
         data_set_io::fail(failure_code::pathFileAccessError,
@@ -886,7 +859,7 @@ void readDataSet(const std::string& dataSetName, DesignParameters& parameters) {
     // A file with more than the five values (notes below them, say) is kept as a backup
     // before its first replace, as a file that did not load is.
     if (read.whole) {
-        data_set_io::noteContentKnown(info);
+        data_set_io::noteContentKnown(*info);
     }
 }
 

@@ -36,15 +36,26 @@ std::string describe(const Ending& ending) {
 }
 
 RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::filesystem::path& folder)
+    : RunningProgram(std::vector<std::string>{program.string()}, folder) {}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& command,
                                const std::filesystem::path& folder) {
+    if (command.empty()) {
+        throw E2eError("no program to start");
+    }
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw E2eError(std::string("no pipe for standard error: ") + std::strerror(errno));
     }
     // Everything the child needs is prepared here: after fork only plain system calls.
-    const std::string programPath = program.string();
+    const std::string& programPath = command.front();
     const std::string folderPath = folder.string();
-    std::vector<char*> argv{const_cast<char*>(programPath.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (!leftOut(*entry)) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace lpda::e2e {
 
@@ -35,6 +36,9 @@ class RunningProgram {
     /// "SDL_VIDEODRIVER" are left out of its environment: it is to use the interpreter of the
     /// build and a real window.
     RunningProgram(const std::filesystem::path& program, const std::filesystem::path& folder);
+    /// The same with a command line: the program (by its path) and its arguments, so that a
+    /// program can be started through another one (a Windows build through wine).
+    RunningProgram(const std::vector<std::string>& command, const std::filesystem::path& folder);
     /// Ends the program and everything it started if it is still running.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
