@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "console/file_system.h"
+#include "console/windows_calls_win32.h"
 #include "dataset/data_set_disk.h"
 
 namespace lpda::data_set_io::disk {
@@ -54,15 +55,7 @@ void setErrno(DWORD error) {
     }
 }
 
-std::wstring wide(const char* utf8) {
-    const int count = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    if (count <= 0) {
-        return {};
-    }
-    std::wstring result(static_cast<std::size_t>(count - 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, result.data(), count);
-    return result;
-}
+using win32::wide;
 
 long long fromFileTime(const LARGE_INTEGER& time) {
     return time.QuadPart;

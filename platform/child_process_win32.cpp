@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/child_program.h"
+#include "console/windows_calls_win32.h"
 
 namespace lpda {
 
@@ -17,42 +18,8 @@ namespace {
 
 constexpr DWORD idleIntervalMs = 20;
 
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int count =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(),
-                        count);
-    return result;
-}
-
-/// One argument as the C run time's command line parser reads it back.
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
+using win32::appendQuoted;
+using win32::wide;
 
 /// The command line of argv. An interpreter's "/C line" goes as it is, as the PC passed it:
 /// cmd.exe reads its line itself, not through the C run time's rules.
