@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "lpda/translation.h"
+#include "console/translation.h"
 
 namespace lpda::cli {
 

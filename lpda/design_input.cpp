@@ -5,11 +5,11 @@
 #include "console/cp437.h"
 #include "console/failure.h"
 #include "console/number_text.h"
+#include "console/translation.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "design/binary32.h"
 #include "design/design.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "console/translation.h"
 #include "lpda/lpda_system.h"
 #include "lpda/run_control.h"
-#include "lpda/translation.h"
 #include "nec/nec_runner.h"
 
 namespace lpda::cli {

@@ -12,6 +12,7 @@
 
 #include "console/replace_file.h"
 #include "console/standard_output.h"
+#include "console/translation.h"
 #include "lpda/builder_options.h"
 #include "lpda/design_input.h"
 #include "lpda/fine_sweep.h"
@@ -24,7 +25,6 @@
 #include "lpda/simulation.h"
 #include "lpda/table.h"
 #include "lpda/touchstone.h"
-#include "lpda/translation.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
 
@@ -1014,6 +1014,6 @@ static int runCommandLine(int argc, char** argv) {
 
 // Every way out, --help and --version too, ends with standard output checked.
 int main(int argc, char** argv) {
-    lpda::cli::setUpTranslation();
+    lpda::setUpTranslation();
     return lpda::finishStandardOutput("lpda", runCommandLine(argc, argv));
 }

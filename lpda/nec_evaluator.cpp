@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "console/translation.h"
 #include "lpda/simulation.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 

@@ -17,6 +17,7 @@
 #include "console/failure.h"
 #include "console/number_text.h"
 #include "console/replace_file.h"
+#include "console/translation.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "lpda/lpda_system.h"
@@ -24,7 +25,6 @@
 #include "lpda/search_map.h"
 #include "lpda/simulation.h"
 #include "lpda/table.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "lpda/translation.h"
+#include "console/translation.h"
 #include "nec/nec_model.h"
 
 namespace lpda::cli {

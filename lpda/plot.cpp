@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "console/replace_file.h"
+#include "console/translation.h"
 #include "lpda/plot_system.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "lpda/translation.h"
+#include "console/translation.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
 

@@ -7,7 +7,7 @@
 #include <nlopt.hpp>
 #include <numeric>
 
-#include "lpda/translation.h"
+#include "console/translation.h"
 
 namespace lpda::cli {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "console/translation.h"
 #include "design/design.h"
 #include "lpda/plot.h"
 #include "lpda/plot_system.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,11 +15,13 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "console/replace_file.h"
+#include "console/translation.h"
 #include "lpda/plot_system.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 
@@ -421,6 +424,49 @@ void check(cairo_t* cr, cairo_surface_t* surface) {
     }
 }
 
+/// SOURCE_DATE_EPOCH, the time reproducible builds give (a decimal count of seconds since
+/// 1970 UTC), or none when it is unset or empty. Anything else is refused: a sheet dated by
+/// the clock while a fixed date was asked for would silently differ from build to build.
+std::optional<std::time_t> sourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == 0) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text;
+    // Up to the last second of the year 9999, which four digits of the year still write.
+    constexpr long long latest = 253402300799;
+    long long seconds = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    if (error != std::errc{} || end != digits.data() + digits.size() || seconds < 0 ||
+        seconds > latest) {
+        throw SheetError(tr("SOURCE_DATE_EPOCH must be a count of seconds since 1970, not ") +
+                         std::string(digits));
+    }
+    return static_cast<std::time_t>(seconds);
+}
+
+/// A time in UTC: YYYY-MM-DD, or with the time of day as ISO 8601 (YYYY-MM-DDThh:mm:ssZ).
+std::string utcText(std::time_t when, bool withTime) {
+    const auto moment =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::from_time_t(when));
+    const auto midnight = std::chrono::floor<std::chrono::days>(moment);
+    const std::chrono::year_month_day day{midnight};
+    const std::chrono::hh_mm_ss time{moment - midnight};
+    char buffer[32];
+    if (withTime) {
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                      static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                      static_cast<unsigned>(day.day()), static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    }
+    return buffer;
+}
+
 /// cairo's toy fonts keep fontconfig's caches for the life of the process; a sheet is drawn
 /// once, so they are released when it is done.
 struct ReleaseFontCaches {
@@ -437,6 +483,11 @@ std::string drawnPdf(const SheetContent& content) {
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
                                        (tr("Build sheet: ") + designTitle(content.design)).c_str());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "lpda sheet");
+        // cairo dates the PDF by the clock unless told otherwise.
+        if (const auto epoch = sourceDateEpoch()) {
+            cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE,
+                                           utcText(*epoch, true).c_str());
+        }
         Context context(cairo_create(surface.get()), cairo_destroy);
         cairo_t* cr = context.get();
         const int pages = content.simulation ? 2 : 1;
@@ -628,20 +679,7 @@ std::string commandText(const std::vector<std::string>& arguments) {
 }
 
 std::string sheetDate() {
-    std::time_t when = std::time(nullptr);
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != 0) {
-        char* end = nullptr;
-        const long long seconds = std::strtoll(epoch, &end, 10);
-        if (end != nullptr && *end == 0 && seconds >= 0) {
-            when = static_cast<std::time_t>(seconds);
-        }
-    }
-    const std::chrono::year_month_day day{
-        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::from_time_t(when))};
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return buffer;
+    return utcText(sourceDateEpoch().value_or(std::time(nullptr)), false);
 }
 
 std::string sheetPdf(const SheetContent& content) {

@@ -64,7 +64,7 @@ std::string summaryOf(const std::string& simulationText);
 std::string commandText(const std::vector<std::string>& arguments);
 
 /// The date of the sheet, YYYY-MM-DD in UTC: SOURCE_DATE_EPOCH when it is set (reproducible
-/// builds), else today.
+/// builds), else today. Throws SheetError for a SOURCE_DATE_EPOCH that is no count of seconds.
 std::string sheetDate();
 
 struct SheetError : std::runtime_error {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/translation.h"
 #include "lpda/table.h"
-#include "lpda/translation.h"
 
 namespace lpda::cli {
 

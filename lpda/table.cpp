@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/cp437.h"
-#include "lpda/translation.h"
+#include "console/translation.h"
 
 namespace lpda::cli {
 

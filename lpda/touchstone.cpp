@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "lpda/translation.h"
+#include "console/translation.h"
 
 namespace lpda::cli {
 

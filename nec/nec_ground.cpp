@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "console/translation.h"
+
 namespace lpda::nec {
 
 namespace {
@@ -20,13 +22,13 @@ std::string number(double value) {
 
 const std::vector<Ground>& grounds() {
     static const std::vector<Ground> all{
-        {"free", 0, 0, "free space, no ground"},
-        {"perfect", 0, 0, "a perfectly conducting ground"},
-        {"average", 13, 0.005, "pasture, heavy clay"},
-        {"poor", 5, 0.001, "sand, rock, city"},
-        {"good", 20, 0.0303, "rich, moist farm land"},
-        {"sea", 81, 5, "sea water"},
-        {"fresh-water", 80, 0.001, "fresh water: lakes, rivers"},
+        {"free", 0, 0, N_("free space, no ground")},
+        {"perfect", 0, 0, N_("a perfectly conducting ground")},
+        {"average", 13, 0.005, N_("pasture, heavy clay")},
+        {"poor", 5, 0.001, N_("sand, rock, city")},
+        {"good", 20, 0.0303, N_("rich, moist farm land")},
+        {"sea", 81, 5, N_("sea water")},
+        {"fresh-water", 80, 0.001, N_("fresh water: lakes, rivers")},
     };
     return all;
 }
@@ -37,7 +39,7 @@ const Ground& groundNamed(std::string_view name) {
             return ground;
         }
     }
-    throw std::invalid_argument("no ground " + std::string(name) + " (" + groundNames() + ")");
+    throw std::invalid_argument(tr("no ground ") + std::string(name) + " (" + groundNames() + ")");
 }
 
 std::string groundNames() {

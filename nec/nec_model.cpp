@@ -6,6 +6,8 @@
 #include <numeric>
 #include <sstream>
 
+#include "console/translation.h"
+
 namespace lpda::nec {
 
 namespace {
@@ -87,22 +89,29 @@ int centreSegment(int segments) {
     return segments / 2 + 1;
 }
 
+/// The words before a boom's width: boomShapeName() is the option's own word and stays.
+std::string boomsOf(BoomShape shape) {
+    return shape == BoomShape::square ? tr("square booms of ") : tr("round booms of ");
+}
+
 /// Where the antenna is: free space, or which ground at which height and how NEC treats it.
 std::vector<std::string> groundLines(const Model& model) {
-    const std::string source = "source 1 V on the centre of the shortest element";
+    const std::string source = tr("source 1 V on the centre of the shortest element");
     if (model.ground.isFree()) {
-        return {"free space, " + source};
+        return {tr("free space, ") + source};
     }
-    const std::string over = "boom " + metres(model.heightM) + " m over ";
+    const std::string over = tr("boom ") + metres(model.heightM) + tr(" m over ");
     if (model.ground.isPerfect()) {
-        return {over + "a perfect ground (GN 1: the image of the antenna), " + source};
+        return {over + tr("a perfect ground (GN 1: the image of the antenna), ") + source};
     }
-    return {over + model.ground.name + " ground: relative permittivity " +
-                numberText(model.ground.relativePermittivity) + ", conductivity " +
-                numberText(model.ground.conductivitySpm) + " S/m (" + model.ground.what + ")",
-            "ground by NEC's Sommerfeld-Norton method (GN 2), far field reflected by the Fresnel "
-            "coefficients, " +
-                source};
+    return {
+        over + model.ground.name + tr(" ground: relative permittivity ") +
+            numberText(model.ground.relativePermittivity) + tr(", conductivity ") +
+            numberText(model.ground.conductivitySpm) + " S/m (" + tr(model.ground.what.c_str()) +
+            ")",
+        tr("ground by NEC's Sommerfeld-Norton method (GN 2), far field reflected by the Fresnel "
+           "coefficients, ") +
+            source};
 }
 
 }  // namespace
@@ -169,14 +178,14 @@ std::vector<double> taperedDiametersMm(double firstMm, const DesignResult& resul
 Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                  const ModelOptions& options) {
     if (!result.calculable || result.elementCount < 1) {
-        throw ModelError("the design is not calculable, so it has no model");
+        throw ModelError(tr("the design is not calculable, so it has no model"));
     }
     Model model;
     const double lowerMHz = parameters.lowerMHz;
     const double upperMHz = parameters.upperMHz;
     if (!(lowerMHz > 0) || !(upperMHz > 0) || !std::isfinite(lowerMHz) ||
         !std::isfinite(upperMHz)) {
-        throw ModelError("the band needs positive frequencies for a sweep");
+        throw ModelError(tr("the band needs positive frequencies for a sweep"));
     }
     const double bandLowMHz = std::min(lowerMHz, upperMHz);
     const double bandHighMHz = std::max(lowerMHz, upperMHz);
@@ -191,7 +200,7 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         points = *options.pointsPerBand;
         model.pointsAreDefault = false;
         if (points < 1 || points > 10000) {
-            throw ModelError("--points must lie between 1 and 10000, not " +
+            throw ModelError(tr("--points must lie between 1 and 10000, not ") +
                              std::to_string(points));
         }
     }
@@ -213,7 +222,7 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
     model.diameterMm = options.diameterMm.value_or(defaultDiameterMm(lowerMHz, upperMHz));
     model.diameterIsDefault = !options.diameterMm;
     if (!(model.diameterMm > 0) || !std::isfinite(model.diameterMm)) {
-        throw ModelError("the element diameter must be positive, not " +
+        throw ModelError(tr("the element diameter must be positive, not ") +
                          numberText(model.diameterMm) + " mm");
     }
     model.tapered = options.taper;
@@ -229,17 +238,18 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         wire.positionM =
             index == 0 ? 0 : static_cast<double>(result.boomLengthsCm[index - 1]) / 100;
         if (!(wire.halfLengthM > 0) || !std::isfinite(wire.halfLengthM)) {
-            throw ModelError("element " + std::to_string(index + 1) + " has no positive length (" +
+            throw ModelError(tr("element ") + std::to_string(index + 1) +
+                             tr(" has no positive length (") +
                              fixedText(wire.halfLengthM * 100, 2) + " cm)");
         }
         if (!std::isfinite(wire.positionM)) {
-            throw ModelError("element " + std::to_string(index + 1) + " has no position");
+            throw ModelError(tr("element ") + std::to_string(index + 1) + tr(" has no position"));
         }
         wire.diameterMm = diametersMm[index];
         const double diameterM = wire.diameterMm / 1000;
         if (!(diameterM > 0)) {
-            throw ModelError("element " + std::to_string(index + 1) +
-                             ": its tapered diameter is below 0.01 mm");
+            throw ModelError(tr("element ") + std::to_string(index + 1) +
+                             tr(": its tapered diameter is below 0.01 mm"));
         }
         const double fullM = 2 * wire.halfLengthM;
         int segments = static_cast<int>(std::ceil(fullM / model.longestSegmentAllowedM - 1e-9));
@@ -248,19 +258,19 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
             ++segments;
         }
         if (segments > 2001) {
-            throw ModelError("element " + std::to_string(index + 1) + " would need " +
-                             std::to_string(segments) + " segments");
+            throw ModelError(tr("element ") + std::to_string(index + 1) + tr(" would need ") +
+                             std::to_string(segments) + tr(" segments"));
         }
         wire.segments = segments;
         if (fullM / segments > model.longestSegmentAllowedM * (1 + 1e-12)) {
-            throw ModelError("element " + std::to_string(index + 1) +
-                             ": segments longer than a twentieth of the shortest wavelength");
+            throw ModelError(tr("element ") + std::to_string(index + 1) +
+                             tr(": segments longer than a twentieth of the shortest wavelength"));
         }
         if (fullM / segments <= diameterM / 2) {
-            throw ModelError("element " + std::to_string(index + 1) + ": its " +
+            throw ModelError(tr("element ") + std::to_string(index + 1) + tr(": its ") +
                              std::to_string(segments) +
-                             " segments are not longer than the wire's " +
-                             "radius; choose a smaller --diameter");
+                             tr(" segments are not longer than the wire's radius; choose a "
+                                "smaller --diameter"));
         }
         model.elements.push_back(wire);
     }
@@ -269,11 +279,11 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         const double diameterMm =
             std::max(model.elements[index].diameterMm, model.elements[index - 1].diameterMm);
         if (!(gapM > diameterMm / 1000)) {
-            throw ModelError("elements " + std::to_string(index) + " and " +
-                             std::to_string(index + 1) + " stand " + fixedText(gapM * 1000, 3) +
-                             " mm apart, not more than the element diameter (" +
+            throw ModelError(tr("elements ") + std::to_string(index) + tr(" and ") +
+                             std::to_string(index + 1) + tr(" stand ") + fixedText(gapM * 1000, 3) +
+                             tr(" mm apart, not more than the element diameter (") +
                              numberText(diameterMm) +
-                             " mm): the spacing factor is too small for a model");
+                             tr(" mm): the spacing factor is too small for a model"));
         }
     }
 
@@ -291,22 +301,22 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         model.targetFeedOhm = *options.feedOhm;
         model.feedIsDefault = false;
         if (!(model.targetFeedOhm > 0) || !std::isfinite(model.targetFeedOhm)) {
-            throw ModelError("the feed impedance must be positive, not " +
-                             numberText(model.targetFeedOhm) + " ohm");
+            throw ModelError(tr("the feed impedance must be positive, not ") +
+                             numberText(model.targetFeedOhm) + tr(" ohm"));
         }
     }
     if (options.feederOhm) {
         model.feederOhm = *options.feederOhm;
         model.feederIsDefault = false;
         if (!(model.feederOhm > 0) || !std::isfinite(model.feederOhm)) {
-            throw ModelError("the feeder impedance must be positive, not " +
-                             numberText(model.feederOhm) + " ohm");
+            throw ModelError(tr("the feeder impedance must be positive, not ") +
+                             numberText(model.feederOhm) + tr(" ohm"));
         }
     } else {
         if (!(model.meanElementOhm > 0) || !(model.relativeSpacing > 0)) {
             throw ModelError(
-                "no default feeder impedance for elements this thick or this spacing; give "
-                "--feeder-ohm");
+                tr("no default feeder impedance for elements this thick or this spacing; give "
+                   "--feeder-ohm"));
         }
         // To 0.1 ohm, the figure printed for the builder is the one in the deck.
         model.feederOhm = std::round(feederOhmFor(model.targetFeedOhm, model.meanElementOhm,
@@ -319,13 +329,12 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         model.boom = options.boom;
         model.boomSpacingMm = boomCentreSpacingMm(*options.boom, model.feederOhm);
         if (!(model.boomSpacingMm > options.boom->widthMm) || !std::isfinite(model.boomSpacingMm)) {
-            throw ModelError(boomShapeName(options.boom->shape) + " booms of " +
-                             numberText(options.boom->widthMm) + " mm cannot make a " +
-                             fixedText(model.feederOhm, 1) + " ohm feeder: " +
-                             (std::isfinite(model.boomSpacingMm)
-                                  ? "they would touch (centre spacing " +
-                                        fixedText(model.boomSpacingMm, 1) + " mm)"
-                                  : std::string("no finite spacing gives it")));
+            throw ModelError(
+                boomsOf(options.boom->shape) + numberText(options.boom->widthMm) +
+                tr(" mm cannot make a ") + fixedText(model.feederOhm, 1) + tr(" ohm feeder: ") +
+                (std::isfinite(model.boomSpacingMm) ? tr("they would touch (centre spacing ") +
+                                                          fixedText(model.boomSpacingMm, 1) + " mm)"
+                                                    : tr("no finite spacing gives it")));
         }
     }
 
@@ -336,16 +345,16 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         throw ModelError(error.what());
     }
     if (model.ground.isFree() && options.heightM) {
-        throw ModelError("--height needs a --ground other than free");
+        throw ModelError(tr("--height needs a --ground other than free"));
     }
     if (!model.ground.isFree()) {
         if (!options.heightM) {
-            throw ModelError("--ground " + model.ground.name + " needs the boom's --height");
+            throw ModelError("--ground " + model.ground.name + tr(" needs the boom's --height"));
         }
         model.heightM = *options.heightM;
         // NEC's thin wires must stay clear of the ground by more than their own thickness.
         if (!(model.heightM > 2 * model.diameterMm / 1000) || !std::isfinite(model.heightM)) {
-            throw ModelError("the height must be more than twice the element diameter, not " +
+            throw ModelError(tr("the height must be more than twice the element diameter, not ") +
                              numberText(model.heightM) + " m");
         }
     }
@@ -356,7 +365,7 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         model.terminationLineM = std::round(wavelengthM(bandLowMHz) / 8 * 1000) / 1000;
         if (options.stubLengthM) {
             if (!(*options.stubLengthM > 0) || !std::isfinite(*options.stubLengthM)) {
-                throw ModelError("the stub must be longer than 0, not " +
+                throw ModelError(tr("the stub must be longer than 0, not ") +
                                  numberText(*options.stubLengthM) + " m");
             }
             model.terminationLineM = std::round(*options.stubLengthM * 1000) / 1000;
@@ -370,13 +379,15 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
 
 std::vector<std::string> choiceLines(const Model& model) {
     std::vector<std::string> lines;
-    const auto source = [](bool isDefault) { return isDefault ? " (default)" : " (given)"; };
-    lines.push_back((model.tapered ? "element 1 diameter " : "element diameter ") +
+    const auto source = [](bool isDefault) {
+        return isDefault ? tr(" (default)") : tr(" (given)");
+    };
+    lines.push_back((model.tapered ? tr("element 1 diameter ") : tr("element diameter ")) +
                     numberText(model.diameterMm) + " mm" + source(model.diameterIsDefault) +
-                    (model.diameterIsDefault ? ": 5 mm x sqrt(centre wavelength / 1 m)" : ""));
+                    (model.diameterIsDefault ? tr(": 5 mm x sqrt(centre wavelength / 1 m)") : ""));
     if (model.tapered) {
         // Ten to a line, so every comment card stays short.
-        std::string line = "tapered with the lengths (tau per element), mm:";
+        std::string line = tr("tapered with the lengths (tau per element), mm:");
         for (std::size_t index = 0; index < model.elements.size(); ++index) {
             if (index > 0 && index % 10 == 0) {
                 lines.push_back(line);
@@ -387,50 +398,51 @@ std::vector<std::string> choiceLines(const Model& model) {
         lines.push_back(line);
     }
     std::string feeder =
-        "feeder " + fixedText(model.feederOhm, 1) + " ohm" + source(model.feederIsDefault);
+        tr("feeder ") + fixedText(model.feederOhm, 1) + tr(" ohm") + source(model.feederIsDefault);
     if (model.feederIsDefault) {
-        feeder += ": " + numberText(model.targetFeedOhm) + " ohm feed" +
-                  (model.feedIsDefault ? "" : " (given)") + " from mean element impedance " +
-                  fixedText(model.meanElementOhm, 1) + " ohm and sigma/sqrt(tau) " +
-                  fixedText(model.relativeSpacing, 4);
+        feeder += ": " + numberText(model.targetFeedOhm) + tr(" ohm feed") +
+                  (model.feedIsDefault ? "" : tr(" (given)")) +
+                  tr(" from mean element impedance ") + fixedText(model.meanElementOhm, 1) +
+                  tr(" ohm and sigma/sqrt(tau) ") + fixedText(model.relativeSpacing, 4);
     }
     lines.push_back(feeder);
     if (model.boom) {
-        lines.push_back(boomShapeName(model.boom->shape) + " booms of " +
-                        numberText(model.boom->widthMm) + " mm for this line: centre spacing " +
-                        fixedText(model.boomSpacingMm, 1) + " mm (gap " +
+        lines.push_back(boomsOf(model.boom->shape) + numberText(model.boom->widthMm) +
+                        tr(" mm for this line: centre spacing ") +
+                        fixedText(model.boomSpacingMm, 1) + tr(" mm (gap ") +
                         fixedText(model.boomSpacingMm - model.boom->widthMm, 1) +
-                        " mm); crossed between neighbouring elements");
+                        tr(" mm); crossed between neighbouring elements"));
     } else {
-        lines.push_back("round booms for this line: centre spacing " +
+        lines.push_back(tr("round booms for this line: centre spacing ") +
                         fixedText(boomSpacingRatioFor(model.feederOhm), 3) +
-                        " x boom diameter; crossed between neighbouring elements");
+                        tr(" x boom diameter; crossed between neighbouring elements"));
     }
     switch (model.termination) {
         case Termination::shortedStub:
-            lines.push_back("termination short: shorted stub of " +
-                            fixedText(model.terminationLineM * 100, 1) + " cm" +
-                            (model.stubIsDefault ? " (longest wavelength / 8)" : " (given)") +
-                            " behind element 1");
+            lines.push_back(
+                tr("termination short: shorted stub of ") +
+                fixedText(model.terminationLineM * 100, 1) + " cm" +
+                (model.stubIsDefault ? tr(" (longest wavelength / 8)") : tr(" (given)")) +
+                tr(" behind element 1"));
             break;
         case Termination::resistor:
-            lines.push_back("termination resistor: " + fixedText(model.feederOhm, 1) +
-                            " ohm load matched to the feeder behind element 1");
+            lines.push_back(tr("termination resistor: ") + fixedText(model.feederOhm, 1) +
+                            tr(" ohm load matched to the feeder behind element 1"));
             break;
         case Termination::open:
-            lines.push_back("termination open: the feeder ends at element 1");
+            lines.push_back(tr("termination open: the feeder ends at element 1"));
             break;
     }
-    std::string sweeps = "frequencies " + std::to_string(model.sweeps.front().points) +
-                         " per band" + source(model.pointsAreDefault);
+    std::string sweeps = tr("frequencies ") + std::to_string(model.sweeps.front().points) +
+                         tr(" per band") + source(model.pointsAreDefault);
     if (model.pointsAreDefault) {
-        sweeps += ": at most 1 % of the centre frequency apart, at least 11";
+        sweeps += tr(": at most 1 % of the centre frequency apart, at least 11");
     }
     lines.push_back(sweeps);
-    lines.push_back("segments " + std::to_string(model.segmentCount()) + ": at least " +
-                    std::to_string(segmentsPerWavelength) + " per wavelength at " +
-                    fixedText(model.highestMHz, 3) + " MHz, odd, at least " +
-                    std::to_string(fewestSegments) + " per element");
+    lines.push_back(tr("segments ") + std::to_string(model.segmentCount()) + tr(": at least ") +
+                    std::to_string(segmentsPerWavelength) + tr(" per wavelength at ") +
+                    fixedText(model.highestMHz, 3) + tr(" MHz, odd, at least ") +
+                    std::to_string(fewestSegments) + tr(" per element"));
     for (auto& line : groundLines(model)) {
         lines.push_back(std::move(line));
     }
@@ -439,6 +451,9 @@ std::vector<std::string> choiceLines(const Model& model) {
 
 std::string deckText(const Model& model, const std::vector<std::string>& comments,
                      const std::vector<Sweep>& sweeps) {
+    // A deck is read by programs, and its comment cards are cut at a byte length: English on
+    // every thread whatever the locale.
+    const EnglishOnly english;
     std::string deck;
     for (const auto& line : comments) {
         deck += commentCards(line);

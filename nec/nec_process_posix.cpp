@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "console/translation.h"
 #include "nec/nec_process.h"
 #include "nec/nec_runner.h"
 
@@ -29,7 +30,7 @@ struct StartFailure {
     int step = 0;  // an index into startSteps
     int error = 0;
 };
-constexpr const char* startSteps[] = {"chdir to its folder", "exec"};
+constexpr const char* startSteps[] = {N_("chdir to its folder"), N_("exec")};
 
 void closeAll(std::initializer_list<int> descriptors) {
     for (const int descriptor : descriptors) {
@@ -107,7 +108,7 @@ Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& de
     if (nullInput < 0 || log < 0 || pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
         closeAll({nullInput, log, report[0], report[1]});
-        throw RunError("cannot start " + program + ": " + std::strerror(error));
+        throw RunError(tr("cannot start ") + program + ": " + std::strerror(error));
     }
     const pid_t parent = getpid();
     // vfork, not fork: fork copies the page tables of the whole program, threads and all,
@@ -126,7 +127,7 @@ Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& de
     closeAll({nullInput, log, report[1]});
     if (pid < 0) {
         close(report[0]);
-        throw RunError("cannot start " + program + ": " + std::strerror(forkError));
+        throw RunError(tr("cannot start ") + program + ": " + std::strerror(forkError));
     }
     // The pipe closes at exec; a failure arrives through it before that.
     StartFailure failure;
@@ -138,7 +139,7 @@ Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& de
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        throw RunError("cannot start " + program + " (" + startSteps[failure.step] +
+        throw RunError(tr("cannot start ") + program + " (" + tr(startSteps[failure.step]) +
                        "): " + std::strerror(failure.error));
     }
     return pid;
@@ -193,14 +194,14 @@ bool succeeded(int status) {
 
 std::string statusText(int status) {
     if (status < 0) {
-        return "was lost";
+        return tr("was lost");
     }
     if (WIFSIGNALED(status)) {
         const char* name = sigabbrev_np(WTERMSIG(status));
-        return "was ended by signal " + std::to_string(WTERMSIG(status)) +
+        return tr("was ended by signal ") + std::to_string(WTERMSIG(status)) +
                (name ? std::string(" (SIG") + name + ")" : std::string());
     }
-    return "ended with status " + std::to_string(WEXITSTATUS(status));
+    return tr("ended with status ") + std::to_string(WEXITSTATUS(status));
 }
 
 std::optional<fs::path> findProgram(const std::string& name) {
@@ -232,7 +233,8 @@ fs::path makePrivateFolder() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/lpda-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
-        throw RunError("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
+        throw RunError(tr("cannot make a temporary folder ") + pattern + ": " +
+                       std::strerror(errno));
     }
     return pattern;
 }

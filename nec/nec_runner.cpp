@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "console/translation.h"
 #include "nec/nec_process.h"
 
 namespace lpda::nec {
@@ -32,7 +33,7 @@ void writeFile(const fs::path& path, const std::string& text) {
     out << text;
     out.close();
     if (!out) {
-        throw RunError("cannot write " + path.string());
+        throw RunError(tr("cannot write ") + path.string());
     }
 }
 
@@ -127,15 +128,15 @@ std::string causeOf(std::string last, int segments, int parallelRuns) {
     std::string cause = shownText(last);
     if (last.find("file name too long") != std::string::npos ||
         last.find("reading input file") != std::string::npos) {
-        cause += " (of the deck lpda wrote for it into its temporary folder)";
+        cause += tr(" (of the deck lpda wrote for it into its temporary folder)");
     } else if (last.find("memory allocation") != std::string::npos && segments > 0) {
         // The interaction matrix: a complex double for every pair of segments.
         const double matrixMiB = 16.0 * segments * segments / (1024 * 1024);
         char figure[32];
         std::snprintf(figure, sizeof figure, matrixMiB < 10 ? "%.1f" : "%.0f", matrixMiB);
-        cause += ": nec2c ran out of memory; a model of " + std::to_string(segments) +
-                 " segments needs about " + figure + " MiB in each of the " +
-                 std::to_string(parallelRuns) + " runs at once (fewer --jobs need less)";
+        cause += tr(": nec2c ran out of memory; a model of ") + std::to_string(segments) +
+                 tr(" segments needs about ") + figure + tr(" MiB in each of the ") +
+                 std::to_string(parallelRuns) + tr(" runs at once (fewer --jobs need less)");
     }
     return cause;
 }
@@ -156,7 +157,7 @@ std::string failureMessage(const Run& run, int segments, int parallelRuns) {
 
 [[noreturn]] void throwStopped(std::vector<Run>& runs) {
     stop(runs);
-    throw RunError("interrupted; nec2c was stopped");
+    throw RunError(tr("interrupted; nec2c was stopped"));
 }
 
 std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2c,
@@ -212,18 +213,19 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
             }
             if (beyond(now - started, settings.timeLimit)) {
                 stop(runs);
-                throw RunError("nec2c did not finish within " + secondsText(settings.timeLimit) +
-                               " and was stopped");
+                throw RunError(tr("nec2c did not finish within ") +
+                               secondsText(settings.timeLimit) + tr(" and was stopped"));
             }
             for (std::size_t index = 0; index < runs.size(); ++index) {
                 const Run& run = runs[index];
                 if (!run.finished && beyond(now - run.lastProgress, settings.silenceLimit)) {
                     const std::string message =
-                        "nec2c finished no frequency for " + secondsText(settings.silenceLimit) +
-                        " and was stopped (run " + std::to_string(index + 1) + " of " +
-                        std::to_string(runs.size()) + " had done " +
-                        std::to_string(std::min(run.counter.count(), run.frequencies)) + " of " +
-                        std::to_string(run.frequencies) + " frequencies)";
+                        tr("nec2c finished no frequency for ") +
+                        secondsText(settings.silenceLimit) + tr(" and was stopped (run ") +
+                        std::to_string(index + 1) + tr(" of ") + std::to_string(runs.size()) +
+                        tr(" had done ") +
+                        std::to_string(std::min(run.counter.count(), run.frequencies)) +
+                        tr(" of ") + std::to_string(run.frequencies) + tr(" frequencies)");
                     stop(runs);
                     throw RunError(message);
                 }
@@ -251,11 +253,11 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
         try {
             part = parseNecOutput(text);
         } catch (const OutputError& error) {
-            throw RunError(std::string("nec2c output unreadable: ") + error.what());
+            throw RunError(tr("nec2c output unreadable: ") + error.what());
         }
         if (static_cast<int>(part.size()) != run.frequencies) {
-            std::string message = "nec2c reported " + std::to_string(part.size()) + " of " +
-                                  std::to_string(run.frequencies) + " frequencies";
+            std::string message = tr("nec2c reported ") + std::to_string(part.size()) + tr(" of ") +
+                                  std::to_string(run.frequencies) + tr(" frequencies");
             const std::string last = lastLineOf(text);
             if (!last.empty()) {
                 message += ": " + shownText(last);

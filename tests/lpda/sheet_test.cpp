@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 
 #include "lpda/design_input.h"
@@ -17,6 +18,7 @@
 namespace lpda::testing {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -307,6 +309,63 @@ TEST(Sheet, SvgOfPageOneAndTheFilesWrittenAsNewFiles) {
     const ProgramRun none = runLpda({"sheet", "ini"}, &empty);
     EXPECT_EQ(none.status, 2);
     EXPECT_THAT(none.err, HasSubstr("give -o FILE.pdf, --svg FILE.svg or both"));
+}
+
+/// SOURCE_DATE_EPOCH as given while it lives, unset when none is given.
+class SourceDateEpoch {
+  public:
+    explicit SourceDateEpoch(const char* value) {
+        if (const char* old = std::getenv(name)) {
+            saved_ = old;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~SourceDateEpoch() { saved_ ? setenv(name, saved_->c_str(), 1) : unsetenv(name); }
+    SourceDateEpoch(const SourceDateEpoch&) = delete;
+    SourceDateEpoch& operator=(const SourceDateEpoch&) = delete;
+
+  private:
+    static constexpr const char* name = "SOURCE_DATE_EPOCH";
+    std::optional<std::string> saved_;
+};
+
+TEST(Sheet, SourceDateEpochDatesTheSheetAndMakesItReproducible) {
+    REQUIRE_POPPLER();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const std::string empty = (folder.path() / "no-programs").string();
+    std::filesystem::create_directories(empty);
+    // The same command each time, as the footer quotes it.
+    const auto sheet = [&empty](const char* epoch) {
+        const SourceDateEpoch date(epoch);
+        return runLpda({"sheet", "ini", "-o", "s.pdf"}, &empty);
+    };
+    // 2030-01-02 03:04:05 UTC: far from the clock's date, which would otherwise show.
+    const ProgramRun first = sheet("1893553445");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string firstBytes = fileText("s.pdf");
+    EXPECT_THAT(poppler("pdfinfo -isodates s.pdf"),
+                ContainsRegex("CreationDate: +2030-01-02T03:04:05"));
+    EXPECT_THAT(pageText("s.pdf", 1), HasSubstr(", 2030-01-02, "));
+    const ProgramRun second = sheet("1893553445");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(fileText("s.pdf") == firstBytes);  // no dump of two PDFs
+
+    // Without it the sheet has today's date; a malformed one is refused, nothing written.
+    const ProgramRun unset = sheet(nullptr);
+    ASSERT_EQ(unset.status, 0) << unset.err;
+    EXPECT_THAT(poppler("pdfinfo -isodates s.pdf"), Not(HasSubstr("2030-01-02")));
+    std::filesystem::remove("s.pdf");
+    for (const char* malformed :
+         {"soon", "-1", "1e9", " 1893553445", "99999999999999999999", "253402300800"}) {
+        SCOPED_TRACE(malformed);
+        const ProgramRun refused = sheet(malformed);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  "lpda: SOURCE_DATE_EPOCH must be a count of seconds since 1970, not " +
+                      std::string(malformed) + "\n");
+        EXPECT_FALSE(std::filesystem::exists("s.pdf"));
+    }
 }
 
 TEST(Sheet, ScaleIsTheSmallestRoundOneThatFits) {

@@ -1,6 +1,6 @@
 // lpda in German: the words from the catalogue under a German locale, English where no
 // catalogue fits, and everything read by programs (CSV, JSON, decks) the same in every language.
-#include "lpda/translation.h"
+#include "console/translation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
                 ++label;
             }
             const std::size_t value = line.find_first_not_of(' ', label);
-            EXPECT_EQ(cli::columnsOf(line.substr(0, value)), 26u) << line;
+            EXPECT_EQ(columnsOf(line.substr(0, value)), 26u) << line;
         }
     }
     // Each heading of the cut list ends over the end of its column of numbers.
@@ -135,7 +135,7 @@ TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     const std::string& units = *(heading + 1);
     for (const char* words : {"halbe Länge", "Gesamtlänge", "Abstand", "Position am Boom"}) {
         const std::size_t end =
-            cli::columnsOf(heading->substr(0, heading->find(words))) + cli::columnsOf(words);
+            columnsOf(heading->substr(0, heading->find(words))) + columnsOf(words);
         EXPECT_TRUE(end + 1 == units.size() || units[end] == ' ') << words;
         EXPECT_EQ(units.substr(end - 2, 2), "mm") << words;  // over its pair's last column
     }
@@ -151,6 +151,11 @@ TEST_F(GermanProgram, FilesForProgramsAreTheSameInEveryLanguage) {
         {"table", "ini", "--json", "--boom", "square:20", "--mount", "bonded", "--clamp-mm", "4"},
         {"table", "ini", "--csv", "--boom", "round:20", "--mount", "insulated"},
         {"nec", "ini"},
+        // Decks whose model lines are translated on the screen: every kind of line of them.
+        {"nec", "ini", "--boom", "square:15", "--ground", "average", "--height", "10", "--taper"},
+        {"nec", "ini", "--termination", "resistor", "--ground", "perfect", "--height", "5",
+         "--feed-ohm", "200", "--points", "5"},
+        {"nec", "ini", "--termination", "open", "--diameter", "6"},
     };
     for (const auto& arguments : commands) {
         const ProgramRun english = runUnder({{"LANG", "C"}}, arguments);
@@ -219,6 +224,52 @@ TEST_F(GermanProgram, MessagesAndHelpFollowTheMessagesLocale) {
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("das Baublatt als PDF"));
     EXPECT_THAT(help.out, HasSubstr("untere Grenzfrequenz"));
+}
+
+TEST_F(GermanProgram, ModelLinesAndRefusalsOfTheModelAreGerman) {
+    REQUIRE_GERMAN_LOCALE();
+    struct Refusal {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {{"nec", "ini", "--height", "10"},
+         "lpda: --height braucht einen anderen --ground als free\n"},
+        {{"nec", "ini", "--ground", "sea"},
+         "lpda: --ground sea braucht die Höhe des Booms (--height)\n"},
+        {{"nec", "ini", "--diameter", "8", "--ground", "good", "--height", "0.01"},
+         "lpda: die Höhe muss mehr als der doppelte Elementdurchmesser sein, nicht 0.01 m\n"},
+        {{"nec", "ini", "--boom", "square:20", "--feeder-ohm", "10"},
+         "lpda: Vierkantbooms von 20 mm ergeben keine Speiseleitung von 10.0 Ohm: sie würden "
+         "sich berühren (Mittenabstand 19.7 mm)\n"},
+    };
+    for (const auto& refusal : refusals) {
+        const ProgramRun run = runUnder({{"LANG", german}}, refusal.arguments);
+        EXPECT_EQ(run.status, 1) << refusal.message;
+        EXPECT_EQ(run.err, refusal.message);
+    }
+
+    if (!nec::findOnPath("nec2c")) {
+        GTEST_SKIP() << "nec2c is not installed";
+    }
+    const ProgramRun run =
+        runUnder({{"LANG", german}}, {"simulate", "ini", "--boom", "square:15", "--ground",
+                                      "average", "--height", "10", "--taper", "--points", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* expected :
+         {"\nModell\n", "  Durchmesser von Element 1 7.2 mm (Vorgabe): 5 mm x sqrt(",
+          "  abgestuft mit den Längen (tau je Element), mm: 7.2 6.84",
+          "  Speiseleitung 55.4 Ohm (Vorgabe): 50 Ohm am Speisepunkt aus der mittleren",
+          "  Vierkantbooms von 15 mm für diese Leitung: Mittenabstand 18.4 mm (Spalt 3.4 mm)",
+          "  Abschluss Kurzschluss: kurzgeschlossene Stichleitung von 26.0 cm",
+          "  Frequenzen 3 je Band (angegeben)\n",
+          "  Boom 10 m über average-Boden: relative Permittivität 13, Leitfähigkeit 0.005 S/m "
+          "(Weideland, schwerer Lehmboden)\n",
+          "Quelle 1 V in der Mitte des kürzesten Elements\n"}) {
+        EXPECT_THAT(run.out, HasSubstr(expected));
+    }
+    EXPECT_THAT(run.out, Not(HasSubstr("feeder")));
+    EXPECT_THAT(run.out, Not(HasSubstr("ground")));
 }
 
 TEST_F(GermanProgram, SheetIsGerman) {

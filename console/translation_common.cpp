@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "lpda/translation.h"
-#include "lpda/translation_state.h"
+#include "console/translation.h"
+#include "console/translation_state.h"
 
-namespace lpda::cli {
+namespace lpda {
 
 namespace {
 thread_local bool englishOnly = false;
@@ -26,4 +26,4 @@ std::size_t columnsOf(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-}  // namespace lpda::cli
+}  // namespace lpda

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lpda/translation.h"
-#include "lpda/translation_state.h"
+#include "console/translation.h"
+#include "console/translation_state.h"
 
-namespace lpda::cli {
+namespace lpda {
 
 namespace {
 constexpr const char* domain = "lpda";
@@ -42,4 +42,4 @@ std::string trn(const char* singular, const char* plural, unsigned long count) {
     return dngettext(domain, singular, plural, count);
 }
 
-}  // namespace lpda::cli
+}  // namespace lpda

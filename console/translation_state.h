@@ -1,9 +1,9 @@
 // Between the translation's common part and each system's own.
 #pragma once
 
-namespace lpda::cli {
+namespace lpda {
 
 /// Whether an EnglishOnly scope holds on this thread.
 bool translationHeld();
 
-}  // namespace lpda::cli
+}  // namespace lpda

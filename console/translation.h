@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace lpda::cli {
+namespace lpda {
 
 /// Chooses the language from the environment (LC_MESSAGES and LC_CTYPE only, never
 /// LC_NUMERIC: numbers are written by the program itself) and finds the catalogue in
@@ -38,4 +38,4 @@ class EnglishOnly {
 /// The width of a UTF-8 text in columns: one per character (lpda's texts hold no wide ones).
 std::size_t columnsOf(const std::string& text);
 
-}  // namespace lpda::cli
+}  // namespace lpda

@@ -1,7 +1,7 @@
 // Windows builds have no catalogue runtime: every text stays English.
-#include "lpda/translation.h"
+#include "console/translation.h"
 
-namespace lpda::cli {
+namespace lpda {
 
 void setUpTranslation() {}
 
@@ -13,4 +13,4 @@ std::string trn(const char* singular, const char* plural, unsigned long count) {
     return count == 1 ? singular : plural;
 }
 
-}  // namespace lpda::cli
+}  // namespace lpda
