@@ -1,6 +1,7 @@
 // lpda's words in the language of the locale (gettext's catalogue "lpda"); numbers keep the
 // program's own form in every language. One source for each system: without a catalogue
-// runtime (Windows) every text stays English.
+// runtime (Windows) every text stays English. Here, below lpda/, so the NEC model's lines
+// are translated too; only lpda sets it up, so for every other program tr() is English.
 #pragma once
 
 #include <cstddef>
