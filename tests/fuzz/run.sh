@@ -49,6 +49,11 @@ CXX=${FUZZ_CXX:-clang++} cmake -S tests/fuzz -B "$build" -G Ninja \
 cmake --build "$build" >/dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+if $long; then
+    # Recording where each block was allocated costs the slow targets a fifth of their runs;
+    # a finding, repeated as below, shows it again.
+    ASAN_OPTIONS+=":malloc_context_size=0"
+fi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if ! $long && [ $# -eq 2 ] && [ -f "$2" ]; then
