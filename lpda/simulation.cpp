@@ -253,10 +253,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
                    tr(" ground, boom ") + nec::numberText(model.heightM) + tr(" m high") + "\n";
         }
         out += summaryLabel(tr("SWR")) + fixed(swrLow->swr, 2) + to + fixed(swrHigh->swr, 2) +
-               tr(" against ") + fixed(referenceOhm, 1) + " ohm\n";
+               tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
         if (!model.feedIsDefault) {
             out += summaryLabel(tr("feed")) + fixed(model.targetFeedOhm, 1) +
-                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + " ohm\n";
+                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
         }
         if (!measured.empty()) {
             const auto worst =
@@ -308,7 +308,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
     } else {
         out += "  " + tr("no fine sweep: the plain grid of --points") + "\n";
     }
-    out += "  " + tr("SWR reference ") + fixed(referenceOhm, 1) + " ohm\n";
+    out += "  " + tr("SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
     return out;
 }
 
