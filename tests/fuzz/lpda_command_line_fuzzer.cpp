@@ -7,7 +7,6 @@
 // The program runs in a folder of its own with a few data sets, and never reaches nec2c:
 // PATH names no folder that exists. No argument holds a "/" (each becomes "_"), so nothing
 // is read or written outside that folder.
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -194,15 +193,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::streambuf* const keptOut = std::cout.rdbuf(out.rdbuf());
     std::streambuf* const keptErr = std::cerr.rdbuf(err.rdbuf());
     // libFuzzer's SIGALRM measures how long a run takes, and lpda ends on a SIGALRM from
-    // outside as on any other (status 142). Held back while lpda runs, it reaches libFuzzer as
-    // the run ends, which still reports a run that took too long.
-    sigset_t alarm;
-    sigset_t before;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    pthread_sigmask(SIG_BLOCK, &alarm, &before);
+    // outside as on any other (status 142). Ignored while lpda runs (lpda leaves an ignored
+    // signal alone, whichever thread it would reach), libFuzzer's next one comes after it.
+    struct sigaction ignore {};
+    struct sigaction libFuzzers {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGALRM, &ignore, &libFuzzers);
     const int status = runCommandLine(static_cast<int>(arguments.size()), argv.data());
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGALRM, &libFuzzers, nullptr);
     std::cout.rdbuf(keptOut);
     std::cerr.rdbuf(keptErr);
     std::cout.clear();
