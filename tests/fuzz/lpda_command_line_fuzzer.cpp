@@ -139,7 +139,11 @@ void checkDeck(const std::string& deck, std::string_view input) {
 
 void checkRun(const std::vector<std::string>& arguments, int status, const std::string& out,
               const std::string& err, std::string_view input) {
-    require(status == 0 || status == 1 || status == 2, "the status is 0, 1 or 2", input);
+    if (status != 0 && status != 1 && status != 2) {
+        const std::string broken = "the status is 0, 1 or 2 (it was " + std::to_string(status) +
+                                   ", with " + err.substr(0, 200) + ")";
+        require(false, broken.c_str(), input);
+    }
     if (status != 0) {
         require(err.rfind("lpda: ", 0) == 0, "a refusal is a message of lpda", input);
         require(out.empty(), "a refusal prints nothing on standard output", input);
