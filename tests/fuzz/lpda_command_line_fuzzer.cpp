@@ -99,6 +99,15 @@ std::vector<std::string> argumentsOf(std::string_view input) {
     return arguments;
 }
 
+bool holdsWordStartingWith(const std::vector<std::string>& arguments, std::string_view start) {
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        if (arguments[index].rfind(start, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool holdsWord(const std::vector<std::string>& arguments, const char* word) {
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         if (arguments[index] == word) {
@@ -157,7 +166,8 @@ void checkRun(const std::vector<std::string>& arguments, int status, const std::
     const std::string& command = arguments[1];
     if (command == "table") {
         require(out.find('%') == std::string::npos, "a table shows no overflow mark", input);
-        if (holdsWord(arguments, "--json")) {
+        // A flag takes a value too ("--json=0" or "--json=-3" turns it off again).
+        if (holdsWord(arguments, "--json") && !holdsWordStartingWith(arguments, "--json=")) {
             require(nlohmann::json::accept(out), "--json is JSON", input);
         }
     } else if (command == "nec") {
