@@ -1,13 +1,18 @@
 // Child programs on Windows: CreateProcessW in a job of its own (so that ending it reaches
-// what it started too), its standard output and error through one pipe, read by a thread of
-// its own so that the waiting side is woken by output and by the end alike.
+// what it started too), its standard output and error through one pipe, started and read by
+// a thread of its own so that the waiting side goes on meanwhile and is woken by output and
+// by the end alike. The output comes back as UTF-8, from the code page the child writes in.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/child_program.h"
 #include "console/windows_calls_win32.h"
@@ -37,6 +42,85 @@ std::wstring commandLineOf(const std::vector<std::string>& argv) {
     }
     return line;
 }
+
+/// Whether argv is an interpreter's "/C DIR ..." and nothing more: the listing is built into
+/// the interpreter and starts no program, so the interpreter needs no console of its own. A
+/// console costs wine a console host process (some 45 ms before the interpreter runs); without
+/// one a program started by the line would get a console window of its own, and so would
+/// anything a redirection, a second command or a variable could bring in.
+bool isBareListing(const std::vector<std::string>& argv) {
+    if (argv.size() != 3 || (argv[1] != "/C" && argv[1] != "/c")) {
+        return false;
+    }
+    std::string_view line = argv[2];
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (line.size() < 3 || (line[0] | 0x20) != 'd' || (line[1] | 0x20) != 'i' ||
+        (line[2] | 0x20) != 'r') {
+        return false;
+    }
+    if (line.size() > 3 && line[3] != ' ' && line[3] != '\t' && line[3] != '/') {
+        return false;  // "DIRX", "DIR.EXE": a program's name
+    }
+    return line.find_first_of("&|<>^%!()\"\r\n") == std::string_view::npos;
+}
+
+/// A child's text in its code page (the ANSI one without a console, else the console's, which
+/// a new console takes from the OEM code page), as UTF-8. A double-byte character split
+/// between two reads waits for its second byte.
+class CodePageDecoder {
+  public:
+    explicit CodePageDecoder(UINT codePage) : codePage_(codePage) {}
+
+    std::string decode(std::string_view bytes) {
+        if (codePage_ == CP_UTF8) {
+            return std::string(bytes);  // the console's own decoder takes it as it comes
+        }
+        std::string text = pending_;
+        text.append(bytes);
+        pending_.clear();
+        std::size_t whole = 0;
+        while (whole < text.size()) {
+            const bool lead = IsDBCSLeadByteEx(codePage_, static_cast<BYTE>(text[whole])) != 0;
+            if (lead && whole + 1 == text.size()) {
+                break;
+            }
+            whole += lead ? 2 : 1;
+        }
+        pending_ = text.substr(whole);
+        text.resize(whole);
+        return utf8Of(text);
+    }
+
+    /// What is left once the child is done: a lone lead byte.
+    std::string finish() {
+        std::string rest;
+        rest.swap(pending_);
+        return utf8Of(rest);
+    }
+
+  private:
+    std::string utf8Of(const std::string& text) const {
+        if (text.empty()) {
+            return {};
+        }
+        const int size = static_cast<int>(text.size());
+        std::wstring wideText(static_cast<std::size_t>(size), L'\0');
+        const int wideSize =
+            MultiByteToWideChar(codePage_, 0, text.data(), size, wideText.data(), size);
+        if (wideSize <= 0) {
+            return text;
+        }
+        const int utf8Size = WideCharToMultiByte(CP_UTF8, 0, wideText.data(), wideSize, nullptr, 0,
+                                                 nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(std::max(utf8Size, 0)), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wideText.data(), wideSize, utf8.data(), utf8Size, nullptr,
+                            nullptr);
+        return utf8;
+    }
+
+    UINT codePage_;
+    std::string pending_;
+};
 
 int errnoOf(DWORD error) {
     switch (error) {
@@ -81,22 +165,38 @@ class Handle {
     HANDLE handle_ = nullptr;
 };
 
-/// Reads the pipe in a thread of its own and keeps what arrived until the waiting side takes
-/// it; `arrived` is set whenever there is something to take or the pipe has ended.
+/// Starts the child in a thread of its own and then reads its pipe there, keeping what arrived
+/// until the waiting side takes it; `arrived` is set whenever there is something to take or the
+/// pipe has ended. Creating a process costs wine some 20 ms of the caller's time, in which the
+/// caller's own start (the video driver's) goes on beside it.
 class PipeReader {
   public:
-    explicit PipeReader(HANDLE pipe)
-        : pipe_(pipe), arrived_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        if (arrived_.get() != nullptr) {
+    /// `launch` starts the child and answers 0 or the system's error.
+    PipeReader(HANDLE pipe, std::function<DWORD()> launch)
+        : pipe_(pipe),
+          launch_(std::move(launch)),
+          arrived_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          launched_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (arrived_.get() != nullptr && launched_.get() != nullptr) {
             thread_.reset(CreateThread(nullptr, 0, &PipeReader::run, this, 0, nullptr));
+        }
+        if (thread_.get() == nullptr) {
+            launchError_ = GetLastError() != 0 ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
         }
     }
     ~PipeReader() { stop(); }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
 
-    bool ok() const { return thread_.get() != nullptr; }
     HANDLE arrived() const { return arrived_.get(); }
+
+    /// Waits until the start is done; 0 or the system's error of the start.
+    DWORD launchError() {
+        if (thread_.get() != nullptr) {
+            WaitForSingleObject(launched_.get(), INFINITE);
+        }
+        return launchError_;
+    }
 
     /// Hands over what arrived; false once the pipe has ended and everything was taken.
     bool take(const ChildOutput& onOutput) {
@@ -130,7 +230,12 @@ class PipeReader {
 
   private:
     static DWORD WINAPI run(void* self) {
-        static_cast<PipeReader*>(self)->read();
+        auto* reader = static_cast<PipeReader*>(self);
+        reader->launchError_ = reader->launch_();
+        SetEvent(reader->launched_.get());
+        if (reader->launchError_ == 0) {
+            reader->read();
+        }
         return 0;
     }
     void read() {
@@ -151,7 +256,10 @@ class PipeReader {
     }
 
     HANDLE pipe_;
+    std::function<DWORD()> launch_;
+    DWORD launchError_ = 0;
     Handle arrived_;
+    Handle launched_;
     Handle thread_;
     std::mutex mutex_;
     std::deque<std::string> chunks_;
@@ -242,42 +350,59 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
         result.error = errnoOf(GetLastError());
         return result;
     }
+    // Ends the job on every way out but the child's own end; harmless while it is empty.
+    JobGuard guard(job.get());
+
+    const bool detached = isBareListing(argv);
+    const DWORD consoleFlag = detached ? DETACHED_PROCESS : CREATE_NO_WINDOW;
+    CodePageDecoder decoder(detached ? GetACP() : GetOEMCP());
+    const ChildOutput decoded = [&](std::string_view bytes) {
+        if (onOutput) {
+            const std::string text = decoder.decode(bytes);
+            if (!text.empty()) {
+                onOutput(text);
+            }
+        }
+    };
 
     const std::wstring application = applicationOf(argv.front());
     std::wstring commandLine = commandLineOf(argv);
-    PROCESS_INFORMATION process{};
-    // Suspended until it is in its job, so nothing it starts escapes the job.
-    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
-                            CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, nullptr, &startup.StartupInfo, &process)) {
-        result.error = errnoOf(GetLastError());
-        return result;
-    }
-    Handle child(process.hProcess);
-    Handle mainThread(process.hThread);
-    JobGuard guard(job.get());
-    if (!AssignProcessToJobObject(job.get(), child.get())) {
-        // Inside a job that allows no nesting: the child still runs, ended on its own.
-        TerminateProcess(child.get(), 1);
-        result.error = errnoOf(GetLastError());
-        return result;
-    }
-    ResumeThread(mainThread.get());
-    mainThread.close();
-    result.started = true;
-    // Only the child writes now: the pipe ends when it (and whatever inherited it) is done.
-    writeEnd.close();
-    input.close();
+    Handle child;
+    PipeReader reader(readEnd.get(), [&]() -> DWORD {
+        PROCESS_INFORMATION process{};
+        // Suspended until it is in its job, so nothing it starts escapes the job.
+        if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_SUSPENDED | consoleFlag | EXTENDED_STARTUPINFO_PRESENT |
+                                CREATE_UNICODE_ENVIRONMENT,
+                            nullptr, nullptr, &startup.StartupInfo, &process)) {
+            return GetLastError();
+        }
+        child.reset(process.hProcess);
+        Handle mainThread(process.hThread);
+        if (!AssignProcessToJobObject(job.get(), child.get())) {
+            // Inside a job that allows no nesting: the child would run on its own, unended.
+            const DWORD error = GetLastError();
+            TerminateProcess(child.get(), 1);
+            return error;
+        }
+        ResumeThread(mainThread.get());
+        // Only the child writes now: the pipe ends when it (and whatever inherited it) is done.
+        writeEnd.close();
+        input.close();
+        return 0;
+    });
 
-    PipeReader reader(readEnd.get());
-    if (!reader.ok()) {
-        return result;  // the guard ends the child: nobody would read its output
+    // The first idle comes at once, while the child starts (a failed start still calls it).
+    bool endWanted = idle && idle() == ChildWait::endChild;
+    if (const DWORD error = reader.launchError(); error != 0) {
+        result.error = errnoOf(error);
+        return result;
     }
+    result.started = true;
 
     bool pipeOpen = true;
-    ULONGLONG nextIdle = GetTickCount64();
-    for (;;) {
+    ULONGLONG nextIdle = GetTickCount64() + idleIntervalMs;
+    while (!endWanted) {
         HANDLE watch[2] = {child.get(), reader.arrived()};
         DWORD timeoutMs = INFINITE;
         if (idle) {
@@ -286,26 +411,29 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
         }
         WaitForMultipleObjects(pipeOpen ? 2 : 1, watch, FALSE, timeoutMs);
         if (pipeOpen) {
-            pipeOpen = reader.take(onOutput);
+            pipeOpen = reader.take(decoded);
         }
         if (WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0) {
             // A grandchild may hold the pipe open: take what is there, not more.
             reader.stop();
-            reader.take(onOutput);
+            reader.take(decoded);
             break;
         }
         if (idle && GetTickCount64() >= nextIdle) {
             nextIdle = GetTickCount64() + idleIntervalMs;
-            if (idle() == ChildWait::endChild) {
-                // No polite request reaches a program without a window: the job ends at once.
-                TerminateJobObject(job.get(), 1);
-                WaitForSingleObject(child.get(), childEndGraceMs);
-                reader.stop();
-                break;
-            }
+            endWanted = idle() == ChildWait::endChild;
         }
     }
+    if (endWanted) {
+        // No polite request reaches a program without a window: the job ends at once.
+        TerminateJobObject(job.get(), 1);
+        WaitForSingleObject(child.get(), childEndGraceMs);
+        reader.stop();
+    }
     guard.disarm();
+    if (const std::string rest = decoder.finish(); !rest.empty() && onOutput) {
+        onOutput(rest);
+    }
     DWORD exitCode = 0;
     GetExitCodeProcess(child.get(), &exitCode);
     result.exitStatus = static_cast<int>(exitCode);

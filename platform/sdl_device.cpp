@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -49,6 +50,15 @@ constexpr Uint32 waitSliceMs = 100;
 constexpr Uint64 flagPumpIntervalMs = 10;
 /// While a child prints, its output is shown at most this often.
 constexpr Uint64 childPresentIntervalMs = 50;
+
+/// The device's clock in milliseconds. Not SDL's: the first read of that starts SDL's timer,
+/// which on Windows loads the system's multimedia and window libraries, and the load dialog's
+/// listing starts before them (the video driver starts beside it).
+Uint64 clockMs() {
+    return static_cast<Uint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 [[noreturn]] void failSdl(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -184,7 +194,7 @@ struct SdlDevice::Impl {
 
     explicit Impl(Presentation wanted) : presentation(wanted) {
         palette.fill(0);
-        startMs = SDL_GetTicks64();
+        startMs = clockMs();
     }
 
     ~Impl() {
@@ -217,6 +227,11 @@ struct SdlDevice::Impl {
             failSdl("cannot open the window");
         }
         printScreen.emplace(window.get(), "lpdacalc", areaWidthPx, areaHeightPx);
+#ifdef _WIN32
+        // Windows knows the frame before the window is shown: the window takes the scale that
+        // fits now, not after its first picture (a second size, costly under wine).
+        fitScaleToFrame();
+#endif
         if (presentation == Presentation::windowSurface && !usableSurface()) {
             // A video driver without window surfaces of 32-bit pixels: the renderer it is.
             presentation = Presentation::renderer;
@@ -274,8 +289,13 @@ struct SdlDevice::Impl {
         start();
         shown = true;
         SDL_ShowWindow(window.get());
-        // The frame of the window is known only once it is shown: a window that would
-        // reach past the usable area with it takes the next smaller scale.
+        // Under X the frame of the window is known only once it is shown.
+        fitScaleToFrame();
+    }
+
+    /// A window that would reach past the usable area with its frame takes the next smaller
+    /// scale.
+    void fitScaleToFrame() {
         int top = 0, left = 0, bottom = 0, right = 0;
         if (scale > 1 &&
             SDL_GetWindowBordersSize(window.get(), &top, &left, &bottom, &right) == 0) {
@@ -558,7 +578,7 @@ struct SdlDevice::Impl {
     }
 
     void pumpForFlags() {
-        const Uint64 now = SDL_GetTicks64();
+        const Uint64 now = clockMs();
         if (now - lastFlagPumpMs >= flagPumpIntervalMs) {
             lastFlagPumpMs = now;
             pump();
@@ -575,7 +595,7 @@ struct SdlDevice::Impl {
     }
 
     std::uint64_t ticks() const {
-        const Uint64 elapsedMs = SDL_GetTicks64() - startMs;
+        const Uint64 elapsedMs = clockMs() - startMs;
         return static_cast<std::uint64_t>(static_cast<double>(elapsedMs) * ticksPerSecond / 1000.0);
     }
 
@@ -650,7 +670,7 @@ void SdlDevice::waitUntil(std::optional<std::uint64_t> tick) {
                 return;
             }
             const Uint64 dueMs = impl_->startMs + Impl::millisecondOfTick(*tick);
-            const Uint64 nowMs = SDL_GetTicks64();
+            const Uint64 nowMs = clockMs();
             slice = static_cast<Uint32>(
                 std::clamp<Uint64>(dueMs > nowMs ? dueMs - nowMs : 1, 1, waitSliceMs));
         }
@@ -723,7 +743,7 @@ ChildResult SdlDevice::runChild(const std::vector<std::string>& argv, const Chil
                 return ChildWait::carryOn;
             }
             impl.flush();
-            const Uint64 now = SDL_GetTicks64();
+            const Uint64 now = clockMs();
             if (outputArrived && now - impl.lastChildPresentMs >= childPresentIntervalMs) {
                 outputArrived = false;
                 impl.lastChildPresentMs = now;
