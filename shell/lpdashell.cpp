@@ -57,7 +57,7 @@ int runLine(std::string_view line) {
                 return statusFailed;
             }
             for (const std::string& name : names) {
-                writeOut(name + "\r\n");
+                writeOut(lpdashell::listingText(name) + "\r\n");
             }
             return 0;
         }

@@ -13,6 +13,11 @@ namespace lpdashell {
 /// Standard output passes the bytes as written (the listing's CR LF are its own).
 void useBinaryOutput();
 
+/// A name of the listing as the system's own interpreter writes it into a pipe or file: on
+/// Windows in the console's output code page, or the ANSI one without a console (as cmd.exe
+/// does; "?" for what the code page lacks); elsewhere the UTF-8 it is.
+std::string listingText(const std::string& utf8);
+
 /// The separator of PATH's entries.
 extern const char pathListSeparator;
 

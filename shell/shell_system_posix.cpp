@@ -16,6 +16,10 @@ namespace fs = std::filesystem;
 
 void useBinaryOutput() {}
 
+std::string listingText(const std::string& utf8) {
+    return utf8;
+}
+
 const char pathListSeparator = ':';
 
 bool isAbsoluteFolder(std::string_view entry) {

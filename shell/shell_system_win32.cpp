@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "console/windows_calls_win32.h"
@@ -26,6 +28,21 @@ using lpda::win32::wide;
 
 void useBinaryOutput() {
     ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+std::string listingText(const std::string& utf8) {
+    const std::wstring text = wide(utf8);
+    if (text.empty()) {
+        return {};
+    }
+    // GetConsoleOutputCP() is 0 without a console: the ANSI code page.
+    const UINT codePage = GetConsoleOutputCP();
+    const int length = static_cast<int>(text.size());
+    const int size =
+        WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+    return bytes;
 }
 
 const char pathListSeparator = ';';

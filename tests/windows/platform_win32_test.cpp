@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "console/child_program.h"
+#include "console/cp437.h"
 #include "console/failure.h"
 #include "console/file_system.h"
 #include "console/unique_file.h"
@@ -64,6 +66,36 @@ TEST(WindowsChildProgram, TheInterpretersLineGoesAsTypedAndItsOutputAndStatusCom
     const ChildRun missing = run({lpdashell, "/C", "DIR *.xyz"});
     EXPECT_EQ(missing.result.exitStatus, 1);
     EXPECT_EQ(missing.output, "File Not Found\r\n");
+}
+
+TEST(WindowsChildProgram, AListedNameComesBackAsTheScreenShowsIt) {
+    // cmd.exe writes a listing into a pipe in its console's code page (the OEM one), or the
+    // ANSI one without a console (a bare DIR runs without one); lpdashell writes what cmd.exe
+    // would. "Ä" is 0xC4 in ANSI 1252, 0x8E in OEM 437 and 850, and 0x8E on the screen.
+    TempDir folder;
+    CloseHandle(CreateFileW(L"\u00C4.DAT", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    writeBytes("a.txt", "");
+    const char* comspec = std::getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr) << "the system names its command interpreter";
+    const struct {
+        const char* what;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"cmd.exe, a bare DIR (no console)", {comspec, "/C", "DIR/b/O:N *.dat"}},
+        {"cmd.exe, DIR and more (a console)", {comspec, "/C", "DIR/b/O:N *.dat & REM"}},
+        {"lpdashell, a bare DIR", {lpdashell, "/C", "DIR/b/O:N *.dat"}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        const ChildRun listing = run(entry.argv);
+        ASSERT_TRUE(listing.result.started);
+        EXPECT_EQ(listing.result.exitStatus, 0);
+        EXPECT_EQ(listing.output, "\xC3\x84.DAT\r\n");
+        Utf8ToCp437Stream screen;
+        std::string shown;
+        screen.feed(listing.output, shown);
+        EXPECT_EQ(shown, "\x8E.DAT\r\n");
+    }
 }
 
 TEST(WindowsChildProgram, AProgramThatIsNotThereIsAFailedStartNotACrash) {
