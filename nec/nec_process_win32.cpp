@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -55,8 +56,12 @@ std::string readFrom(const fs::path& path, std::uintmax_t from) {
 
 }  // namespace
 
-RunFiles::RunFiles(const fs::path& folder, const std::string& stem)
-    : folder_(folder), stem_(stem) {}
+// Names are never used twice: a file of a run that has ended can stay open a little longer
+// (wine's console host of nec2c holds its log), and would keep the next run from making its own.
+RunFiles::RunFiles(const fs::path& folder, const std::string& stem) : folder_(folder) {
+    static std::atomic<unsigned long> made{0};
+    stem_ = stem + "-" + std::to_string(++made);
+}
 
 RunFiles::~RunFiles() {
     for (const char* ending : {".nec", ".out", ".log"}) {
