@@ -86,7 +86,7 @@ done
 raw_seconds() {
     local start end
     start=$(date +%s.%N)
-    seq 64 | xargs -P "$1" -I{} sh -c "nec2c -i '$work/six.nec' -o '$work/six-{}.out'"
+    seq 64 | xargs -P "$1" -I{} nec2c -i "$work/six.nec" -o "$work/six-{}.out"
     end=$(date +%s.%N)
     echo "$end - $start" | bc -l
 }
