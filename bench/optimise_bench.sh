@@ -5,8 +5,8 @@
 #             144-146 MHz (classic) and 14-30 MHz (carrel); goal: within 0.1 dB of the grid's
 #             best worst-case gain with at most a fifth of its 625 evaluations;
 #   throughput  the same 64 designs of 6 m (21 frequencies each) evaluated with one nec2c run
-#             at a time and with N at once; goal: designs per second with N at least 0.8 x N
-#             times one's;
+#             at a time and with N at once, medians of five rounds; goal: designs per second
+#             with N at least 0.8 x N times one's;
 #   CPU       lpda's own CPU time over nec2c's in the 14-30 MHz search; goal: under 5 %.
 #
 #   bench/optimise_bench.sh [build folder]        default: build/default
@@ -60,40 +60,53 @@ if [ "${OPTIMISE_BENCH_PARTS:-quality throughput}" != throughput ]; then
     quality "14-30 MHz, carrel" --lower 14 --upper 30 --series carrel
 fi
 
-# Throughput: the grid stage alone (64 designs in one batch), one run at a time and N.
+# Throughput: the grid stage alone (64 designs in one batch), one run at a time and N, and
+# what the machine itself gives: 64 runs of one such deck by xargs, one at a time and N (the
+# deck as the search runs it: no current listing, the pattern forward and back alone). A
+# batch of N runs lasts a few tenths of a second, so each is taken OPTIMISE_BENCH_ROUNDS
+# times (default 5), in turns; the medians are compared, the range shown.
 search_seconds() {
     "$lpda" optimise --lower 50 --upper 54 --series classic --grid 8 --starts 0 --jobs "$1" \
         --search-points 21 \
-        --timing 2>&1 >/dev/null | sed -nE 's/.*the search ([0-9.]+) s, ([0-9]+) designs.*/\1 \2/p'
+        --timing 2>&1 >/dev/null | sed -nE 's/.*the search ([0-9.]+) s, ([0-9]+) designs.*/\1/p'
 }
-read -r one designs < <(search_seconds 1)
-echo
-echo "throughput: $designs designs of 50-54 MHz (classic), 21 frequencies each"
-for n in 4 "$cores"; do
-    read -r many _ < <(search_seconds "$n")
-    awk -v one="$one" -v many="$many" -v n="$n" -v d="$designs" 'BEGIN {
-        printf "  one run at a time %.2f s (%.1f designs/s), %d at once %.2f s (%.1f designs/s)\n",
-               one, d / one, n, many, d / many
-        printf "  %-40s %8.2f      goal >= %.1f (0.8 x %d)\n", "designs per second: " n " / one", one / many, 0.8 * n, n
-    }'
-done
-
-# What the machine itself gives: 64 runs of one such deck by xargs, one at a time and N. The
-# deck as the search runs it: no current listing, the pattern forward and back alone.
 "$lpda" nec --lower 50 --upper 54 --factor .95 --guide --points 21 -o - |
     sed -e '/^RP 0 19 37 /d' -e 's/^RP 0 1 361 1000 90 0 0 1$/RP 0 1 2 1000 90 0 0 180/' \
         -e '0,/^FR /s//PT -1 0 0 0\nFR /' >"$work/six.nec"
 raw_seconds() {
     local start end
     start=$(date +%s.%N)
-    seq 64 | xargs -P "$1" -I{} sh -c "nec2c -i '$work/six.nec' -o '$work/six-{}.out'"
+    seq 64 | xargs -P "$1" -I{} nec2c -i "$work/six.nec" -o "$work/six-{}.out"
     end=$(date +%s.%N)
     echo "$end - $start" | bc -l
 }
-raw_one=$(raw_seconds 1)
-for n in 4 "$cores"; do
-    raw_many=$(raw_seconds "$n")
-    awk -v one="$raw_one" -v many="$raw_many" -v n="$n" 'BEGIN {
-        printf "  %-40s %8.2f      (nec2c alone, 64 runs by xargs: %.2f s and %.2f s)\n", "the machine'"'"'s own: " n " / one", one / many, one, many
-    }'
-done
+rounds=${OPTIMISE_BENCH_ROUNDS:-5}
+for ((round = 0; round < rounds; ++round)); do
+    for n in 1 4 "$cores"; do
+        echo "lpda $n $(search_seconds "$n")"
+        echo "xargs $n $(raw_seconds "$n")"
+    done
+done >"$work/throughput"
+echo
+echo "throughput: 64 designs of 50-54 MHz (classic), 21 frequencies each; medians of $rounds rounds"
+awk -v cores="$cores" '
+    { seconds[$1, $2, ++count[$1, $2]] = $3 }
+    function median(who, n,    i, j, k, t, v) {
+        k = count[who, n]
+        for (i = 1; i <= k; ++i) v[i] = seconds[who, n, i]
+        for (i = 1; i <= k; ++i) for (j = i + 1; j <= k; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+        low[who, n] = v[1]; high[who, n] = v[k]
+        return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+    }
+    END {
+        split("4 " cores, ns, " ")
+        one = median("lpda", 1); rawOne = median("xargs", 1)
+        printf "  one run at a time %.2f s (%.2f-%.2f), %.1f designs/s\n", one, low["lpda", 1], high["lpda", 1], 64 / one
+        for (i = 1; i <= 2; ++i) {
+            n = ns[i]
+            many = median("lpda", n); rawMany = median("xargs", n)
+            printf "  %d at once %.2f s (%.2f-%.2f), %.1f designs/s\n", n, many, low["lpda", n], high["lpda", n], 64 / many
+            printf "  %-40s %8.2f      goal >= %.1f (0.8 x %d)\n", "designs per second: " n " / one", one / many, 0.8 * n, n
+            printf "  %-40s %8.2f      (nec2c alone, 64 runs by xargs: %.2f s and %.2f s)\n", "the machine'"'"'s own: " n " / one", rawOne / rawMany, rawOne, rawMany
+        }
+    }' "$work/throughput"

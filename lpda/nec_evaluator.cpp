@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "console/translation.h"
@@ -75,25 +74,37 @@ double NecEvaluator::startingFeederOhm(const Candidate& candidate) const {
     }
 }
 
-double NecEvaluator::costOf(const Candidate& candidate) const {
-    try {
-        const Design design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
-        nec::ModelOptions options = setup_.model;
-        options.pointsPerBand = 1;
-        const double segments =
-            nec::buildModel(design.parameters, design.result, options).segmentCount();
-        return segments * segments * (1 + segments / 300);
-    } catch (const std::exception&) {
-        return 0;  // refused before nec2c: no time at all
+double runCost(int segments) {
+    const double n = segments;
+    return n * n * (1 + n / 300);
+}
+
+std::vector<int> piecesOf(const std::vector<double>& costs, int points, int runs) {
+    double total = 0;
+    for (const double cost : costs) {
+        total += cost;
     }
+    const double grain = total / std::max(1, runs) / 4;
+    std::vector<int> pieces(costs.size());
+    for (std::size_t index = 0; index < costs.size(); ++index) {
+        if (costs[index] <= 0) {
+            pieces[index] = 0;
+        } else if (runs <= 1 || points <= 1) {
+            pieces[index] = 1;
+        } else {
+            pieces[index] = static_cast<int>(
+                std::clamp(std::ceil(costs[index] / grain - 1e-9), 1.0, double(points)));
+        }
+    }
+    return pieces;
 }
 
 Worked NecEvaluator::work(const Candidate& candidate, int points) const {
     return workWith(candidate, points, setup_.run.parallelRuns, nec::PatternReach::whole);
 }
 
-Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns,
-                              nec::PatternReach reach) const {
+Worked NecEvaluator::prepare(const Candidate& candidate, int points,
+                             nec::PatternReach reach) const {
     // Why a design cannot be built goes into the search's JSON too: in English, on every thread.
     const EnglishOnly english;
     Worked worked;
@@ -107,11 +118,19 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
         worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
     } catch (const DesignError& error) {
         worked.figures.whyNot = error.what();
-        return worked;
     } catch (const nec::ModelError& error) {
         worked.figures.whyNot = error.what();
+    }
+    return worked;
+}
+
+Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parallelRuns,
+                              nec::PatternReach reach) const {
+    Worked worked = prepare(candidate, points, reach);
+    if (!worked.figures.whyNot.empty()) {
         return worked;
     }
+    const EnglishOnly english;
     nec::RunSettings run = setup_.run;
     run.parallelRuns = std::max(1, parallelRuns);
     run.progress = nullptr;
@@ -126,63 +145,74 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
     if (candidates.empty()) {
         return figures;
     }
-    const int total = std::max(1, setup_.run.parallelRuns);
+    const int runs = std::max(1, setup_.run.parallelRuns);
     const std::size_t count = candidates.size();
-    // The costliest first: a batch's large designs (nec2c's time grows with the square and
-    // cube of the segments) would otherwise run last, each alone, while the other runs idle.
-    std::vector<std::size_t> order(count);
-    std::vector<double> cost(count);
+    std::vector<Worked> prepared(count);
+    std::vector<double> costs(count);
     for (std::size_t index = 0; index < count; ++index) {
-        order[index] = index;
-        cost[index] = costOf(candidates[index]);
+        prepared[index] =
+            prepare(candidates[index], searchPoints_, nec::PatternReach::forwardAndBack);
+        costs[index] = prepared[index].figures.whyNot.empty()
+                           ? runCost(prepared[index].model.segmentCount()) * searchPoints_
+                           : 0;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&cost](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
-    // One run each, but the candidates of the last, partial round share out the runs the
-    // others leave: with 64 designs on 15 runs, the last 4 take 3 runs each instead of
-    // leaving 11 idle while they finish.
-    const std::size_t lastRound = count % static_cast<std::size_t>(total);
-    const int tailShare = lastRound == 0 ? 1 : std::max(1, total / static_cast<int>(lastRound));
-    const auto shareOf = [&](std::size_t taken) {
-        return taken >= count - lastRound ? tailShare : 1;
+    // Every design's sweep cut as piecesOf says, the pieces run costliest first on whichever
+    // run is free: a batch's large designs (nec2c's time grows with the cube of the segments)
+    // would otherwise run last, or alone, while the other runs idle.
+    struct Piece {
+        std::size_t design;
+        nec::Model model;  // the design's, with this piece's frequencies
+        double cost;
+        std::vector<nec::FrequencyResult> results;
     };
+    std::vector<Piece> pieces;
+    const std::vector<int> cuts = piecesOf(costs, searchPoints_, runs);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (cuts[index] == 0) {
+            continue;
+        }
+        for (auto& sweeps : nec::splitSweeps(prepared[index].model.sweeps, cuts[index])) {
+            Piece piece{index, prepared[index].model, costs[index] / cuts[index], {}};
+            piece.model.sweeps = std::move(sweeps);
+            pieces.push_back(std::move(piece));
+        }
+    }
+    std::vector<std::size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&pieces](std::size_t a, std::size_t b) {
+        return pieces[a].cost > pieces[b].cost;
+    });
 
-    std::mutex lock;
-    std::condition_variable released;
-    int freeRuns = total;
+    const int workers = static_cast<int>(std::min<std::size_t>(std::size_t(runs), pieces.size()));
+    while (nec::filesNeedAFolder() && static_cast<int>(folders_.size()) < workers) {
+        folders_.push_back(std::make_unique<nec::PrivateFolder>());
+    }
+    std::vector<std::vector<std::string>> comments(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (cuts[index] > 0) {
+            comments[index] = designComments(prepared[index].design);
+        }
+    }
     std::atomic<std::size_t> next{0};
-    const int workers =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(total), count));
     std::vector<std::exception_ptr> errors(workers);
     std::vector<std::thread> threads;
     for (int worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker] {
+            const EnglishOnly english;
+            nec::RunSettings run = setup_.run;
+            run.parallelRuns = 1;
+            run.progress = nullptr;
+            if (nec::filesNeedAFolder()) {
+                run.folder = folders_[worker]->path();
+            }
             try {
-                for (std::size_t taken = next++; taken < count; taken = next++) {
-                    const int share = shareOf(taken);
-                    {
-                        std::unique_lock<std::mutex> held(lock);
-                        released.wait(held, [&] { return freeRuns >= share; });
-                        freeRuns -= share;
-                    }
-                    const std::size_t index = order[taken];
-                    try {
-                        figures[index] = workWith(candidates[index], searchPoints_, share,
-                                                  nec::PatternReach::forwardAndBack)
-                                             .figures;
-                    } catch (...) {
-                        const std::lock_guard<std::mutex> held(lock);
-                        freeRuns += share;
-                        released.notify_all();
-                        throw;
-                    }
-                    const std::lock_guard<std::mutex> held(lock);
-                    freeRuns += share;
-                    released.notify_all();
+                for (std::size_t taken = next++; taken < order.size(); taken = next++) {
+                    Piece& piece = pieces[order[taken]];
+                    piece.results = nec::simulate(piece.model, comments[piece.design], run);
                 }
             } catch (...) {
                 errors[worker] = std::current_exception();
-                next = count;  // the others stop after their current one
+                next = order.size();  // the others stop after their current one
             }
         });
     }
@@ -192,6 +222,19 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
     for (const auto& error : errors) {
         if (error) {
             std::rethrow_exception(error);
+        }
+    }
+    std::vector<std::vector<nec::FrequencyResult>> results(count);
+    for (auto& piece : pieces) {  // in the order of each design's sweep
+        auto& whole = results[piece.design];
+        whole.insert(whole.end(), piece.results.begin(), piece.results.end());
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        if (cuts[index] == 0) {
+            figures[index] = prepared[index].figures;
+        } else {
+            figures[index] = figuresOf(prepared[index].design,
+                                       performancesOf(results[index], setup_.referenceOhm));
         }
     }
     return figures;

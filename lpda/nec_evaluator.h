@@ -2,6 +2,7 @@
 // model and a nec2c sweep; several candidates run side by side, each split as simulate splits.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,12 +54,26 @@ class NecEvaluator : public DesignEvaluator {
     /// more.
     Worked workWith(const Candidate& candidate, int points, int parallelRuns,
                     nec::PatternReach reach) const;
-    /// nec2c's time for the candidate relative to others: it grows with its segments.
-    double costOf(const Candidate& candidate) const;
+    /// The candidate's design and model for the search's sweep, or why it has none.
+    Worked prepare(const Candidate& candidate, int points, nec::PatternReach reach) const;
 
     EvaluationSetup setup_;
     int searchPoints_;
+    /// One private folder for each run at once, kept across batches, for systems where
+    /// nec2c's files are files: a folder made and removed for every design cost more than
+    /// the rest of lpda's work for it.
+    std::vector<std::unique_ptr<nec::PrivateFolder>> folders_;
 };
+
+/// nec2c's time for a model of `segments` segments relative to others: filling the matrix
+/// grows with their square, solving it with their cube.
+double runCost(int segments);
+
+/// Into how many nec2c runs each design of a batch has its sweep of `points` frequencies cut,
+/// so that `runs` runs at once finish the batch nearly together: no piece longer than a
+/// quarter of a run's fair share of the batch, at most one per frequency, none for a design of
+/// no cost (refused before nec2c). With one run nothing is cut: each cut costs a nec2c start.
+std::vector<int> piecesOf(const std::vector<double>& costs, int points, int runs);
 
 /// Frequencies at most 2 % of the centre apart, at least 11 (the search's sweep).
 int searchPointsFor(double lowerMHz, double upperMHz);

@@ -13,12 +13,43 @@ namespace lpda::nec::process {
 /// A started process; 0 is none.
 using Id = std::intptr_t;
 
-/// Starts `program -i input -o output` in `folder`, the three names relative to it (nec2c
-/// refuses file names longer than about 80 characters, which a long temporary folder reaches),
-/// reading nothing, its own messages into `log`. The process dies with this one where the
-/// system can do that. Throws RunError naming the step when it cannot be started.
-Id start(const std::filesystem::path& program, const std::filesystem::path& folder,
-         const std::string& input, const std::string& output, const std::string& log);
+/// The files of one nec2c run: the deck it reads, the output it writes and its own messages.
+/// On Linux they are kept in memory and nec2c opens them as /proc/self/fd/N, so that a run
+/// costs the file system nothing (creating, emptying and removing files on a disk took more
+/// of lpda's time than anything else); elsewhere they are files named after `stem` in
+/// `folder`, removed with this. Throws RunError when they cannot be made.
+class RunFiles {
+  public:
+    RunFiles(const std::filesystem::path& folder, const std::string& stem);
+    ~RunFiles();
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+
+    /// Throws RunError when it cannot be written.
+    void writeDeck(const std::string& text);
+    /// What nec2c has written to its output so far, from byte `from` on.
+    std::string output(std::uintmax_t from = 0) const;
+    /// What it has said on its standard output and error.
+    std::string messages() const;
+
+  private:
+    friend Id start(const std::filesystem::path& program, const RunFiles& files);
+    std::filesystem::path folder_;
+    std::string stem_;
+    int deck_ = -1;  // in memory: the descriptors
+    int output_ = -1;
+    int messages_ = -1;
+};
+
+/// Whether RunFiles keep their files in the folder they are given (else it may be empty).
+bool runFilesNeedAFolder();
+
+/// Starts `program -i deck -o output` on the files (in their folder, with names relative to
+/// it where they are files: nec2c refuses file names longer than about 80 characters, which a
+/// long temporary folder reaches), reading nothing, its own messages into theirs. The process
+/// dies with this one where the system can do that. Throws RunError naming the step when it
+/// cannot be started.
+Id start(const std::filesystem::path& program, const RunFiles& files);
 
 /// Without waiting: the process's status once it has ended (-1: lost), else nothing. An
 /// ended process is reaped and its id no longer used.

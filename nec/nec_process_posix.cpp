@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -30,7 +31,13 @@ struct StartFailure {
     int step = 0;  // an index into startSteps
     int error = 0;
 };
-constexpr const char* startSteps[] = {N_("chdir to its folder"), N_("exec")};
+constexpr const char* startSteps[] = {N_("its files"), N_("exec")};
+
+/// Where nec2c finds its deck and writes its output: the descriptors it is given.
+constexpr int deckDescriptor = 3;
+constexpr int outputDescriptor = 4;
+constexpr const char* deckName = "/proc/self/fd/3";
+constexpr const char* outputName = "/proc/self/fd/4";
 
 void closeAll(std::initializer_list<int> descriptors) {
     for (const int descriptor : descriptors) {
@@ -51,8 +58,8 @@ bool moveDescriptor(int from, int to) {
 
 /// The child between vfork and exec: it shares the parent's memory, so only system calls and
 /// its own stack frame; nothing it does may be seen by the parent but its report.
-[[noreturn]] void becomeNec2c(pid_t parent, const char* folder, const char* program,
-                              char* const argv[], int input, int log, int report) {
+[[noreturn]] void becomeNec2c(pid_t parent, const char* program, char* const argv[], int input,
+                              int deck, int output, int messages, int report) {
     // Die with the parent whatever ends it. A parent that ended before this took effect is
     // seen by the parent id: this process has been handed to another one already.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
@@ -69,32 +76,114 @@ bool moveDescriptor(int from, int to) {
             sigaction(signal, &action, nullptr);
         }
     }
+    // All above the numbers they go to first, so that none is overwritten on the way.
+    const int reportAbove = fcntl(report, F_DUPFD_CLOEXEC, 10);
+    if (reportAbove < 0) {
+        _exit(127);
+    }
+    const int inputAbove = fcntl(input, F_DUPFD_CLOEXEC, 10);
+    const int deckAbove = fcntl(deck, F_DUPFD_CLOEXEC, 10);
+    const int outputAbove = fcntl(output, F_DUPFD_CLOEXEC, 10);
+    const int messagesAbove = fcntl(messages, F_DUPFD_CLOEXEC, 10);
     StartFailure failure;
-    if (chdir(folder) != 0) {
+    if (inputAbove < 0 || deckAbove < 0 || outputAbove < 0 || messagesAbove < 0 ||
+        !moveDescriptor(inputAbove, STDIN_FILENO) ||
+        !moveDescriptor(messagesAbove, STDOUT_FILENO) ||
+        !moveDescriptor(messagesAbove, STDERR_FILENO) ||
+        !moveDescriptor(deckAbove, deckDescriptor) ||
+        !moveDescriptor(outputAbove, outputDescriptor)) {
         failure = {0, errno};
-    } else if (moveDescriptor(input, STDIN_FILENO) && moveDescriptor(log, STDOUT_FILENO) &&
-               moveDescriptor(log, STDERR_FILENO)) {
+    } else {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(program, argv);
         failure = {1, errno};
-    } else {
-        failure = {1, errno};
     }
-    [[maybe_unused]] const ssize_t ignored = write(report, &failure, sizeof failure);
+    [[maybe_unused]] const ssize_t ignored = write(reportAbove, &failure, sizeof failure);
     _exit(127);
+}
+
+int memoryFile(const char* name) {
+    const int descriptor = memfd_create(name, MFD_CLOEXEC);
+    if (descriptor < 0) {
+        throw RunError(tr("cannot make nec2c's files in memory: ") + std::strerror(errno));
+    }
+    return descriptor;
+}
+
+std::string readFrom(int descriptor, std::uintmax_t from) {
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || static_cast<std::uintmax_t>(info.st_size) <= from) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(info.st_size - static_cast<off_t>(from)), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t read =
+            pread(descriptor, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    text.resize(got);
+    return text;
 }
 
 }  // namespace
 
-Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& deck,
-         const std::string& outputName, const std::string& logName) {
+RunFiles::RunFiles(const fs::path& folder, const std::string& stem) : folder_(folder), stem_(stem) {
+    try {
+        deck_ = memoryFile("nec2c-deck");
+        output_ = memoryFile("nec2c-output");
+        messages_ = memoryFile("nec2c-messages");
+    } catch (...) {
+        closeAll({deck_, output_, messages_});
+        throw;
+    }
+}
+
+RunFiles::~RunFiles() {
+    closeAll({deck_, output_, messages_});
+}
+
+void RunFiles::writeDeck(const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t wrote = pwrite(deck_, text.data() + written, text.size() - written,
+                                     static_cast<off_t>(written));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            throw RunError(tr("cannot write nec2c's deck: ") + std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    if (ftruncate(deck_, static_cast<off_t>(text.size())) != 0) {
+        throw RunError(tr("cannot write nec2c's deck: ") + std::strerror(errno));
+    }
+}
+
+std::string RunFiles::output(std::uintmax_t from) const {
+    return readFrom(output_, from);
+}
+
+std::string RunFiles::messages() const {
+    return readFrom(messages_, 0);
+}
+
+bool runFilesNeedAFolder() {
+    return false;
+}
+
+Id start(const fs::path& nec2c, const RunFiles& files) {
     const std::string program = nec2c.string();
-    const std::string folder = runFolder.string();
-    // Short names relative to the folder: nec2c refuses file names longer than about 80
-    // characters, which a long TMPDIR reaches.
-    std::string input = deck;
+    std::string input = deckName;
     std::string output = outputName;
     std::string inputFlag = "-i";
     std::string outputFlag = "-o";
@@ -102,12 +191,10 @@ Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& de
     char* const argv[] = {name.data(),       inputFlag.data(), input.data(),
                           outputFlag.data(), output.data(),    nullptr};
     const int nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int log =
-        open((runFolder / logName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int report[2] = {-1, -1};
-    if (nullInput < 0 || log < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    if (nullInput < 0 || pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
-        closeAll({nullInput, log, report[0], report[1]});
+        closeAll({nullInput, report[0], report[1]});
         throw RunError(tr("cannot start ") + program + ": " + std::strerror(error));
     }
     const pid_t parent = getpid();
@@ -120,11 +207,12 @@ Id start(const fs::path& nec2c, const fs::path& runFolder, const std::string& de
     pthread_sigmask(SIG_SETMASK, &all, &before);
     const pid_t pid = vfork();
     if (pid == 0) {
-        becomeNec2c(parent, folder.c_str(), program.c_str(), argv, nullInput, log, report[1]);
+        becomeNec2c(parent, program.c_str(), argv, nullInput, files.deck_, files.output_,
+                    files.messages_, report[1]);
     }
     const int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    closeAll({nullInput, log, report[1]});
+    closeAll({nullInput, report[1]});
     if (pid < 0) {
         close(report[0]);
         throw RunError(tr("cannot start ") + program + ": " + std::strerror(forkError));

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 #include "console/unique_file.h"
@@ -39,10 +41,62 @@ HANDLE nec2cJob() {
     return job;
 }
 
+std::string readFrom(const fs::path& path, std::uintmax_t from) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size <= static_cast<std::streamoff>(from)) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(size - static_cast<std::streamoff>(from)), '\0');
+    in.seekg(static_cast<std::streamoff>(from));
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 }  // namespace
 
-Id start(const fs::path& program, const fs::path& folder, const std::string& input,
-         const std::string& output, const std::string& log) {
+// Names are never used twice: a file of a run that has ended can stay open a little longer
+// (wine's console host of nec2c holds its log), and would keep the next run from making its own.
+RunFiles::RunFiles(const fs::path& folder, const std::string& stem) : folder_(folder) {
+    static std::atomic<unsigned long> made{0};
+    stem_ = stem + "-" + std::to_string(++made);
+}
+
+RunFiles::~RunFiles() {
+    for (const char* ending : {".nec", ".out", ".log"}) {
+        std::error_code ignored;
+        fs::remove(folder_ / wide(stem_ + ending), ignored);
+    }
+}
+
+void RunFiles::writeDeck(const std::string& text) {
+    const fs::path path = folder_ / wide(stem_ + ".nec");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        throw RunError("cannot write " + path.string());
+    }
+}
+
+std::string RunFiles::output(std::uintmax_t from) const {
+    return readFrom(folder_ / wide(stem_ + ".out"), from);
+}
+
+std::string RunFiles::messages() const {
+    return readFrom(folder_ / wide(stem_ + ".log"), 0);
+}
+
+bool runFilesNeedAFolder() {
+    return true;
+}
+
+Id start(const fs::path& program, const RunFiles& files) {
+    const fs::path& folder = files.folder_;
+    const std::string input = files.stem_ + ".nec";
+    const std::string output = files.stem_ + ".out";
+    const std::string log = files.stem_ + ".log";
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr);

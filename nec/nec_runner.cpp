@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -21,29 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw RunError(tr("cannot write ") + path.string());
-    }
-}
-
-/// One nec2c process of ours, with its files (names within `folder`).
+/// One nec2c process of ours, with its files.
 struct Run {
     process::Id pid = 0;
-    fs::path folder;
-    std::string deck;
-    std::string output;
-    std::string log;
+    std::unique_ptr<process::RunFiles> files;
     int frequencies = 0;
     bool finished = false;
     int status = 0;
@@ -58,7 +39,7 @@ std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void start(Run& run, const fs::path& nec2c) {
-    run.pid = process::start(nec2c, run.folder, run.deck, run.output, run.log);
+    run.pid = process::start(nec2c, *run.files);
 }
 
 /// Reaps the run if it has ended; true when it has.
@@ -85,17 +66,10 @@ void stop(std::vector<Run>& runs) {
 
 /// Counts the frequencies the run has finished so far from what its output file holds.
 void countProgress(Run& run, std::chrono::steady_clock::time_point now) {
-    std::error_code error;
-    const fs::path output = run.folder / run.output;
-    const auto size = fs::file_size(output, error);
-    if (error || size <= run.readBytes) {
+    const std::string chunk = run.files->output(run.readBytes);
+    if (chunk.empty()) {
         return;
     }
-    std::ifstream in(output, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(run.readBytes));
-    std::string chunk(size - run.readBytes, '\0');
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    chunk.resize(static_cast<std::size_t>(in.gcount()));
     run.readBytes += chunk.size();
     const int before = run.counter.count();
     run.counter.add(chunk);
@@ -128,7 +102,7 @@ std::string causeOf(std::string last, int segments, int parallelRuns) {
     std::string cause = shownText(last);
     if (last.find("file name too long") != std::string::npos ||
         last.find("reading input file") != std::string::npos) {
-        cause += tr(" (of the deck lpda wrote for it into its temporary folder)");
+        cause += tr(" (of the deck lpda wrote for it)");
     } else if (last.find("memory allocation") != std::string::npos && segments > 0) {
         // The interaction matrix: a complex double for every pair of segments.
         const double matrixMiB = 16.0 * segments * segments / (1024 * 1024);
@@ -145,9 +119,9 @@ std::string causeOf(std::string last, int segments, int parallelRuns) {
 /// own messages.
 std::string failureMessage(const Run& run, int segments, int parallelRuns) {
     std::string message = "nec2c " + process::statusText(run.status);
-    std::string last = lastLineOf(readFile(run.folder / run.output));
+    std::string last = lastLineOf(run.files->output());
     if (last.empty()) {
-        last = lastLineOf(readFile(run.folder / run.log));
+        last = lastLineOf(run.files->messages());
     }
     if (!last.empty()) {
         message += ": " + causeOf(last, segments, parallelRuns);
@@ -197,7 +171,9 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
                 }
             }
             const auto now = std::chrono::steady_clock::now();
-            if (allDone || now >= nextCount) {
+            // The count serves the progress report and the silence limit: once all are done,
+            // only the report needs it.
+            if ((allDone && settings.progress) || (!allDone && now >= nextCount)) {
                 int done = 0;
                 for (auto& run : runs) {
                     countProgress(run, now);
@@ -248,7 +224,7 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
     }
     std::vector<FrequencyResult> merged;
     for (const auto& run : runs) {
-        const std::string text = readFile(run.folder / run.output);
+        const std::string text = run.files->output();
         std::vector<FrequencyResult> part;
         try {
             part = parseNecOutput(text);
@@ -277,6 +253,10 @@ void requestStop() {
 
 std::optional<fs::path> findOnPath(const std::string& name) {
     return process::findProgram(name);
+}
+
+bool filesNeedAFolder() {
+    return process::runFilesNeedAFolder();
 }
 
 PrivateFolder::PrivateFolder() : path_(process::makePrivateFolder()) {}
@@ -318,21 +298,19 @@ std::string withoutCurrentListing(const std::string& deck) {
 
 std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std::string>& comments,
                                       const RunSettings& settings) {
-    PrivateFolder folder;
+    std::optional<PrivateFolder> own;
+    const fs::path& folder = settings.folder.empty() && process::runFilesNeedAFolder()
+                                 ? own.emplace().path()
+                                 : settings.folder;
     const auto parts = splitSweeps(model.sweeps, settings.parallelRuns);
     std::vector<Run> runs(parts.size());
     for (std::size_t index = 0; index < parts.size(); ++index) {
         Run& run = runs[index];
-        const std::string stem = "part" + std::to_string(index + 1);
-        run.folder = folder.path();
-        run.deck = stem + ".nec";
-        run.output = stem + ".out";
-        run.log = stem + ".log";
+        run.files = std::make_unique<process::RunFiles>(folder, "part" + std::to_string(index + 1));
         for (const auto& sweep : parts[index]) {
             run.frequencies += sweep.points;
         }
-        writeFile(run.folder / run.deck,
-                  withoutCurrentListing(deckText(model, comments, parts[index])));
+        run.files->writeDeck(withoutCurrentListing(deckText(model, comments, parts[index])));
     }
     auto results = runAll(runs, settings.nec2c, settings, model.segmentCount());
     // nec2c prints the frequency to five digits; the sweep knows it exactly.
@@ -348,11 +326,8 @@ std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std:
 std::string runDeck(const fs::path& nec2c, const fs::path& folder, const std::string& deck,
                     std::chrono::milliseconds timeLimit) {
     std::vector<Run> runs(1);
-    runs[0].folder = folder;
-    runs[0].deck = "whole.nec";
-    runs[0].output = "whole.out";
-    runs[0].log = "whole.log";
-    writeFile(folder / runs[0].deck, withoutCurrentListing(deck));
+    runs[0].files = std::make_unique<process::RunFiles>(folder, "whole");
+    runs[0].files->writeDeck(withoutCurrentListing(deck));
     RunSettings settings;
     settings.timeLimit = timeLimit;
     settings.silenceLimit = noTimeLimit;
@@ -369,7 +344,7 @@ std::string runDeck(const fs::path& nec2c, const fs::path& folder, const std::st
         }
     }
     runAll(runs, nec2c, settings, 0);
-    return readFile(folder / runs[0].output);
+    return runs[0].files->output();
 }
 
 }  // namespace lpda::nec

@@ -37,6 +37,9 @@ class PrivateFolder {
     std::filesystem::path path_;
 };
 
+/// Whether nec2c's files are files in a folder here (RunSettings::folder), not in memory.
+bool filesNeedAFolder();
+
 /// No limit; so is any time longer than the clock holds.
 inline constexpr std::chrono::milliseconds noTimeLimit = std::chrono::milliseconds::max();
 
@@ -52,6 +55,10 @@ struct RunSettings {
     /// A run that finishes no new frequency for this long is stopped: this never stops a run
     /// that is progressing, however long it takes (silenceLimitFor scales it with the work).
     std::chrono::milliseconds silenceLimit{600'000};
+    /// Where nec2c's files are files (not on Linux, which keeps them in memory): a private
+    /// folder of the caller's for them, one simulate there at a time; empty: a new one for
+    /// each simulate.
+    std::filesystem::path folder;
     /// Called now and then with the frequencies finished so far and their total.
     std::function<void(int done, int total)> progress;
 };
@@ -66,10 +73,10 @@ void requestStop();
 std::string withoutCurrentListing(const std::string& deck);
 
 /// Writes the deck of each part of the sweeps, runs nec2c on them side by side and returns
-/// every frequency in the order of the sweeps. Each nec2c runs in the private folder with
-/// short relative file names and is killed should the thread that started it end first
-/// (Linux's parent-death signal). Throws RunError naming the cause (nec2c's own message,
-/// shown escaped) when a run fails, when the sweep exceeds the time limit or a run the
+/// every frequency in the order of the sweeps. Each nec2c gets short file names (of its files
+/// in memory, or relative ones in the private folder) and is killed should the thread that
+/// started it end first (Linux's parent-death signal). Throws RunError naming the cause (nec2c's
+/// own message, shown escaped) when a run fails, when the sweep exceeds the time limit or a run the
 /// silence limit (the runs still going are killed), or when requestStop() was called.
 std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std::string>& comments,
                                       const RunSettings& settings);

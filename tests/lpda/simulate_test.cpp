@@ -191,13 +191,14 @@ TEST(Simulate, RunsInATemporaryFolderOfALongName) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
-TEST(Simulate, RunsNec2cInItsFolderWithShortNamesOnADeckWithoutTheCurrentListing) {
+TEST(Simulate, GivesNec2cShortNamesOfADeckWithoutTheCurrentListing) {
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
     const auto copy = folder.path() / "ran.nec";
+    // nec2c refuses names of more than about 80 characters.
     const std::string path = fakeNec2cWritingBlocks(
         folder.path(), "0",
-        "case \"$2 $4\" in */*) echo \"names with folders: $2 $4\"; exit 3;; esac\n"
+        "if [ ${#2} -gt 80 ] || [ ${#4} -gt 80 ]; then echo \"long names: $2 $4\"; exit 3; fi\n"
         "[ -f \"$2\" ] || exit 4\ncp \"$2\" '" +
             copy.string() + "'\n");
     const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "1"}, &path);
@@ -401,8 +402,8 @@ TEST(Simulate, Nec2cRefusalsNameTheirCauseShownSafely) {
     const Case cases[] = {
         {"its file name limit",
          "echo 'nec2c: Input file name too long - aborting' >&2\nexit 255\n",
-         {"nec2c ended with status 255: Input file name too long (of the deck lpda wrote for it "
-          "into its temporary folder)"}},
+         {"nec2c ended with status 255: Input file name too long (of the deck lpda wrote for "
+          "it)"}},
         {"memory",
          "echo 'nec2c: A memory allocation request has failed - aborting' >&2\nexit 255\n",
          {"A memory allocation request has failed: nec2c ran out of memory; a model of 70 "

@@ -244,7 +244,7 @@ std::string withLineFeeds(std::string_view text) {
 }
 
 // The report of the sample data set, nec2c.exe beside lpda.exe: the same text as on Linux.
-TEST(WindowsLpda, SimulatesTheSampleAsTheLinuxBuildDoes) {
+TEST(WindowsLpda, SimulatesAndSearchesAsTheLinuxBuildDoes) {
     const auto installed = folderFromEnvironment("LPDA_WINE_INSTALLED");
     const auto linuxLpda = folderFromEnvironment("LPDA_LINUX_LPDA");
     if (!installed || !linuxLpda) {
@@ -252,14 +252,26 @@ TEST(WindowsLpda, SimulatesTheSampleAsTheLinuxBuildDoes) {
     }
     TempDir folder;
     std::ofstream(folder.path() / "INI.DAT", std::ios::binary) << sampleDataSet;
-    const ProgramRun onWindows =
-        run({"/usr/bin/env", "wine", (*installed / "lpda.exe").string(), "simulate", "ini"});
-    const ProgramRun onLinux = run({linuxLpda->string(), "simulate", "ini"});
-    ASSERT_TRUE(onWindows.result.started && onLinux.result.started);
-    EXPECT_EQ(onWindows.result.exitStatus, 0) << onWindows.output;
-    EXPECT_EQ(onLinux.result.exitStatus, 0) << onLinux.output;
-    EXPECT_NE(onLinux.output.find("MHz"), std::string::npos) << onLinux.output;
-    EXPECT_EQ(withLineFeeds(onWindows.output), onLinux.output);
+    // The search runs several nec2c at once, each worker's one after the other in its folder.
+    const std::vector<std::vector<std::string>> commands = {
+        {"simulate", "ini"},
+        {"optimise", "--lower", "144", "--upper", "146", "--grid", "3", "--starts", "1",
+         "--evaluations", "12", "--jobs", "4"},
+    };
+    for (const auto& command : commands) {
+        std::vector<std::string> windows = {"/usr/bin/env", "wine",
+                                            (*installed / "lpda.exe").string()};
+        std::vector<std::string> linux = {linuxLpda->string()};
+        windows.insert(windows.end(), command.begin(), command.end());
+        linux.insert(linux.end(), command.begin(), command.end());
+        const ProgramRun onWindows = run(windows);
+        const ProgramRun onLinux = run(linux);
+        ASSERT_TRUE(onWindows.result.started && onLinux.result.started) << command[0];
+        EXPECT_EQ(onWindows.result.exitStatus, 0) << onWindows.output;
+        EXPECT_EQ(onLinux.result.exitStatus, 0) << onLinux.output;
+        EXPECT_NE(onLinux.output.find("MHz"), std::string::npos) << onLinux.output;
+        EXPECT_EQ(withLineFeeds(onWindows.output), onLinux.output) << command[0];
+    }
 }
 
 }  // namespace
