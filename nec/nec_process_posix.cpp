@@ -137,6 +137,12 @@ std::string readFrom(int descriptor, std::uintmax_t from) {
 }  // namespace
 
 RunFiles::RunFiles(const fs::path& folder, const std::string& stem) : folder_(folder), stem_(stem) {
+    static const bool procMounted = access("/proc/self/fd", X_OK) == 0;
+    if (!procMounted) {
+        throw RunError(
+            tr("nec2c reaches its files in memory through /proc/self/fd, and /proc "
+               "is not mounted"));
+    }
     try {
         deck_ = memoryFile("nec2c-deck");
         output_ = memoryFile("nec2c-output");
