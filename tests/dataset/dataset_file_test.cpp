@@ -22,6 +22,7 @@
 #include "console/number_text.h"
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
+#include "tests/support/backup_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::testing {
@@ -32,6 +33,10 @@ using namespace std::string_literals;
 
 constexpr std::string_view exampleBytes = "j\r\n 144 \r\n 146 \r\n .95 \r\n .1 \r\n";
 const std::string testData = LPDA_TEST_DATA;
+
+using backups::filesIn;
+using backups::readBytes;
+using backups::writeBytes;
 
 DesignParameters exampleParameters() {
     DesignParameters parameters;
@@ -54,26 +59,8 @@ DesignParameters untouchedParameters() {
     return parameters;
 }
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string dataSetBytes(const DesignParameters& parameters) {
     return data_set_io::dataSetBytes(parameters);
-}
-
-std::set<std::string> filesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
 }
 
 /// The failure code a call throws; 0 when it returns.
@@ -649,121 +636,29 @@ TEST(DataSetBackup, LiesBesideTheNameTypedNotBesideTheFileALinkNames) {
     EXPECT_EQ(filesIn(folder.path()), (std::set<std::string>{"roof.BAK", "roof.txt", "sets"}));
 }
 
-/// A file system that gives no file a second name: the backup is a copy.
-class NoLinks : public data_set_io::FileOutput {
-  public:
-    int link(const char*, const char*) override {
-        errno = EPERM;
-        return -1;
-    }
-};
-
-/// Stores over content the writer never read, so that it makes a backup of `diskName`.
-void storeOverUnreadContent(const std::string& diskName, data_set_io::FileOutput& output) {
-    writeBytes(diskName, "an earlier data set\r\n");
-    data_set_io::replaceFile(diskName, exampleBytes, output);
-}
+using backups::NoLinks;
 
 TEST(DataSetBackup, ReplacesOnlyAnEarlierBackupOfTheSameDataSetMadeInThePlace) {
-    const std::string userBytes = "the user's own file\r\n";
-    struct Case {
-        const char* what;
-        std::function<void(data_set_io::FileOutput&)> before;  // what lies beside INI.DAT
-        bool withoutLinks;   // the file system gives no second names
-        const char* backup;  // where the old INI.DAT goes
-    };
-    const std::vector<Case> cases = {
-        {"an earlier backup", [](auto& output) { storeOverUnreadContent("INI.DAT", output); },
-         false, "INI.BAK"},
-        {"an earlier backup made as a copy",
-         [](auto& output) { storeOverUnreadContent("INI.DAT", output); }, true, "INI.BAK"},
-        {"a file of the user's", [&](auto&) { writeBytes("INI.BAK", userBytes); }, false,
-         "INI.BA1"},
-        {"a file of the user's, no second names", [&](auto&) { writeBytes("INI.BAK", userBytes); },
-         true, "INI.BA1"},
-        {"an earlier backup the user wrote into since",
-         [&](auto& output) {
-             storeOverUnreadContent("INI.DAT", output);
-             // Another length: a time of change alone may not tell on a coarse clock.
-             writeBytes("INI.BAK", "the user's notes in the backup\r\n");
-         },
-         false, "INI.BA1"},
-        {"an earlier backup the user write-protected",
-         [](auto& output) {
-             storeOverUnreadContent("INI.DAT", output);
-             ::chmod("INI.BAK", 0444);
-         },
-         false, "INI.BA1"},
-        {"the backup of another data set, renamed",
-         [](auto& output) {
-             storeOverUnreadContent("OTHER.DAT", output);
-             fs::rename("OTHER.BAK", "INI.BAK");
-         },
-         false, "INI.BA1"},
-        {"a backup of INI.DAT made in another folder, moved here",
-         [](auto& output) {
-             fs::create_directory("elsewhere");
-             storeOverUnreadContent("elsewhere/INI.DAT", output);
-             fs::rename("elsewhere/INI.BAK", "INI.BAK");
-         },
-         false, "INI.BA1"},
+    std::vector<backups::Case> cases = backups::everySystemsCases(std::string(exampleBytes));
+    const std::vector<backups::Case> linuxCases = {
+        {"a file of the user's, no second names",
+         [](auto&) { writeBytes("INI.BAK", backups::userBytes); }, true, "INI.BA1"},
         {"a link to a file of the user's",
-         [&](auto&) {
-             writeBytes("notes.txt", userBytes);
+         [](auto&) {
+             writeBytes("notes.txt", backups::userBytes);
              fs::create_symlink("notes.txt", "INI.BAK");
          },
          false, "INI.BA1"},
-        {"a folder", [](auto&) { fs::create_directory("INI.BAK"); }, false, "INI.BA1"},
         {"a file of the user's and an earlier backup beside it",
-         [&](auto& output) {
-             writeBytes("INI.BAK", userBytes);
-             storeOverUnreadContent("INI.DAT", output);  // as INI.BA1
+         [](auto& output) {
+             writeBytes("INI.BAK", backups::userBytes);
+             backups::storeOverUnreadContent("INI.DAT", exampleBytes, output);  // as INI.BA1
          },
          false, "INI.BA1"},
-        {"two files of the user's",
-         [&](auto&) {
-             writeBytes("INI.BAK", userBytes);
-             writeBytes("INI.BA1", userBytes);
-         },
-         false, "INI.BA2"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir folder;
-        NoLinks noLinks;
-        data_set_io::FileOutput links;
-        data_set_io::FileOutput& output = c.withoutLinks ? noLinks : links;
-        ::testing::internal::CaptureStderr();
-        c.before(output);
-        ::testing::internal::GetCapturedStderr();
-        std::map<std::string, std::string> kept;  // the files the backup must leave alone
-        for (const std::string& name : filesIn(folder.path())) {
-            if (name != c.backup && name != "INI.DAT" && fs::is_regular_file(name)) {
-                kept[name] = readBytes(name);
-            }
-        }
-
-        // Over the writer's own INI.DAT in place: a length of its own makes it new content.
-        const std::string oldBytes = "n\r\n 50 \r\n 54 \r\n .9 \r\n .15 \r\n";
-        writeBytes("INI.DAT", oldBytes);
-        ::testing::internal::CaptureStderr();
-        data_set_io::replaceFile("INI.DAT", exampleBytes, output);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-
-        EXPECT_EQ(readBytes("INI.DAT"), exampleBytes);
-        EXPECT_EQ(readBytes(c.backup), oldBytes);
-        for (const auto& [name, bytes] : kept) {
-            EXPECT_EQ(readBytes(name), bytes) << name;
-        }
-        if (std::string_view(c.backup) == "INI.BAK") {
-            EXPECT_EQ(said, "");
-        } else {
-            EXPECT_EQ(said,
-                      "lpdacalc: INI.BAK is not a backup of INI.DAT made here and stays as "
-                      "it is; the old INI.DAT is kept as " +
-                          std::string(c.backup) + "\n");
-        }
-        ::chmod("INI.BAK", 0644);
+    cases.insert(cases.end(), linuxCases.begin(), linuxCases.end());
+    for (const auto& c : cases) {
+        backups::checkCase(c, exampleBytes, false);
     }
 }
 

@@ -110,30 +110,8 @@ class Lpdacalc : public ::testing::Test {
     /// (so it is not caught half drawn); fails with the last picture's text otherwise.
     ScreenReader awaitScreen(const std::string& window, std::string_view what,
                              const ScreenTest& ready) {
-        const auto giveUp = std::chrono::steady_clock::now() + screenPatience;
-        std::optional<IndexedScreen> candidate;
-        std::string lastDump = "(no picture taken)";
-        for (;;) {
-            checkStillRunning(what);
-            if (auto shot = desktop_.shoot(window)) {
-                ScreenReader screen(shot->view());
-                lastDump = screen.dump();
-                if (!ready(screen)) {
-                    candidate.reset();
-                } else if (candidate && *candidate == *shot) {
-                    return screen;
-                } else {
-                    candidate = std::move(shot);
-                }
-            }
-            if (std::chrono::steady_clock::now() >= giveUp) {
-                throw E2eError("no screen with " + std::string(what) +
-                               " appeared; the last one read:\n" + lastDump);
-            }
-            if (!candidate) {
-                std::this_thread::sleep_for(100ms);
-            }
-        }
+        return desktop_.awaitSteadyScreen(
+            window, what, ready, [&] { checkStillRunning(what); }, screenPatience, 100ms);
     }
 
     ScreenReader awaitScreen(std::string_view what, const ScreenTest& ready) {

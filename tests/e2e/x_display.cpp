@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "platform/child_process.h"
 #include "tests/e2e/running_program.h"
@@ -196,6 +197,37 @@ std::optional<IndexedScreen> Desktop::shoot(const std::string& window) const {
         return std::nullopt;
     }
     return indexedScreenFromPng(file);
+}
+
+testing::ScreenReader Desktop::awaitSteadyScreen(
+    const std::string& window, std::string_view what,
+    const std::function<bool(const testing::ScreenReader&)>& ready,
+    const std::function<void()>& stillRunning, std::chrono::steady_clock::duration patience,
+    std::chrono::milliseconds pause) const {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    std::optional<IndexedScreen> candidate;
+    std::string lastDump = "(no picture taken)";
+    for (;;) {
+        stillRunning();
+        if (auto shot = shoot(window)) {
+            testing::ScreenReader screen(shot->view());
+            lastDump = screen.dump();
+            if (!ready(screen)) {
+                candidate.reset();
+            } else if (candidate && *candidate == *shot) {
+                return screen;
+            } else {
+                candidate = std::move(shot);
+            }
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            throw E2eError("no screen with " + std::string(what) +
+                           " appeared; the last one read:\n" + lastDump);
+        }
+        if (!candidate) {
+            std::this_thread::sleep_for(pause);
+        }
+    }
 }
 
 }  // namespace lpda::e2e

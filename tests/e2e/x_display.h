@@ -5,14 +5,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/device.h"
+#include "tests/support/screen_reader.h"
 
 namespace lpda::e2e {
 
@@ -52,6 +55,15 @@ class Desktop {
     std::string describeWindows(std::string_view name) const;
     /// The window's picture now; nothing when it cannot be taken (the window has gone).
     std::optional<IndexedScreen> shoot(const std::string& window) const;
+    /// Pictures of the window until one passes `ready` and the next is the same (so that it
+    /// is not caught half drawn), `stillRunning` called before each (it throws when the
+    /// program has gone) and `pause` between them while none passes; throws E2eError with the
+    /// last picture's text once `patience` has passed.
+    testing::ScreenReader awaitSteadyScreen(
+        const std::string& window, std::string_view what,
+        const std::function<bool(const testing::ScreenReader&)>& ready,
+        const std::function<void()>& stillRunning, std::chrono::steady_clock::duration patience,
+        std::chrono::milliseconds pause) const;
 
   private:
     std::filesystem::path scratch_;

@@ -22,6 +22,7 @@
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "design/design_records.h"
+#include "tests/support/backup_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda {
@@ -29,17 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using lpda::testing::TempDir;
+using lpda::testing::backups::filesIn;
+using lpda::testing::backups::readBytes;
+using lpda::testing::backups::writeBytes;
 
 const std::string lpdashell = std::string(LPDA_BIN_DIR) + "/lpdashell.exe";
-
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 struct ChildRun {
     ChildResult result;
@@ -135,36 +130,17 @@ TEST(WindowsFiles, RenamesReplaceOrRefuseAndNewFilesAreExclusive) {
     writeBytes("new", "new");
     writeBytes("other", "other");
     ASSERT_EQ(replaceByRename("new", "old"), 0);
-    EXPECT_EQ(fileBytes("old"), "new");
+    EXPECT_EQ(readBytes("old"), "new");
     EXPECT_FALSE(nameIsTaken("new"));
 
     EXPECT_EQ(renameWithoutReplacing("other", "old"), -1);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(fileBytes("old"), "new");
+    EXPECT_EQ(readBytes("old"), "new");
 
     EXPECT_LT(createNewFile("old"), 0);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(removeFile("other"), 0);
     EXPECT_FALSE(nameIsTaken("other"));
-}
-
-TEST(WindowsDataSet, ASaveOverContentNeverReadKeepsTheOldFileAsBak) {
-    TempDir folder;
-    writeBytes("INI.DAT", "n\r\n 1 \r\n 2 \r\n .9 \r\n .1 \r\n");
-    DesignParameters parameters;
-    parameters.dualBand = "n";
-    parameters.lowerMHz = 144;
-    parameters.upperMHz = 146;
-    parameters.shorteningFactor = 0.95f;
-    parameters.spacingFactor = 0.1805f;
-    writeDataSet("INI.dat", parameters);
-    EXPECT_EQ(fileBytes("INI.DAT"), "n\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n");
-    EXPECT_EQ(fileBytes("INI.BAK"), "n\r\n 1 \r\n 2 \r\n .9 \r\n .1 \r\n");
-
-    DesignParameters read;
-    readDataSet("ini.dat", read);
-    EXPECT_EQ(read.lowerMHz, 144);
-    EXPECT_EQ(read.spacingFactor, 0.1805f);
 }
 
 const std::string exampleBytes = "n\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n";
@@ -179,12 +155,17 @@ DesignParameters exampleParameters() {
     return parameters;
 }
 
-std::set<std::string> filesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
+TEST(WindowsDataSet, ASaveOverContentNeverReadKeepsTheOldFileAsBak) {
+    TempDir folder;
+    writeBytes("INI.DAT", "n\r\n 1 \r\n 2 \r\n .9 \r\n .1 \r\n");
+    writeDataSet("INI.dat", exampleParameters());
+    EXPECT_EQ(readBytes("INI.DAT"), "n\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n");
+    EXPECT_EQ(readBytes("INI.BAK"), "n\r\n 1 \r\n 2 \r\n .9 \r\n .1 \r\n");
+
+    DesignParameters read;
+    readDataSet("ini.dat", read);
+    EXPECT_EQ(read.lowerMHz, 144);
+    EXPECT_EQ(read.spacingFactor, 0.1805f);
 }
 
 TEST(WindowsDataSet, OnlyContentThisRunDidNotReadWholeIsKeptBeforeTheFirstReplace) {
@@ -222,126 +203,20 @@ TEST(WindowsDataSet, OnlyContentThisRunDidNotReadWholeIsKeptBeforeTheFirstReplac
         DesignParameters changed = exampleParameters();
         changed.lowerMHz = 50;
         writeDataSet("INI.dat", changed);
-        EXPECT_EQ(fileBytes("INI.DAT"), data_set_io::dataSetBytes(changed));
+        EXPECT_EQ(readBytes("INI.DAT"), data_set_io::dataSetBytes(changed));
         EXPECT_EQ(filesIn(folder.path()), c.files);
         if (c.files.count("INI.BAK") != 0) {
-            EXPECT_EQ(fileBytes("INI.BAK"), c.oldBytes);
+            EXPECT_EQ(readBytes("INI.BAK"), c.oldBytes);
         }
     }
-}
-
-/// A file system that gives no file a second name: the backup is a copy.
-class NoLinks : public data_set_io::FileOutput {
-  public:
-    int link(const char*, const char*) override {
-        errno = EPERM;
-        return -1;
-    }
-};
-
-/// Stores over content the writer never read, so that it makes a backup of `diskName`.
-void storeOverUnreadContent(const std::string& diskName, data_set_io::FileOutput& output) {
-    writeBytes(diskName, "an earlier data set\r\n");
-    data_set_io::replaceFile(diskName, exampleBytes, output);
 }
 
 // The mark of a backup is the program's own record, not a file beside it: only a backup of
-// this data set made in this folder, unchanged and writable, is replaced.
+// this data set made in this folder, unchanged and writable, is replaced, and the folder gains
+// nothing but the backup.
 TEST(WindowsDataSet, ReplacesOnlyAnEarlierBackupOfTheSameDataSetMadeInThePlace) {
-    const std::string userBytes = "the user's own file\r\n";
-    struct Case {
-        const char* what;
-        std::function<void(data_set_io::FileOutput&)> before;  // what lies beside INI.DAT
-        bool withoutLinks;   // the file system gives no second names
-        const char* backup;  // where the old INI.DAT goes
-    };
-    const std::vector<Case> cases = {
-        {"an earlier backup", [](auto& output) { storeOverUnreadContent("INI.DAT", output); },
-         false, "INI.BAK"},
-        {"an earlier backup made as a copy",
-         [](auto& output) { storeOverUnreadContent("INI.DAT", output); }, true, "INI.BAK"},
-        {"a file of the user's", [&](auto&) { writeBytes("INI.BAK", userBytes); }, false,
-         "INI.BA1"},
-        {"an earlier backup the user wrote into since",
-         [&](auto& output) {
-             storeOverUnreadContent("INI.DAT", output);
-             writeBytes("INI.BAK", "the user's notes in the backup\r\n");
-         },
-         false, "INI.BA1"},
-        {"an earlier backup the user made read-only",
-         [](auto& output) {
-             storeOverUnreadContent("INI.DAT", output);
-             fs::permissions(
-                 "INI.BAK",
-                 fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                 fs::perm_options::remove);
-         },
-         false, "INI.BA1"},
-        {"the backup of another data set, renamed",
-         [](auto& output) {
-             storeOverUnreadContent("OTHER.DAT", output);
-             fs::rename("OTHER.BAK", "INI.BAK");
-         },
-         false, "INI.BA1"},
-        {"a backup of INI.DAT made in another folder, moved here",
-         [](auto& output) {
-             fs::create_directory("elsewhere");
-             storeOverUnreadContent("elsewhere/INI.DAT", output);
-             fs::rename("elsewhere/INI.BAK", "INI.BAK");
-         },
-         false, "INI.BA1"},
-        {"a folder", [](auto&) { fs::create_directory("INI.BAK"); }, false, "INI.BA1"},
-        {"two files of the user's",
-         [&](auto&) {
-             writeBytes("INI.BAK", userBytes);
-             writeBytes("INI.BA1", userBytes);
-         },
-         false, "INI.BA2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir folder;
-        NoLinks noLinks;
-        data_set_io::FileOutput links;
-        data_set_io::FileOutput& output = c.withoutLinks ? noLinks : links;
-        ::testing::internal::CaptureStderr();
-        c.before(output);
-        ::testing::internal::GetCapturedStderr();
-        std::map<std::string, std::string> kept;  // the files the backup must leave alone
-        for (const std::string& name : filesIn(folder.path())) {
-            if (name != c.backup && name != "INI.DAT" && fs::is_regular_file(name)) {
-                kept[name] = fileBytes(name);
-            }
-        }
-        const std::set<std::string> before = filesIn(folder.path());
-
-        // Over the writer's own INI.DAT in place: a length of its own makes it new content.
-        const std::string oldBytes = "n\r\n 50 \r\n 54 \r\n .9 \r\n .15 \r\n";
-        writeBytes("INI.DAT", oldBytes);
-        ::testing::internal::CaptureStderr();
-        data_set_io::replaceFile("INI.DAT", exampleBytes, output);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-
-        EXPECT_EQ(fileBytes("INI.DAT"), exampleBytes);
-        EXPECT_EQ(fileBytes(c.backup), oldBytes);
-        for (const auto& [name, bytes] : kept) {
-            EXPECT_EQ(fileBytes(name), bytes) << name;
-        }
-        // Nothing but the backup is new in the folder: the marks are kept elsewhere.
-        std::set<std::string> expected = before;
-        expected.insert(c.backup);
-        expected.insert("INI.DAT");
-        EXPECT_EQ(filesIn(folder.path()), expected);
-        if (std::string_view(c.backup) == "INI.BAK") {
-            EXPECT_EQ(said, "");
-        } else {
-            EXPECT_EQ(said,
-                      "lpdacalc: INI.BAK is not a backup of INI.DAT made here and stays as "
-                      "it is; the old INI.DAT is kept as " +
-                          std::string(c.backup) + "\n");
-        }
-        std::error_code ignored;
-        fs::permissions("INI.BAK", fs::perms::owner_write, fs::perm_options::add, ignored);
+    for (const auto& c : lpda::testing::backups::everySystemsCases(exampleBytes)) {
+        lpda::testing::backups::checkCase(c, exampleBytes, true);
     }
 }
 

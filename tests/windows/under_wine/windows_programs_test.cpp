@@ -96,30 +96,8 @@ class WindowsLpdacalc : public ::testing::Test {
 
     /// Pictures of the window until one passes `ready` and the next is the same.
     ScreenReader awaitScreen(std::string_view what, const ScreenTest& ready) {
-        const auto giveUp = std::chrono::steady_clock::now() + screenPatience;
-        std::optional<IndexedScreen> candidate;
-        std::string lastDump = "(no picture taken)";
-        for (;;) {
-            checkStillRunning(what);
-            if (auto shot = desktop_.shoot(window_)) {
-                ScreenReader screen(shot->view());
-                lastDump = screen.dump();
-                if (!ready(screen)) {
-                    candidate.reset();
-                } else if (candidate && *candidate == *shot) {
-                    return screen;
-                } else {
-                    candidate = std::move(shot);
-                }
-            }
-            if (std::chrono::steady_clock::now() >= giveUp) {
-                throw E2eError("no screen with " + std::string(what) +
-                               " appeared; the last one read:\n" + lastDump);
-            }
-            if (!candidate) {
-                std::this_thread::sleep_for(200ms);
-            }
-        }
+        return desktop_.awaitSteadyScreen(
+            window_, what, ready, [&] { checkStillRunning(what); }, screenPatience, 200ms);
     }
 
     void checkStillRunning(std::string_view awaited) {
