@@ -77,8 +77,7 @@ inline std::vector<Case> everySystemsCases(std::string newBytes) {
     return {
         {"an earlier backup", earlier("INI.DAT"), false, "INI.BAK"},
         {"an earlier backup made as a copy", earlier("INI.DAT"), true, "INI.BAK"},
-        {"a file of the user's", [](auto&) { writeBytes("INI.BAK", userBytes); }, false,
-         "INI.BA1"},
+        {"a file of the user's", [](auto&) { writeBytes("INI.BAK", userBytes); }, false, "INI.BA1"},
         {"an earlier backup the user wrote into since",
          [earlier](auto& output) {
              earlier("INI.DAT")(output);
