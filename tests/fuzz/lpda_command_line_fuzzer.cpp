@@ -27,7 +27,7 @@
 // The program itself, its main() renamed so that libFuzzer's stands: the target calls what
 // main() calls before it closes standard output, which it may do once only.
 #define main lpdaMain
-#include "lpda/main.cpp"
+#include "lpda/command/main.cpp"
 #undef main
 
 namespace {

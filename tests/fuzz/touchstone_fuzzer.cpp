@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lpda/touchstone.h"
+#include "lpda/evaluation/touchstone.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

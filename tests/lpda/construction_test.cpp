@@ -1,6 +1,6 @@
 // A builder's antenna: the booms that make the feeder line, the tube each element half is cut
 // to, the element taper and the feed impedance, in the model and in lpda's tables.
-#include "lpda/construction.h"
+#include "lpda/antenna/construction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "lpda/design_input.h"
+#include "lpda/antenna/design_input.h"
 #include "nec/boom_line.h"
 #include "nec/nec_model.h"
 #include "tests/lpda/lpda_program.h"

@@ -1,6 +1,6 @@
 // The fine sweep: a fake evaluator with a narrow spike the regular grid skips, and the real
 // nec2c on the wide 54-216 MHz design whose narrow resonances the default grid misses.
-#include "lpda/fine_sweep.h"
+#include "lpda/evaluation/fine_sweep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "lpda/design_input.h"
+#include "lpda/antenna/design_input.h"
 #include "nec/nec_model.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"

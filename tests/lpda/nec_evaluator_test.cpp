@@ -1,6 +1,6 @@
 // How the search's evaluator shares a batch among the nec2c runs, and that the sharing never
 // changes a design's figures.
-#include "lpda/nec_evaluator.h"
+#include "lpda/evaluation/nec_evaluator.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <charconv>
 #include <sstream>
 
-#include "lpda/design_input.h"
-#include "lpda/simulation.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/evaluation/simulation.h"
 #include "nec/nec_model.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lpda/design_input.h"
-#include "lpda/plot.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/output/plot.h"
 #include "tests/faults/small_disk.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"

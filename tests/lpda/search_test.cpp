@@ -1,5 +1,5 @@
 // The search behind its seam: a fake evaluator with a known optimum and known constraints.
-#include "lpda/search.h"
+#include "lpda/evaluation/search.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

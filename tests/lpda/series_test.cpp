@@ -1,14 +1,14 @@
 // The carrel series against hand-computed designs, and what it refuses; the classic series
 // is lpdacalc's and is checked by the table tests.
-#include "lpda/series.h"
+#include "lpda/antenna/series.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "lpda/design_input.h"
-#include "lpda/table.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/antenna/table.h"
 #include "tests/lpda/lpda_program.h"
 
 namespace lpda::testing {

@@ -1,6 +1,6 @@
 // lpda sheet read back as a builder would: its text by pdftotext, its drawing by pdftoppm, its
 // pages by pdfinfo (Debian's poppler-utils).
-#include "lpda/sheet.h"
+#include "lpda/output/sheet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <regex>
 
-#include "lpda/design_input.h"
+#include "lpda/antenna/design_input.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"

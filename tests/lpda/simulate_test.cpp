@@ -15,10 +15,10 @@
 #include <memory>
 #include <thread>
 
-#include "lpda/design_input.h"
-#include "lpda/plot.h"
-#include "lpda/run_control.h"
-#include "lpda/simulation.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/evaluation/run_control.h"
+#include "lpda/evaluation/simulation.h"
+#include "lpda/output/plot.h"
 #include "nec/nec_output.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"

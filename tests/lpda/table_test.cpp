@@ -1,6 +1,6 @@
 // lpda table: the result screen's numbers as a table, a cut list and JSON, and every way a
 // design can fail to be read or computed.
-#include "lpda/table.h"
+#include "lpda/antenna/table.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "lpda/design_input.h"
+#include "lpda/antenna/design_input.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // Touchstone 1.1 one-port files: what lpda writes reads back, a VNA's file reads in every
 // unit and format, a broken one is refused at its line, and the measured points stand beside
 // the simulated ones.
-#include "lpda/touchstone.h"
+#include "lpda/evaluation/touchstone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

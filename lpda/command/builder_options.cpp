@@ -1,0 +1,137 @@
+#include "lpda/command/builder_options.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "console/translation.h"
+
+namespace lpda::cli {
+
+namespace {
+
+/// A length of 0 mm or more, finite.
+CLI::Validator millimetresOrZero() {
+    return CLI::Validator(
+        [](std::string& text) {
+            double value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+                value < 0) {
+                return std::string(tr("must be a length of 0 mm or more, not ") + text);
+            }
+            return std::string();
+        },
+        "");
+}
+
+}  // namespace
+
+void BuilderArguments::addFeed(CLI::App* command) {
+    feedOption = command
+                     ->add_option("--feed-ohm", feedOhm,
+                                  tr("impedance at the feed point that the default feeder aims at "
+                                     "(default 50; 200 for a 4:1 balun); --z0 defaults to it"))
+                     ->type_name("R");
+}
+
+void BuilderArguments::addBoom(CLI::App* command) {
+    boomOption =
+        command
+            ->add_option("--boom", boom,
+                         tr("the booms, round:DIAMETER_MM or square:SIDE_MM: the centre "
+                            "spacing that makes the feeder line, and the cut list's faces"))
+            ->type_name("round:D|square:W")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return nec::boomFromText(text)
+                               ? std::string()
+                               : tr("give round:DIAMETER_MM or square:SIDE_MM, not ") + text;
+                },
+                ""));
+}
+
+void BuilderArguments::addTaper(CLI::App* command) {
+    command->add_flag("--taper", taper,
+                      tr("element diameters in proportion to the lengths (tau per element) from "
+                         "element 1's --diameter"));
+}
+
+void BuilderArguments::addMount(CLI::App* command) {
+    mountOption = command
+                      ->add_option("--mount", mount,
+                                   tr("how the elements sit on the booms: insulated, or bonded "
+                                      "through a metal boom; gives the tube each half is cut to"))
+                      ->type_name("insulated|bonded")
+                      ->check(CLI::IsMember({"insulated", "bonded"}))
+                      ->needs(boomOption);
+    command
+        ->add_option("--clamp-mm", clampMm,
+                     tr("of each tube, the length held in its clamp (or in the boom); default 0"))
+        ->type_name("L")
+        ->check(millimetresOrZero())
+        ->needs(mountOption);
+}
+
+std::optional<nec::Boom> BuilderArguments::boomGiven() const {
+    if (boomOption == nullptr || boomOption->count() == 0) {
+        return std::nullopt;
+    }
+    return nec::boomFromText(boom);
+}
+
+std::optional<Mounting> BuilderArguments::mounting() const {
+    const auto boomNow = boomGiven();
+    if (mountOption == nullptr || mountOption->count() == 0 || !boomNow) {
+        return std::nullopt;
+    }
+    return Mounting{*boomNow, mount == "bonded" ? Mount::bonded : Mount::insulated, clampMm};
+}
+
+void BuilderArguments::applyTo(nec::ModelOptions& options) const {
+    if (feedOption != nullptr && feedOption->count() > 0) {
+        options.feedOhm = feedOhm;
+    }
+    options.boom = boomGiven();
+    options.taper = taper;
+}
+
+CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
+                              std::optional<double> diameterMm) {
+    CutListOptions options;
+    options.mounting = builder.mounting();
+    if (builder.taper || diameterMm) {
+        const double first = diameterMm.value_or(
+            nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
+        if (!(first > 0) || !std::isfinite(first)) {
+            throw std::runtime_error(tr("the element diameter must be positive, not ") +
+                                     nec::numberText(first) + " mm");
+        }
+        options.diametersMm = builder.taper
+                                  ? nec::taperedDiametersMm(first, design.result)
+                                  : std::vector<double>(design.result.elementCount, first);
+        options.diameterNote =
+            std::string(builder.taper ? tr("in proportion to the lengths from element 1's ")
+                                      : tr("on every element ")) +
+            nec::numberText(first) + " mm" +
+            (diameterMm ? tr(" (given)") : tr(" (default: 5 mm x sqrt(centre wavelength / 1 m))"));
+    }
+    return options;
+}
+
+std::string modelCutList(const Design& design, const nec::Model& model,
+                         const BuilderArguments& builder) {
+    CutListOptions options;
+    options.mounting = builder.mounting();
+    if (!options.mounting) {
+        return "";
+    }
+    if (model.tapered) {
+        for (const auto& element : model.elements) {
+            options.diametersMm.push_back(element.diameterMm);
+        }
+    }
+    return tr("cut list\n") + cutListText(design, options);
+}
+
+}  // namespace lpda::cli

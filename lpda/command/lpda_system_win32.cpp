@@ -1,0 +1,78 @@
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "lpda/command/lpda_system.h"
+#include "lpda/evaluation/run_control.h"
+#include "nec/nec_runner.h"
+
+namespace lpda::cli {
+namespace {
+
+double seconds(const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                               time.dwLowDateTime) /
+           1e7;
+}
+
+std::atomic<bool> interruptedByConsole{false};
+
+BOOL WINAPI onConsoleEvent(DWORD) {
+    interruptedByConsole.store(true);
+    nec::requestStop();
+    return TRUE;
+}
+
+/// A console's event stops a run as SIGINT does elsewhere: 128 + 2.
+int interrupted() {
+    std::fprintf(stderr, "lpda: interrupted (SIGINT)\n");
+    return 128 + SIGINT;
+}
+
+/// The handler for the time of a run.
+class CaughtConsoleEvents {
+  public:
+    CaughtConsoleEvents() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+    ~CaughtConsoleEvents() { SetConsoleCtrlHandler(onConsoleEvent, FALSE); }
+    CaughtConsoleEvents(const CaughtConsoleEvents&) = delete;
+    CaughtConsoleEvents& operator=(const CaughtConsoleEvents&) = delete;
+};
+
+}  // namespace
+
+bool standardErrorIsTerminal() {
+    return ::_isatty(::_fileno(stderr)) != 0;
+}
+
+double cpuSecondsOfSelf() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    return seconds(kernel) + seconds(user);
+}
+
+double cpuSecondsOfChildren() {
+    // Windows keeps no sum of ended children's times.
+    return 0;
+}
+
+int runStoppable(const std::function<int()>& body) {
+    CaughtConsoleEvents caught;
+    int status = 0;
+    try {
+        status = body();
+    } catch (...) {
+        if (interruptedByConsole.load()) {
+            return interrupted();
+        }
+        throw;
+    }
+    return interruptedByConsole.load() ? interrupted() : status;
+}
+
+}  // namespace lpda::cli

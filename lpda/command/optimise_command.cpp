@@ -1,0 +1,592 @@
+#include "lpda/command/optimise_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "console/cp437.h"
+#include "console/failure.h"
+#include "console/number_text.h"
+#include "console/replace_file.h"
+#include "console/translation.h"
+#include "dataset/data_set_file.h"
+#include "dataset/data_set_file_io.h"
+#include "lpda/antenna/table.h"
+#include "lpda/command/lpda_system.h"
+#include "lpda/evaluation/nec_evaluator.h"
+#include "lpda/evaluation/simulation.h"
+#include "lpda/output/search_map.h"
+
+namespace lpda::cli {
+
+namespace {
+
+constexpr int fineChecks = 10;  // the best designs of the search tried on the fine sweep
+
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value)) {
+        return value > 0 ? "inf" : value < 0 ? "-inf" : "nan";
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
+double number(const std::string& text, const std::string& option) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+        throw UsageError(option + " " + text + tr(": not a number (VALUE or MIN:MAX)"));
+    }
+    return value;
+}
+
+double wavelengthCm(double frequencyMHz) {
+    return nec::speedOfLightMps / (frequencyMHz * 1e6) * 100;
+}
+
+std::string boundsText(const Bounds& bounds, int decimals) {
+    return bounds.fixed() ? fixed(bounds.low, decimals) + tr(" (fixed)")
+                          : fixed(bounds.low, decimals) + tr(" to ") + fixed(bounds.high, decimals);
+}
+
+/// A label of the report, its value at the 15th column.
+std::string reportLabel(const std::string& label) {
+    const std::size_t columns = columnsOf(label);
+    return "  " + label + std::string(columns < 12 ? 12 - columns : 1, ' ');
+}
+
+std::string candidateText(const Candidate& candidate) {
+    return tr("series ") + seriesName(candidate.series) + ", tau " + fixed(candidate.tau, 4) +
+           ", sigma " + fixed(candidate.sigma, 4) + tr(", feeder ") +
+           fixed(candidate.feederOhm, 1) + tr(" ohm, stub ") + fixed(candidate.stubCm, 1) + " cm";
+}
+
+std::string figuresText(const Figures& figures, double referenceOhm) {
+    if (!figures.built) {
+        return tr("no design: ") + figures.whyNot;
+    }
+    return tr("worst forward gain ") + fixed(figures.worstGainDbi, 2) + " dBi (" +
+           fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + tr(" dBd), best ") +
+           fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
+           tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
+           fixed(figures.minFrontToBackDb, 1) + tr(" dB; boom ") + fixed(figures.boomCm, 1) +
+           " cm; " + std::to_string(figures.elements) + tr(" elements");
+}
+
+std::string goalText(const Goal& goal, double referenceOhm) {
+    std::string text = goal.kind == GoalKind::flat
+                           ? tr("the least spread of the forward gain over the band")
+                           : tr("the highest worst-case forward gain over the band");
+    text += tr(", under SWR <= ") + fixed(goal.maxSwr, 2) + tr(" against ") +
+            fixed(referenceOhm, 1) + tr(" ohm and F/B >= ") + fixed(goal.minFrontToBackDb, 1) +
+            " dB";
+    if (goal.maxBoomCm) {
+        text += tr(", boom <= ") + fixed(*goal.maxBoomCm, 1) + " cm";
+    }
+    if (goal.maxElements) {
+        text += tr(", at most ") + std::to_string(*goal.maxElements) + tr(" elements");
+    }
+    return text;
+}
+
+/// A progress bar on standard error while the search runs on a terminal.
+class SearchProgress {
+  public:
+    explicit SearchProgress(bool shown) : shown_(shown) {}
+    ~SearchProgress() { finish(); }
+
+    void update(int done, int planned, double best) {
+        if (!shown_) {
+            return;
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const int total = std::max(planned, done);
+        constexpr int width = 30;
+        const int filled = total > 0 ? done * width / total : width;
+        const double left = done > 0 ? elapsed / done * (total - done) : 0;
+        std::fprintf(stderr, "\r[%s%s] %d/%d %s %s, %s %.0f %s   ",
+                     std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
+                     done, total, tr("designs, best").c_str(),
+                     std::isnan(best) ? tr("none yet").c_str() : (fixed(best, 2)).c_str(),
+                     tr("about").c_str(), left, tr("s left").c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    void finish() {
+        if (drawn_) {
+            std::fprintf(stderr, "\r%*s\r", 100, "");
+            std::fflush(stderr);
+            drawn_ = false;
+        }
+    }
+
+  private:
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+void writeFile(const std::string& file, const std::string& text) {
+    // As every file lpda writes: a new file renamed into place, never through a link.
+    const std::string problem = replaceFile(file, ".lpda-", [&text](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                   ? std::string()
+                   : std::string(std::strerror(errno));
+    });
+    if (!problem.empty()) {
+        throw std::runtime_error(problem);
+    }
+}
+
+MapPoint pointOf(const Evaluated& evaluated) {
+    return {evaluated.candidate.tau, evaluated.candidate.sigma, evaluated.figures.built,
+            evaluated.violation == 0, evaluated.figures.worstGainDbi};
+}
+
+nlohmann::json candidateJson(const Candidate& candidate) {
+    return {{"series", seriesName(candidate.series)},
+            {"tau", candidate.tau},
+            {"sigma", candidate.sigma},
+            {"feeder_ohm", candidate.feederOhm},
+            {"stub_cm", candidate.stubCm}};
+}
+
+nlohmann::json figuresJson(const Figures& figures) {
+    if (!figures.built) {
+        return {{"built", false}, {"why_not", figures.whyNot}};
+    }
+    return {{"built", true},
+            {"worst_gain_dbi", figures.worstGainDbi},
+            {"best_gain_dbi", figures.bestGainDbi},
+            {"max_swr", figures.maxSwr},
+            {"min_front_to_back_db", figures.minFrontToBackDb},
+            {"boom_cm", figures.boomCm},
+            {"elements", figures.elements}};
+}
+
+nlohmann::json boundsJson(const Bounds& bounds) {
+    return {{"low", bounds.low}, {"high", bounds.high}};
+}
+
+}  // namespace
+
+Bounds boundsFrom(const std::string& text, const std::string& option) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        const double value = number(text, option);
+        return {value, value};
+    }
+    return {number(text.substr(0, colon), option), number(text.substr(colon + 1), option)};
+}
+
+int runOptimise(const OptimiseOptions& options) {
+    // JSON holds its texts in English whatever the locale.
+    std::optional<EnglishOnly> english;
+    if (options.json) {
+        english.emplace();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const Band band = bandFor(options.band);
+    std::vector<std::string> notes;
+    if (band.dual) {
+        notes.push_back(band.diskName +
+                        tr(" asks for a dual band: the search works on its lower band alone"));
+    }
+
+    SearchSpace space;
+    if (options.series == "classic") {
+        space.series = {Series::classic};
+    } else if (options.series == "carrel") {
+        space.series = {Series::carrel};
+    } else if (options.series != "any") {
+        throw UsageError("--series " + options.series + tr(": classic, carrel or any"));
+    }
+    const double longestCm = wavelengthCm(band.lowerMHz);
+    const bool stubMatters = options.model.termination == nec::Termination::shortedStub;
+    space.stubCm =
+        stubMatters
+            ? Bounds{std::round(0.02 * longestCm * 10) / 10, std::round(0.25 * longestCm * 10) / 10}
+            : Bounds{std::round(longestCm / 8 * 10) / 10, std::round(longestCm / 8 * 10) / 10};
+    if (options.tau) {
+        space.tau = boundsFrom(*options.tau, "--tau");
+    }
+    if (options.sigma) {
+        space.sigma = boundsFrom(*options.sigma, "--sigma");
+    }
+    if (options.feederOhm) {
+        space.feederOhm = boundsFrom(*options.feederOhm, "--feeder-ohm");
+    }
+    if (options.stubCm) {
+        space.stubCm = boundsFrom(*options.stubCm, "--stub-cm");
+    }
+    try {
+        checkSpace(space);
+    } catch (const SearchError& error) {
+        throw UsageError(error.what());
+    }
+    if (!(options.referenceOhm > 0)) {
+        throw UsageError(tr("--z0 must be positive"));
+    }
+    if (!(options.goal.maxSwr >= 1)) {
+        throw UsageError(tr("--max-swr must be at least 1"));
+    }
+
+    // A file that cannot be written is said now, not after the search.
+    for (const std::string& file : {options.deckFile, options.plotFile}) {
+        if (const std::string problem =
+                file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+    }
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        throw std::runtime_error(
+            tr("nec2c not found on PATH; lpda optimise needs it: install the Debian package nec2c "
+               "(apt install nec2c)"));
+    }
+    EvaluationSetup setup;
+    setup.lowerMHz = band.lowerMHz;
+    setup.upperMHz = band.upperMHz;
+    setup.model = options.model;
+    setup.referenceOhm = options.referenceOhm;
+    setup.run.nec2c = *nec2c;
+    setup.run.parallelRuns =
+        options.jobs > 0 ? options.jobs
+                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
+    const int searchPoints =
+        options.searchPoints.value_or(searchPointsFor(band.lowerMHz, band.upperMHz));
+    const int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
+    NecEvaluator evaluator(setup, searchPoints);
+
+    SearchProgress progress(options.progressBar);
+    SearchSettings settings = options.search;
+    settings.startingFeederOhm = [&evaluator](const Candidate& candidate) {
+        return evaluator.startingFeederOhm(candidate);
+    };
+    settings.progress = [&progress](int done, int planned, double best) {
+        progress.update(done, planned, best);
+    };
+    const SearchResult result = search(space, options.goal, evaluator, settings);
+    const double searchSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // The fine check: the best designs of the search in turn, until one holds on it; when
+    // none does, the one that misses least on the fine sweep is the closest.
+    std::optional<Worked> winner;
+    std::optional<Evaluated> winnerEvaluated;
+    double winnerViolation = INFINITY;
+    std::vector<std::string> fineMisses;
+    bool goalMet = false;
+    std::vector<Candidate> failed;
+    int checks = 0;
+    for (std::size_t rank = 0; rank < result.ranking.size() && checks < fineChecks; ++rank) {
+        const Evaluated& evaluated = result.evaluated[result.ranking[rank]];
+        if (rank > 0 && evaluated.violation > 0) {
+            break;
+        }
+        // Neighbours of a design that failed the fine check share its resonances: the next
+        // check goes to another part of the map.
+        const Candidate& candidate = evaluated.candidate;
+        if (std::any_of(failed.begin(), failed.end(), [&candidate](const Candidate& other) {
+                return other.series == candidate.series &&
+                       std::fabs(other.tau - candidate.tau) < 0.005 &&
+                       std::fabs(other.sigma - candidate.sigma) < 0.005;
+            })) {
+            continue;
+        }
+        ++checks;
+        Worked worked = evaluator.work(evaluated.candidate, finePoints);
+        const double violation = violationOf(worked.figures, options.goal);
+        if (evaluated.violation == 0 && violation > 0) {
+            fineMisses.push_back(candidateText(evaluated.candidate) +
+                                 tr(" holds on the search's sweep, not on the fine one (") +
+                                 figuresText(worked.figures, options.referenceOhm) + ")");
+        }
+        if (!winner || violation < winnerViolation) {
+            winner = std::move(worked);
+            winnerEvaluated = evaluated;
+            winnerViolation = violation;
+        }
+        if (violation == 0) {
+            goalMet = true;
+            break;
+        }
+        failed.push_back(candidate);
+    }
+    notes.insert(notes.end(), fineMisses.begin(), fineMisses.end());
+    progress.finish();
+    if (!winner || !winner->figures.built) {
+        throw std::runtime_error(tr("no design of the search could be built: ") +
+                                 (winner ? winner->figures.whyNot : tr("none tried")));
+    }
+
+    // The complete map: the whole grid at the winner's other variables.
+    std::vector<MapPoint> mapField;
+    std::vector<Evaluated> mapDesigns;
+    int mapEvaluations = 0;
+    if (options.map || !options.plotFile.empty()) {
+        if (options.map) {
+            std::vector<Candidate> grid;
+            const int steps = std::max(2, options.mapSteps);
+            for (int i = 0; i < steps; ++i) {
+                for (int j = 0; j < steps; ++j) {
+                    Candidate candidate = winnerEvaluated->candidate;
+                    candidate.tau =
+                        space.tau.low + (space.tau.high - space.tau.low) * i / (steps - 1);
+                    candidate.sigma =
+                        space.sigma.low + (space.sigma.high - space.sigma.low) * j / (steps - 1);
+                    grid.push_back(rounded(candidate));
+                }
+            }
+            const auto figures = evaluator.evaluate(grid);
+            mapEvaluations = static_cast<int>(grid.size());
+            for (std::size_t index = 0; index < grid.size(); ++index) {
+                Evaluated evaluated{grid[index], figures[index],
+                                    violationOf(figures[index], options.goal),
+                                    objectiveOf(figures[index], options.goal), "map"};
+                mapField.push_back(pointOf(evaluated));
+                mapDesigns.push_back(evaluated);
+            }
+        } else {
+            for (const auto& evaluated : result.evaluated) {
+                if (evaluated.candidate.series == winnerEvaluated->candidate.series) {
+                    mapField.push_back(pointOf(evaluated));
+                }
+            }
+        }
+    }
+
+    const Design& design = winner->design;
+    const Figures& fine = winner->figures;
+    const std::vector<std::string> binding = bindingConstraints(fine, options.goal);
+    std::vector<std::string> atBounds;
+    const auto boundCheck = [&atBounds](const char* name, double value, const Bounds& bounds,
+                                        double step) {
+        if (bounds.fixed()) {
+            return;
+        }
+        if (value <= bounds.low + step) {
+            atBounds.push_back(tr(name) + tr(" at its lower bound"));
+        } else if (value >= bounds.high - step) {
+            atBounds.push_back(tr(name) + tr(" at its upper bound"));
+        }
+    };
+    const Candidate& best = winnerEvaluated->candidate;
+    boundCheck("tau", best.tau, space.tau, 1e-4);
+    boundCheck("sigma", best.sigma, space.sigma, 1e-4);
+    boundCheck(N_("feeder"), best.feederOhm, space.feederOhm, 0.1);
+    boundCheck(N_("stub"), best.stubCm, space.stubCm, 0.1);
+
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double centreMHz = (static_cast<double>(band.lowerMHz) + band.upperMHz) / 2;
+    const double fineStepMHz =
+        finePoints > 1 ? (static_cast<double>(band.upperMHz) - band.lowerMHz) / (finePoints - 1)
+                       : 0;
+    std::string searchLine =
+        std::to_string(result.evaluations) + tr(" designs evaluated (a grid of ") +
+        std::to_string(settings.gridSteps) + " x " + std::to_string(settings.gridSteps) +
+        tr(" over tau x sigma per series, then NLopt's Subplex from the best ") +
+        std::to_string(settings.polishStarts) + tr(" of each), ") +
+        std::to_string(result.cacheHits) + tr(" repeats answered from the cache; ") +
+        std::to_string(searchPoints) + tr(" frequencies each");
+    const std::string fineLine = std::to_string(finePoints) + tr(" frequencies ") +
+                                 fixed(fineStepMHz, 4) + tr(" MHz apart (") +
+                                 fixed(fineStepMHz / centreMHz * 100, 3) + tr(" % of the centre)");
+
+    if (options.json) {
+        using nlohmann::json;
+        json document;
+        document["band"] = {
+            {"lower_mhz", band.lowerMHz},
+            {"upper_mhz", band.upperMHz},
+            {"data_set", band.diskName.empty() ? json(nullptr) : json(band.diskName)}};
+        document["goal"] = {
+            {"kind", options.goal.kind == GoalKind::flat ? "flat" : "gain"},
+            {"text", goalText(options.goal, options.referenceOhm)},
+            {"max_swr", options.goal.maxSwr},
+            {"z0_ohm", options.referenceOhm},
+            {"min_front_to_back_db", options.goal.minFrontToBackDb},
+            {"max_boom_cm", options.goal.maxBoomCm ? json(*options.goal.maxBoomCm) : json(nullptr)},
+            {"max_elements",
+             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)}};
+        document["space"] = {{"series", options.series},
+                             {"tau", boundsJson(space.tau)},
+                             {"sigma", boundsJson(space.sigma)},
+                             {"feeder_ohm", boundsJson(space.feederOhm)},
+                             {"stub_cm", boundsJson(space.stubCm)}};
+        document["search"] = {{"evaluations", result.evaluations},
+                              {"cache_hits", result.cacheHits},
+                              {"search_points", searchPoints},
+                              {"fine_points", finePoints},
+                              {"map_evaluations", mapEvaluations},
+                              {"seed", settings.seed},
+                              {"seconds", wall}};
+        document["goal_met"] = goalMet;
+        document["winner"] = {{"variables", candidateJson(best)},
+                              {"search_figures", figuresJson(winnerEvaluated->figures)},
+                              {"fine_figures", figuresJson(fine)},
+                              {"binding", binding},
+                              {"at_bounds", atBounds}};
+        document["notes"] = notes;
+        document["design"] = json::parse(tableJson(design));
+        json sweep = json::array();
+        for (const auto& p : winner->performances) {
+            sweep.push_back({{"frequency_mhz", p.frequencyMHz},
+                             {"r_ohm", p.rOhm},
+                             {"x_ohm", p.xOhm},
+                             {"swr", p.swr},
+                             {"gain_dbi", p.gainDbi},
+                             {"front_to_back_db", p.frontToBackDb}});
+        }
+        document["fine_sweep"] = sweep;
+        json evaluated = json::array();
+        for (const auto& e : result.evaluated) {
+            json item = candidateJson(e.candidate);
+            item["stage"] = e.stage;
+            item["objective"] = e.objective;
+            item["figures"] = figuresJson(e.figures);
+            item["violation"] = e.violation;
+            evaluated.push_back(item);
+        }
+        document["evaluated"] = evaluated;
+        json map = json::array();
+        for (const auto& e : mapDesigns) {
+            json item = candidateJson(e.candidate);
+            item["figures"] = figuresJson(e.figures);
+            item["violation"] = e.violation;
+            item["objective"] = e.objective;
+            map.push_back(item);
+        }
+        document["map"] = map;
+        std::cout << document.dump(2) << "\n";
+    } else {
+        std::string out = "lpda optimise: " + goalText(options.goal, options.referenceOhm) + "\n";
+        out += reportLabel(tr("band")) + plainText(band.lowerMHz) + " - " +
+               plainText(band.upperMHz) + " MHz" +
+               (band.diskName.empty() ? "" : " (" + band.diskName + ")") + "\n";
+        out += reportLabel(tr("searched")) + tr("series ") + options.series + ", tau " +
+               boundsText(space.tau, 4) + ", sigma " + boundsText(space.sigma, 4) +
+               tr(", feeder ") + boundsText(space.feederOhm, 1) + tr(" ohm, stub ") +
+               boundsText(space.stubCm, 1) + " cm\n";
+        out += reportLabel(tr("search")) + searchLine + "\n";
+        out += reportLabel(tr("fine check")) + fineLine + "\n";
+        for (const auto& note : notes) {
+            out += reportLabel(tr("note")) + note + "\n";
+        }
+        out += "\n";
+        out += goalMet ? tr("goal met") + "\n"
+                       : tr("no design in reach meets the constraints; the closest:") + "\n";
+        out += reportLabel(tr("variables")) + candidateText(best) + "\n";
+        out += reportLabel(tr("fine sweep")) + figuresText(fine, options.referenceOhm) + "\n";
+        out += reportLabel(tr("search")) +
+               figuresText(winnerEvaluated->figures, options.referenceOhm) + "\n";
+        out += reportLabel(tr("binds")) +
+               (binding.empty() ? tr("none") : [&binding] {
+                   std::string joined;
+                   for (const auto& item : binding) {
+                       joined += (joined.empty() ? "" : ", ") + item;
+                   }
+                   return joined;
+               }()) +
+               "\n";
+        for (const auto& item : atBounds) {
+            out += reportLabel(tr("bound")) + item + "\n";
+        }
+        out += "\n" + tableText(design) + "\n";
+        const std::string simulation =
+            simulationText(design, winner->model, winner->performances, options.referenceOhm);
+        const auto summary = simulation.find("\n" + tr("summary") + "\n");
+        out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
+        std::cout << out << std::flush;
+    }
+
+    if (!options.deckFile.empty()) {
+        writeFile(options.deckFile,
+                  nec::deckText(winner->model, designComments(design), winner->model.sweeps));
+    }
+    if (!options.plotFile.empty()) {
+        MapData map;
+        map.title = "lpda optimise " + plainText(band.lowerMHz) + " - " + plainText(band.upperMHz) +
+                    " MHz: " + seriesName(best.series) + tr(" series, ") +
+                    (goalMet ? tr("goal met") : tr("goal missed")) + tr(", worst gain ") +
+                    fixed(fine.worstGainDbi, 2) + " dBi";
+        map.tau = space.tau;
+        map.sigma = space.sigma;
+        map.field = mapField;
+        map.fieldNote =
+            options.map
+                ? tr("the field: a ") + std::to_string(options.mapSteps) + " x " +
+                      std::to_string(options.mapSteps) + tr(" grid at feeder ") +
+                      fixed(best.feederOhm, 1) + tr(" ohm and stub ") + fixed(best.stubCm, 1) +
+                      " cm (--map); " + std::to_string(searchPoints) + tr(" frequencies each")
+                : tr("the field: the ") + seriesName(best.series) +
+                      tr(" designs the search evaluated (each at its own feeder and stub); ") +
+                      std::to_string(searchPoints) + tr(" frequencies each") +
+                      tr("; --map draws a full grid");
+        std::vector<MapPoint> path;
+        for (const auto& evaluated : result.evaluated) {
+            if (evaluated.candidate.series != best.series) {
+                continue;
+            }
+            if (evaluated.stage == "grid") {
+                map.grid.push_back(pointOf(evaluated));
+            } else {
+                path.push_back(pointOf(evaluated));
+            }
+        }
+        map.paths.push_back(path);
+        map.winner = pointOf(*winnerEvaluated);
+        map.winnerSweep = winner->performances;
+        map.maxSwr = options.goal.maxSwr;
+        map.referenceOhm = options.referenceOhm;
+        writeSearchMap(options.plotFile, map);
+    }
+    if (!options.saveName.empty()) {
+        if (best.series != Series::classic) {
+            std::cerr << "lpda: --save: "
+                      << tr("the winner is a carrel design, which lpdacalc cannot compute; no "
+                            "data set written (--series classic finds one it can)")
+                      << '\n';
+        } else {
+            DesignParameters parameters = design.parameters;
+            parameters.dualBand = "n";
+            parameters.spacingFactor = parameters.effectiveSpacingFactor;
+            const std::string name =
+                data_set_io::dataSetNameFor(textFromLine(cp437FromUtf8(options.saveName)));
+            try {
+                writeDataSet(name, parameters);
+            } catch (const Failure& failure) {
+                throw std::runtime_error("--save " + options.saveName +
+                                         tr(": the data set cannot be written (failure ") +
+                                         std::to_string(failure.code) + ")");
+            }
+        }
+    }
+    if (options.timing) {
+        std::fprintf(
+            stderr,
+            "lpda: timing: wall %.3f s (the search %.3f s, %d designs), lpda CPU %.3f s, nec2c "
+            "CPU %.3f s, %d designs in all (%d in the map)\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+            searchSeconds, result.evaluations, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
+            result.evaluations + mapEvaluations, mapEvaluations);
+    }
+    return goalMet ? 0 : exitGoalMissed;
+}
+
+}  // namespace lpda::cli

@@ -1,0 +1,51 @@
+// `lpda nec` and `lpda simulate`: the design's model, the deck's comments, the report of a
+// simulation as a table or CSV, and its summary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lpda/antenna/design_input.h"
+#include "lpda/evaluation/fine_sweep.h"
+#include "lpda/evaluation/touchstone.h"
+#include "nec/nec_model.h"
+#include "nec/nec_output.h"
+
+namespace lpda::cli {
+
+/// The design lines that open the deck's comments.
+std::vector<std::string> designComments(const Design& design);
+
+/// The figures of every frequency against the reference impedance.
+std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
+                                             double referenceOhm, bool overGround = false);
+
+/// The table, its legend, the summary and the model; `fineSweep` says what the fine sweep
+/// added (none: the plain grid of --points). The table and CSV hold the measured points, if
+/// any, beside the simulated ones: a row for every frequency of either, in order, the other's
+/// columns empty where it has no point.
+std::string simulationText(const Design& design, const nec::Model& model,
+                           const std::vector<nec::Performance>& performances, double referenceOhm,
+                           const std::vector<MeasuredPoint>& measured = {},
+                           const FineSweepOutcome* fineSweep = nullptr);
+/// The CSV: the forward figures, then the sphere's maximum and its direction, beam_forward (1
+/// or 0), the take-off angle (empty in free space) and whether the fine sweep added the point;
+/// then the measured R, X and SWR when there are measured points.
+std::string simulationCsv(const std::vector<nec::Performance>& performances,
+                          const std::vector<MeasuredPoint>& measured = {});
+
+/// The measured points within the sweeps' bands.
+std::vector<MeasuredPoint> measuredWithin(const std::vector<MeasuredPoint>& measured,
+                                          const std::vector<nec::Sweep>& sweeps);
+
+/// The simulated reflection at every frequency, against the reference impedance.
+Reflections simulatedReflections(const std::vector<nec::Performance>& performances,
+                                 double referenceOhm);
+
+/// The frequency ranges of the points whose beam is not forward, as "14.000-14.438, 27.150".
+std::string offForwardRanges(const std::vector<nec::Performance>& performances);
+
+/// The index of the frequency nearest to the centre of the (first) band.
+std::size_t centreIndex(const Design& design, const std::vector<nec::Performance>& performances);
+
+}  // namespace lpda::cli
