@@ -23,6 +23,7 @@
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
+#include "lpda/evaluation/simulation_json.h"
 #include "lpda/evaluation/touchstone.h"
 #include "lpda/output/plot.h"
 #include "lpda/output/sheet.h"
@@ -314,6 +315,12 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
     return settings;
 }
 
+/// How `simulate` reports: a table (the default), CSV or JSON.
+struct SimulateOutput {
+    bool csv = false;
+    bool json = false;
+};
+
 /// What `simulate` writes and reads besides its report.
 struct SimulateFiles {
     std::string plot;
@@ -322,8 +329,8 @@ struct SimulateFiles {
     std::string design;    // the design in force, as a design file
 };
 
-int runSimulate(const DesignSource& source, bool csv, const SimulateFiles& files, int jobs,
-                double timeLimitSeconds, bool timing) {
+int runSimulate(const DesignSource& source, const SimulateOutput& output,
+                const SimulateFiles& files, int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     checkWritable({files.design});
     const InForce subject = inForce(source);
@@ -368,7 +375,17 @@ int runSimulate(const DesignSource& source, bool csv, const SimulateFiles& files
                       << tr(": no measured point lies within the band") << '\n';
         }
     }
-    if (csv) {
+    if (output.json) {
+        SimulationReport report;
+        report.design = &computed;
+        report.document = &subject.document;
+        report.model = &necModel;
+        report.performances = performances;
+        report.referenceOhm = referenceOhm;
+        report.measured = measured;
+        report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+        writeResult("", simulationJson(report));
+    } else if (output.csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
@@ -562,7 +579,7 @@ static int runCommandLine(int argc, char** argv) {
                              "nec2c that finishes no frequency for ten minutes, longer for a "
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
-    bool simulateCsvFlag = false;
+    SimulateOutput simulateOutput;
     SimulateFiles simulateFiles;
     addOutput(simulate, "--s1p", simulateFiles.s1p,
               tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"), "FILE");
@@ -572,10 +589,15 @@ static int runCommandLine(int argc, char** argv) {
                         "and X beside the model in the table, the CSV and the plot"))
         ->type_name("FILE.s1p")
         ->group(sweepGroup());
-    addOutputFlag(simulate, "--csv", simulateCsvFlag,
-                  "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                  "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                  "beam_forward,takeoff_deg,added");
+    auto* simulateCsvOption =
+        addOutputFlag(simulate, "--csv", simulateOutput.csv,
+                      "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
+                      "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                      "beam_forward,takeoff_deg,added");
+    addOutputFlag(simulate, "--json", simulateOutput.json,
+                  tr("everything as JSON: the design file in force, the design, every frequency's "
+                     "figures, the measured points, the summary and the model"))
+        ->excludes(simulateCsvOption);
     addOutput(simulate, "--plot", simulateFiles.plot,
               tr("write a PNG: gain and SWR over frequency, the pattern at the centre, the "
                  "Smith chart, and over ground the vertical cut"),
@@ -813,7 +835,7 @@ static int runCommandLine(int argc, char** argv) {
             const DesignSource source =
                 designSource(simulateDesign, &simulateModel, &simulateSweep);
             return runStoppable([&] {
-                return runSimulate(source, simulateCsvFlag, simulateFiles, simulateSweep.jobs,
+                return runSimulate(source, simulateOutput, simulateFiles, simulateSweep.jobs,
                                    simulateSweep.timeLimitSeconds, simulateSweep.timing);
             });
         }
