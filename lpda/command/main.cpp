@@ -49,7 +49,9 @@ struct PlanOptions {
     double minFbValue = 15;
     double maxBoomValue = 0;
     int maxElementsValue = 0;
+    double maxTakeoffValue = 0;
     CLI::Option* goal = nullptr;
+    CLI::Option* maxTakeoff = nullptr;
     CLI::Option* maxSwr = nullptr;
     CLI::Option* minFb = nullptr;
     CLI::Option* maxBoom = nullptr;
@@ -98,6 +100,8 @@ void takePlan(OptimiseOptions& options, const DesignSource& source, const Design
         plan.maxBoom->count() > 0 ? std::optional(plan.maxBoomValue) : saved.maxBoomCm;
     options.goal.maxElements =
         plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
+    options.goal.maxTakeoffDeg =
+        plan.maxTakeoff->count() > 0 ? std::optional(plan.maxTakeoffValue) : saved.maxTakeoffDeg;
 }
 
 void fail(const std::string& message) {
@@ -181,6 +185,9 @@ InForce inForce(const DesignSource& source, bool notice = true) {
         std::cerr << "lpda: " << *note << '\n';
     }
     takeDesign(result.document, result.design);
+    if (const std::string problem = bandProblem(result.document); !problem.empty()) {
+        throw UsageError(problem);
+    }
     return result;
 }
 
@@ -206,9 +213,9 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const CutListOptions options =
-        cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
-                       subject.document.diameterMm);
+    CutListOptions options = cutListOptions(computed, mountingOf(subject.document),
+                                            subject.document.taper, subject.document.diameterMm);
+    options.boomLineCm = boomLineCm(subject.document, computed);
     writeResult("", csv    ? tableCsv(computed, options)
                     : json ? tableJson(computed, options)
                            : tableText(computed, options));
@@ -220,8 +227,7 @@ int runNec(const DesignSource& source, const std::string& file, const std::strin
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const nec::Model necModel = modelOf(subject.document, computed);
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     saveDesign(designFile, subject.document);
     return 0;
@@ -335,8 +341,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     checkWritable({files.design});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const nec::Model necModel = modelOf(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
@@ -442,8 +447,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const nec::Model necModel = modelOf(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
@@ -567,6 +571,7 @@ static int runCommandLine(int argc, char** argv) {
            "angle"));
     DesignArguments simulateDesign;
     simulateDesign.add(simulate, OptionUse::design);
+    simulateDesign.addBands(simulate);
     ModelArguments simulateModel;
     simulateModel.add(simulate, OptionUse::design);
     addMount(simulate, simulateModel.builder);
@@ -613,6 +618,7 @@ static int runCommandLine(int argc, char** argv) {
            "summary)"));
     DesignArguments sheetDesign;
     sheetDesign.add(sheet, OptionUse::design);
+    sheetDesign.addBands(sheet);
     ModelArguments sheetModel;
     sheetModel.add(sheet, OptionUse::design);
     addMount(sheet, sheetModel.builder);
@@ -666,6 +672,7 @@ static int runCommandLine(int argc, char** argv) {
     OptimiseOptions optimiseOptions;
     DesignArguments optimiseDesign;
     optimiseDesign.add(optimise, OptionUse::search);
+    optimiseDesign.addBands(optimise);
     ModelArguments optimiseModel;
     optimiseModel.add(optimise, OptionUse::search);
     SweepArguments optimiseSweep;
@@ -704,6 +711,13 @@ static int runCommandLine(int argc, char** argv) {
                                   ->type_name("N")
                                   ->check(CLI::Range(1, 23))
                                   ->group(goalGroup);
+    planOptions.maxTakeoff =
+        optimise
+            ->add_option("--max-takeoff", planOptions.maxTakeoffValue,
+                         tr("over ground: the highest take-off angle allowed over the band"))
+            ->type_name("DEG")
+            ->check(decimalNumber())
+            ->group(goalGroup);
     const std::string searchGroup = tr("Search");
     optimise
         ->add_option("--grid", optimiseOptions.search.gridSteps,

@@ -18,6 +18,7 @@ namespace {
 
 using cli::DesignDocument;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::filesystem::path schema =
     std::filesystem::path(LPDA_TEST_DATA) / ".." / ".." / "docs" / "lpda-design.schema.json";
@@ -265,6 +266,32 @@ TEST(DesignFile, NotesStayAndFaultsAreRefused) {
     EXPECT_EQ(folderRun.out, "");
 }
 
+TEST(BoomLength, CountsTheStubTheBoomsCarryAndNoLineBehindAMatchedResistor) {
+    TempDir folder;
+    const std::vector<std::string> hf = {"table", "--lower",  "14", "--upper",
+                                         "30",    "--factor", ".9"};
+    const ProgramRun shorted = runLpda(hf);
+    ASSERT_EQ(shorted.status, 0) << shorted.err;
+    // lpdacalc's boom stays; the line under it adds the stub of an eighth of 21.4 m.
+    EXPECT_THAT(shorted.out, HasSubstr("boom length             3095.4 cm\n"));
+    EXPECT_THAT(shorted.out, HasSubstr("with its stub           3363.1 cm: the booms carry the "
+                                       "shorted stub of 267.7 cm on behind the longest element"));
+    std::vector<std::string> json = hf;
+    json.push_back("--json");
+    const auto header = nlohmann::json::parse(runLpda(json).out)["header"];
+    EXPECT_NEAR(header["boom_with_stub_cm"].get<double>() - header["boom_length_cm"].get<double>(),
+                267.7, 1e-3);
+    // A design file with a resistor behind the longest element: no line under the booms.
+    std::string text = savedBy(hf, "hf.lpda");
+    const auto kind = text.find("\"kind\": \"short\"");
+    ASSERT_NE(kind, std::string::npos);
+    text.replace(kind, 15, "\"kind\": \"resistor\"");
+    writeText("hf.lpda", text);
+    const ProgramRun resistor = runLpda({"table", "hf.lpda"});
+    ASSERT_EQ(resistor.status, 0) << resistor.err;
+    EXPECT_THAT(resistor.out, Not(HasSubstr("with its stub")));
+}
+
 #define REQUIRE_NEC2C()                                                  \
     if (!nec::findOnPath("nec2c")) {                                     \
         GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \
@@ -303,6 +330,13 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     }
     const auto result = nlohmann::json::parse(search.out);
     const std::string points = std::to_string(result["search"]["fine_points"].get<int>());
+
+    // The boom the search held to its limits is the one the table prints with its stub.
+    const auto header =
+        nlohmann::json::parse(runLpda({"table", "winner.lpda", "--json"}).out)["header"];
+    EXPECT_NEAR(result["winner"]["fine_figures"]["boom_cm"].get<double>(),
+                header["boom_with_stub_cm"].get<double>(), 1e-3);
+    EXPECT_GT(header["boom_with_stub_cm"].get<double>(), header["boom_length_cm"].get<double>());
 
     // The same model: the deck of the file on the fine check's points is the winner's deck.
     const ProgramRun deck = runLpda({"nec", "winner.lpda", "--points", points});
