@@ -187,6 +187,49 @@ TEST_F(ProgramTest, AFailureTheTrapTakesIsSaidOffTheScreen) {
     }
 }
 
+// A name longer than the screens show is shortened in the dialog, so the form's line and the
+// result screen's header keep their rows; every row but the name's is as with INI.
+TEST_F(ProgramTest, ALongNameIsShortenedSoTheHeaderKeepsItsRows) {
+    const std::string longName = std::string(100, 'L') + std::string(100, 'n');
+    const std::string shortened = std::string(29, 'L');
+    const auto resultScreen = [&](const std::string& typed) {
+        TempDir folder;
+        HeadlessDevice device;
+        Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+        DesignParameters parameters;
+        DesignResult result;
+        device.type(typed);
+        device.typeEnter();
+        for (const char* field : {"n", "144", "146", "0.95", ""}) {
+            device.type(field);
+            device.typeEnter();
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(mainCycle(console, parameters, result), ScriptExhausted);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(
+            std::filesystem::exists((typed.empty() ? std::string("INI") : shortened) + ".DAT"));
+        std::vector<std::string> rows;
+        const ScreenReader screen(console);
+        for (int row = 1; row <= 30; ++row) {
+            rows.push_back(screen.row(row));
+        }
+        // Column 45 holds the header's divider line.
+        rows[1] = screen.text(2, 1, 44) + "|" + screen.text(2, 46, 35);
+        return std::pair{rows, said};
+    };
+    const auto [ini, iniSaid] = resultScreen("");
+    const auto [shown, said] = resultScreen(longName);
+
+    EXPECT_EQ(said, "lpdacalc: the name typed is longer than 29 characters; it is taken as \"" +
+                        shortened + "\"\n");
+    std::vector<std::string> wanted = ini;
+    ASSERT_EQ(wanted[1].substr(0, 46), "  EINBAND-LPDA (INI.dat)   144 - 146 MHz    | ");
+    // The band line is cut at column 46 by the gain that follows it, as ever.
+    wanted[1] = "  EINBAND-LPDA (" + shortened.substr(1) + "|." + wanted[1].substr(46);
+    EXPECT_EQ(shown, wanted);
+}
+
 TEST_F(ProgramTest, DesignThatIsNotCalculableLeadsBackToTheForm) {
     writeFile("INI.DAT", sampleDataSet);
     for (int i = 0; i < 4; ++i) {
