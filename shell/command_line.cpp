@@ -4,6 +4,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "console/cp437.h"
 #include "shell/shell_system.h"
 
 namespace lpdashell {
@@ -199,14 +200,12 @@ std::string shownName(std::string_view name) {
     return shown;
 }
 
-/// The rows a line of UTF-8 takes, with its CR LF: one more for each full row (a CR after the
-/// last column starts the next row first).
+/// The rows a line of UTF-8 takes on lpdacalc's screen, with its CR LF: a cell for each
+/// character as the console decodes it (a byte that is no UTF-8 a cell of its own), and one
+/// row more for each full row (a CR after the last column starts the next row first).
 int rowsOf(std::string_view line, int columns) {
-    int characters = 0;
-    for (const char c : line) {
-        characters += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
-    }
-    return characters / columns + 1;
+    const auto cells = static_cast<long long>(lpda::cp437FromUtf8(line).size());
+    return static_cast<int>(std::min<long long>(cells / columns + 1, 1 << 20));
 }
 
 }  // namespace

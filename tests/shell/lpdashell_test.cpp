@@ -122,19 +122,24 @@ TEST_F(LpdashellDir, OnlyVisibleFilesAreListed) {
 TEST_F(LpdashellDir, TheListingKeepsToTheRoomItIsGiven) {
     touch(folder_.path() / (std::string(10, 'L') + ".dat"));
     const std::string longName = std::string(10, 'L') + ".dat\r\n";
-    const std::string all = "A.dat\r\nb.DAT\r\n" + longName + "Z.Dat\r\n";
+    touch(folder_.path() / "\x84x.dat");
+    const std::string all = "A.dat\r\nb.DAT\r\n" + longName + "Z.Dat\r\n\x84x.dat\r\n";
     const struct {
         const char* room;
         std::string listed;
     } cases[] = {
-        {"4x80", all},
-        {"3x80", "A.dat\r\nb.DAT\r\nand 2 more\r\n"},
-        {"1x80", "and 4 more\r\n"},
+        {"5x80", all},
+        {"4x80", "A.dat\r\nb.DAT\r\n" + longName + "and 2 more\r\n"},
+        {"3x80", "A.dat\r\nb.DAT\r\nand 3 more\r\n"},
+        {"1x80", "and 5 more\r\n"},
         // 14 characters wrap once at 10 columns: two rows.
-        {"5x10", all},
-        {"4x10", "A.dat\r\nb.DAT\r\nand 2 more\r\n"},
+        {"6x10", all},
+        {"4x10", "A.dat\r\nb.DAT\r\nand 3 more\r\n"},
         // Exactly a row wide: its CR LF starts another row.
-        {"4x5", "A.dat\r\nand 3 more\r\n"},
+        {"4x5", "A.dat\r\nand 4 more\r\n"},
+        // A byte that is no UTF-8 is a cell of its own: the last name takes two rows of 6.
+        {"8x6", all},
+        {"7x6", "A.dat\r\nb.DAT\r\n" + longName + "Z.Dat\r\nand 1 more\r\n"},
         {"0x80", all},
         {"20", all},
         {"20x", all},
