@@ -336,7 +336,10 @@ struct SimulateFiles {
 };
 
 int runSimulate(const DesignSource& source, const SimulateOutput& output,
-                const SimulateFiles& files, int jobs, double timeLimitSeconds, bool timing) {
+                const SimulateFiles& files, const SweepArguments& sweep) {
+    const int jobs = sweep.jobs;
+    const double timeLimitSeconds = sweep.timeLimitSeconds;
+    const bool timing = sweep.timing;
     const auto started = std::chrono::steady_clock::now();
     checkWritable({files.design});
     const InForce subject = inForce(source);
@@ -370,6 +373,8 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     const bool overGround = !necModel.ground.isFree();
     const auto regular = performancesOf(results, referenceOhm, overGround);
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+    const std::vector<PatternAt> patterns =
+        patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
     std::vector<MeasuredPoint> measured;
@@ -389,6 +394,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         report.referenceOhm = referenceOhm;
         report.measured = measured;
         report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+        report.patterns = patterns;
         writeResult("", simulationJson(report));
     } else if (output.csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
@@ -398,6 +404,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     } else {
         writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
                                        refined.outcome ? &*refined.outcome : nullptr) +
+                            patternsText(patterns) +
                             modelCutList(computed, necModel, mountingOf(subject.document)));
     }
     if (!files.s1p.empty()) {
@@ -410,8 +417,10 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     }
     const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
-        writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined, referenceOhm,
-                                        measured));
+        PlotData plot =
+            plotDataFor(computed, necModel, results, regular, refined, referenceOhm, measured);
+        plot.morePatterns = patterns;
+        writePlot(plotFile, plot);
     }
     saveDesign(files.design, subject.document);
     if (timing) {
@@ -442,8 +451,10 @@ std::vector<std::string> commandLineOf(int argc, char** argv) {
     return command;
 }
 
-int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, double timeLimitSeconds,
+int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArguments& sweep,
              const std::vector<std::string>& command) {
+    const int jobs = sweep.jobs;
+    const double timeLimitSeconds = sweep.timeLimitSeconds;
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
@@ -481,9 +492,12 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
             const auto regular = performancesOf(results, referenceOhm, !necModel.ground.isFree());
             const SweepRefinement refined =
                 refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+            PlotData plot =
+                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {});
+            plot.morePatterns = patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
             bar.finish();
             content.simulation = SheetSimulation{
-                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
+                plot,
                 summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
                                          refined.outcome ? &*refined.outcome : nullptr))};
         } else {
@@ -584,6 +598,7 @@ static int runCommandLine(int argc, char** argv) {
                              "nec2c that finishes no frequency for ten minutes, longer for a "
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
+    simulateSweep.addAt(simulate);
     SimulateOutput simulateOutput;
     SimulateFiles simulateFiles;
     addOutput(simulate, "--s1p", simulateFiles.s1p,
@@ -629,6 +644,7 @@ static int runCommandLine(int argc, char** argv) {
     sheetSweep.addRuns(
         sheet, INFINITY,
         tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"));
+    sheetSweep.addAt(sheet);
     SheetFiles sheetFiles;
     auto* sheetPdfOption =
         addOutput(sheet, "-o,--output", sheetFiles.pdf, tr("write the sheet as a PDF"), "FILE.pdf");
@@ -848,10 +864,8 @@ static int runCommandLine(int argc, char** argv) {
         if (simulate->parsed()) {
             const DesignSource source =
                 designSource(simulateDesign, &simulateModel, &simulateSweep);
-            return runStoppable([&] {
-                return runSimulate(source, simulateOutput, simulateFiles, simulateSweep.jobs,
-                                   simulateSweep.timeLimitSeconds, simulateSweep.timing);
-            });
+            return runStoppable(
+                [&] { return runSimulate(source, simulateOutput, simulateFiles, simulateSweep); });
         }
         if (sheet->parsed()) {
             if (sheetPdfOption->count() == 0 && sheetSvgOption->count() == 0) {
@@ -861,8 +875,7 @@ static int runCommandLine(int argc, char** argv) {
             }
             const DesignSource source = designSource(sheetDesign, &sheetModel, &sheetSweep);
             return runStoppable([&] {
-                return runSheet(source, sheetFiles, sheetSweep.jobs, sheetSweep.timeLimitSeconds,
-                                commandLineOf(argc, argv));
+                return runSheet(source, sheetFiles, sheetSweep, commandLineOf(argc, argv));
             });
         }
     } catch (const UsageError& error) {

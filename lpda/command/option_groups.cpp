@@ -311,6 +311,25 @@ void SweepArguments::addTiming(CLI::App* command) {
         ->group(sweepGroup());
 }
 
+void SweepArguments::addAt(CLI::App* command) {
+    command
+        ->add_option("--at", atMHz,
+                     tr("the patterns (azimuth, and over ground the vertical cut) at these "
+                        "frequencies besides the sweep, drawn and printed"))
+        ->type_name("MHZ[,MHZ...]")
+        ->delimiter(',')
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                if (std::string problem = decimalNumber()(text); !problem.empty()) {
+                    return problem;
+                }
+                return std::stod(text) > 0 ? std::string()
+                                           : tr("a frequency above 0 MHz, not ") + text;
+            },
+            ""))
+        ->group(sweepGroup());
+}
+
 std::optional<double> SweepArguments::referenceGiven() const {
     return referenceOption != nullptr && referenceOption->count() > 0 ? std::optional(referenceOhm)
                                                                       : std::nullopt;
