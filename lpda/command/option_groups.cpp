@@ -1,5 +1,6 @@
 #include "lpda/command/option_groups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -443,6 +444,8 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
     for (const auto& text : design.bandTexts) {
         bands.push_back(*bandFromText(text));
     }
+    std::sort(bands.begin(), bands.end(),
+              [](const auto& a, const auto& b) { return a.lowerMHz < b.lowerMHz; });
     if (given(design.lowerOption)) {
         const FrequencyBand band{design.lowerMHz, design.upperMHz};
         document.bands = bands.empty() ? std::vector{band} : bands;

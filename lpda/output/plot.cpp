@@ -748,10 +748,17 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
         if (xRange.high - xRange.low < 1e-9) {
             xRange = {xRange.low - 0.5, xRange.high + 0.5};
         }
-        const std::string band =
-            sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
+        // Narrow bands keep their decimals; three bands and more leave the titles to the bands
+        // alone (the quantity stands on the axis and in the first chart's note).
+        const int decimals = label(xRange.low, 0) == label(xRange.high, 0) ? 2 : 0;
+        const std::string bandLimits =
+            label(xRange.low, decimals) + "-" + label(xRange.high, decimals) + " MHz";
+        const bool narrow = sweeps > 2;
+        const std::string band = sweeps > 1 ? ", " + bandLimits : "";
+        const std::string swrTitle = tr("SWR against ") + label(data.referenceOhm, 0) + " \u03A9";
         chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight},
-              (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
+              narrow ? bandLimits
+                     : (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
               tr("frequency / MHz"), tr("gain / dBd"), xRange, gainAxis,
               {maxima[sweep], gains[sweep]},
               {{data.estimateDbd, (sweeps > 1 ? tr("table ") : tr("table estimate ")) +
@@ -760,10 +767,10 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
                         : tr("blue: ") + (data.overGround ? tr("at take-off") : tr("forward")) +
                               tr("; orange: sphere's maximum"));
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
-              tr("SWR against ") + label(data.referenceOhm, 0) + " \u03A9" + band +
-                  (data.measured.empty() ? "" : tr(": model green, measured brown")),
+              (narrow ? bandLimits : swrTitle + band) +
+                  (data.measured.empty() || narrow ? "" : tr(": model green, measured brown")),
               tr("frequency / MHz"), tr("SWR"), xRange, swrAxis, {swrs[sweep], measuredSwrs[sweep]},
-              {});
+              {}, narrow && sweep == 0 ? swrTitle : std::string());
     }
     const double polarWidth = 460;
     polar(cr, {leftWidth, 40, polarWidth, plotHeight - 40}, data);

@@ -145,7 +145,12 @@ TEST(DesignFile, EverySubcommandWritesWhatTheSchemaDescribes) {
                          "--termination", "resistor", "--stub-cm", "30", "--points", "5"}),
             "nec.lpda");
     savedBy(with("sheet", {"--svg", "page.svg", "--z0", "75"}), "sheet.lpda");
-    for (const char* file : {"table.lpda", "dataset.lpda", "nec.lpda", "sheet.lpda"}) {
+    EXPECT_THAT(savedBy({"sheet", "--lower", "14", "--upper", "30", "--factor", ".9", "--band",
+                         "28:29.7", "--band", "14:14.35", "--svg", "hf.svg"},
+                        "bands.lpda"),
+                HasSubstr("\"design_band\""));
+    for (const char* file :
+         {"table.lpda", "dataset.lpda", "nec.lpda", "sheet.lpda", "bands.lpda"}) {
         EXPECT_EQ(schemaProblem(file), "") << file << ":\n" << fileText(file);
     }
     // And the schema refuses what lpda refuses.
