@@ -523,8 +523,9 @@ static int runCommandLine(int argc, char** argv) {
         tr("lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
            "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
            "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
-           "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-           "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+           "A design is a data set NAME, a design file NAME.lpda (options beside it override its "
+           "values) or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] [--dual j|n]. Exit "
+           "status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
            "interrupted by signal N. 'lpda help SUBCOMMAND' gives a subcommand's options."),
         "lpda"};
     // CLI11's own words of the help in the chosen language too; "Subcommands" stays, as the

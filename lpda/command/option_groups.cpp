@@ -37,9 +37,11 @@ void DesignArguments::add(CLI::App* command, OptionUse how) {
     nameOption =
         command
             ->add_option("NAME", name,
-                         search ? tr("data set whose band is searched")
+                         search ? tr("data set whose band is searched, or a design file "
+                                     "NAME.lpda: its bands, model and search")
                                 : tr("data set, as lpdacalc's load dialog takes it: ini is "
-                                     "INI.DAT, sets/ini is sets/INI.DAT"))
+                                     "INI.DAT, sets/ini is sets/INI.DAT; or a design file "
+                                     "NAME.lpda"))
             ->group(designGroup());
     lowerOption = command->add_option("--lower", lowerMHz, tr("lower limit frequency"))
                       ->type_name("MHZ")

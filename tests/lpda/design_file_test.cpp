@@ -348,6 +348,13 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     ASSERT_EQ(deck.status, 0) << deck.err;
     EXPECT_EQ(deck.out, fileText("winner.nec"));
 
+    // The file holds the search too: run again from it, the same search finds the same winner.
+    const ProgramRun again = runLpda({"optimise", "winner.lpda", "--series", "classic", "--grid",
+                                      "3", "--starts", "1", "--evaluations", "12", "--json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["winner"]["variables"],
+              result["winner"]["variables"]);
+
     // The same figures, row by row, as the search's fine check reported them.
     const ProgramRun simulated = runLpda({"simulate", "winner.lpda", "--points", points, "--json"});
     ASSERT_EQ(simulated.status, 0) << simulated.err;
