@@ -290,6 +290,7 @@ int runOptimise(const OptimiseOptions& options) {
     setup.lowerMHz = band.lowerMHz;
     setup.upperMHz = band.upperMHz;
     setup.model = options.model;
+    setup.lineGiven = options.stubCm.has_value();
     setup.referenceOhm = options.referenceOhm;
     setup.run.nec2c = *nec2c;
     setup.run.parallelRuns =
@@ -628,7 +629,14 @@ int runOptimise(const OptimiseOptions& options) {
     DesignDocument winnerDocument = options.document;
     takeDesign(winnerDocument, design);
     winnerDocument.feederOhm = best.feederOhm;
-    winnerDocument.lineCm = best.stubCm;
+    // The stub searched, or given; behind a resistor or an open end the default line stays
+    // the default (the model's eighth of the longest wavelength, to the millimetre as the
+    // search had it).
+    if (options.model.termination == nec::Termination::shortedStub || options.stubCm) {
+        winnerDocument.lineCm = best.stubCm;
+    } else {
+        winnerDocument.lineCm.reset();
+    }
     winnerDocument.termination = options.model.termination;
     winnerDocument.referenceOhm = options.referenceOhm;
     SearchPlan plan;

@@ -355,6 +355,17 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     EXPECT_EQ(nlohmann::json::parse(again.out)["winner"]["variables"],
               result["winner"]["variables"]);
 
+    // Behind the search's default matched resistor the line stays the default one, and the
+    // file still gives the winner's deck; the booms carry no line there.
+    const ProgramRun resistor = runLpda({"optimise", "--lower", "144", "--upper", "146", "--series",
+                                         "classic", "--grid", "3", "--starts", "1", "--evaluations",
+                                         "12", "--save-design", "r.lpda", "--deck", "r.nec"});
+    ASSERT_EQ(resistor.status, 0) << resistor.err;
+    EXPECT_THAT(fileText("r.lpda"),
+                HasSubstr("\"kind\": \"resistor\",\n    \"line_cm\": \"default\""));
+    EXPECT_EQ(runLpda({"nec", "r.lpda", "--points", points}).out, fileText("r.nec"));
+    EXPECT_THAT(runLpda({"table", "r.lpda"}).out, Not(HasSubstr("with its stub")));
+
     // The same figures, row by row, as the search's fine check reported them.
     const ProgramRun simulated = runLpda({"simulate", "winner.lpda", "--points", points, "--json"});
     ASSERT_EQ(simulated.status, 0) << simulated.err;
