@@ -95,7 +95,9 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
         if (first.empty()) {
             continue;
         }
-        const bool keyed = first == "FREQUENCY" || first == "EFFICIENCY" || first == "DEGREES";
+        const bool keyed = first == "FREQUENCY" || first == "EFFICIENCY" || first == "DEGREES" ||
+                           first == "INPUT" || first == "RADIATED" || first == "STRUCTURE" ||
+                           first == "NETWORK";
         const auto fields = keyed ? fieldsOf(lines[index]) : std::vector<std::string_view>{first};
         // "FREQUENCY : 1.4500E+02 MHz" opens a block.
         if (fields.size() >= 4 && fields[0] == "FREQUENCY" && fields[1] == ":" &&
@@ -127,6 +129,35 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
                 haveImpedance.back() = true;
                 index = row;
                 break;
+            }
+            continue;
+        }
+        // The power budget: "INPUT POWER   =  1.1982E-02 Watts", "RADIATED POWER=  ...".
+        if (fields.size() >= 3 && fields[0] != "EFFICIENCY" && fields[0] != "DEGREES" &&
+            fields[0] != "FREQUENCY") {
+            const bool joined = fields[1].size() > 1 && fields[1].back() == '=';
+            const std::string_view second =
+                joined ? fields[1].substr(0, fields[1].size() - 1) : fields[1];
+            const std::size_t valueAt = joined ? 2 : 3;
+            if ((joined || (fields.size() >= 4 && fields[2] == "=")) && fields.size() > valueAt) {
+                double* target = nullptr;
+                if (fields[0] == "INPUT" && second == "POWER") {
+                    target = &current.inputPowerW;
+                } else if (fields[0] == "RADIATED" && second == "POWER") {
+                    target = &current.radiatedPowerW;
+                } else if (fields[0] == "STRUCTURE" && second == "LOSS") {
+                    target = &current.structureLossW;
+                } else if (fields[0] == "NETWORK" && second == "LOSS") {
+                    target = &current.networkLossW;
+                }
+                if (target != nullptr) {
+                    const auto watts = numberOf(fields[valueAt]);
+                    if (!watts) {
+                        throw OutputError("unreadable power budget at " + describe(current) + ": " +
+                                          shownText(lines[index]));
+                    }
+                    *target = *watts;
+                }
             }
             continue;
         }
@@ -222,6 +253,18 @@ void FinishedFrequencyCounter::add(std::string_view piece) {
     tail_ = text.substr(std::max(counted, text.size() > keep ? text.size() - keep : 0));
 }
 
+double loadLossPercentOf(const FrequencyResult& result) {
+    if (!std::isfinite(result.networkLossW) && !std::isfinite(result.structureLossW)) {
+        return NAN;
+    }
+    if (!(result.inputPowerW > 0)) {
+        return NAN;
+    }
+    const double lossW = (std::isfinite(result.networkLossW) ? result.networkLossW : 0) +
+                         (std::isfinite(result.structureLossW) ? result.structureLossW : 0);
+    return 100 * lossW / result.inputPowerW;
+}
+
 double swrFor(double rOhm, double xOhm, double referenceOhm) {
     const std::complex<double> z(rOhm, xOhm);
     const double reflection = std::abs((z - referenceOhm) / (z + referenceOhm));
@@ -300,6 +343,7 @@ Performance performanceOf(const FrequencyResult& result, double referenceOhm, bo
     performance.xOhm = result.xOhm;
     performance.swr = swrFor(result.rOhm, result.xOhm, referenceOhm);
     performance.overGround = overGround;
+    performance.loadLossPercent = loadLossPercentOf(result);
     double forwardElevationDeg = 0;
     if (!overGround) {
         const PatternPoint* forward = pointAt(result.pattern, 0);

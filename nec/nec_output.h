@@ -22,6 +22,11 @@ struct FrequencyResult {
     double rOhm = 0;
     double xOhm = 0;
     double efficiencyPercent = 100;
+    // The power budget (watts at the source's 1 V); NaN where the output has none.
+    double inputPowerW = NAN;
+    double radiatedPowerW = NAN;
+    double structureLossW = NAN;  // in loaded wires (LD cards)
+    double networkLossW = NAN;    // in the networks' shunt admittances: the termination's load
     std::vector<PatternPoint> pattern;  // the first cut of the frequency
     std::vector<PatternPoint> sphere;   // every later one: the grid over the sphere
 };
@@ -78,12 +83,19 @@ struct Performance {
     double offForwardDeg = 0;
     bool beamForward = true;
     bool added = false;  // a frequency the fine sweep added between the regular ones
+    // The power taken by the loads (the termination's resistor and any loaded wire) as a share
+    // of the input power; NaN where nec2c gave no power budget.
+    double loadLossPercent = NAN;
 };
 
 inline constexpr double beamAboveForwardDb = 3;
 inline constexpr double beamOffForwardDeg = 15;
 
 inline constexpr double dipoleGainDbi = 2.15;
+
+/// The share of the input power that the loads take (network and structure loss), in percent;
+/// NaN without a budget or without input power.
+double loadLossPercentOf(const FrequencyResult& result);
 
 /// The standing wave ratio of an impedance against a real reference.
 double swrFor(double rOhm, double xOhm, double referenceOhm);

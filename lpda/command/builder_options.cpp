@@ -73,6 +73,19 @@ void BuilderArguments::addMount(CLI::App* command) {
         ->needs(mountOption);
 }
 
+void BuilderArguments::addPower(CLI::App* command) {
+    addPowerOption(command, powerW);
+}
+
+void addPowerOption(CLI::App* command, double& powerW) {
+    command
+        ->add_option("--power", powerW,
+                     tr("the transmitter's power, for the watts the termination (and any other "
+                        "load) takes and the resistor's rating (default 1000)"))
+        ->type_name("W")
+        ->check(CLI::PositiveNumber);
+}
+
 std::optional<nec::Boom> BuilderArguments::boomGiven() const {
     if (boomOption == nullptr || boomOption->count() == 0) {
         return std::nullopt;

@@ -19,6 +19,7 @@ struct BuilderArguments {
     bool taper = false;
     std::string mount;
     double clampMm = 0;
+    double powerW = 1000;  // the transmitter's, for the watts the load takes
     CLI::Option* feedOption = nullptr;
     CLI::Option* boomOption = nullptr;
     CLI::Option* mountOption = nullptr;
@@ -28,12 +29,17 @@ struct BuilderArguments {
     void addTaper(CLI::App* command);
     /// --mount and --clamp-mm; they need --boom, added before.
     void addMount(CLI::App* command);
+    /// --power: the transmitter's power, for the watts in the termination.
+    void addPower(CLI::App* command);
 
     std::optional<nec::Boom> boomGiven() const;
     std::optional<Mounting> mounting() const;
     /// The feed, the booms and the taper into the model's choices.
     void applyTo(nec::ModelOptions& options) const;
 };
+
+/// --power into `powerW`.
+void addPowerOption(CLI::App* command, double& powerW);
 
 /// The cut list's extras in `lpda table`: the tubes of the mount, and the diameters when a
 /// taper or a diameter is asked for.

@@ -460,10 +460,11 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
-        writeResult("", simulationCsv(performances, measured));
+        writeResult("", simulationCsv(performances, measured, model.builder.powerW));
     } else {
         writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
-                                       refined.outcome ? &*refined.outcome : nullptr) +
+                                       refined.outcome ? &*refined.outcome : nullptr,
+                                       model.builder.powerW) +
                             modelCutList(computed, necModel, model.builder));
     }
     if (!files.s1p.empty()) {
@@ -533,6 +534,7 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
         std::nullopt,
         "",
         files.paper == "letter" ? Paper::letter : Paper::a4,
+        model.builder.powerW,
         std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() + tr(", made by: ") +
             commandText(command)};
     if (!files.pdf.empty()) {
@@ -549,7 +551,8 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
             content.simulation = SheetSimulation{
                 plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
                 summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
-                                         refined.outcome ? &*refined.outcome : nullptr))};
+                                         refined.outcome ? &*refined.outcome : nullptr,
+                                         model.builder.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
@@ -648,6 +651,7 @@ static int runCommandLine(int argc, char** argv) {
             ->type_name("OHM")
             ->check(referenceImpedance());
     simulateModel.builder.addMount(simulate);
+    simulateModel.builder.addPower(simulate);
     simulate
         ->add_option("--s1p", simulateFiles.s1p,
                      tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"))
@@ -661,7 +665,7 @@ static int runCommandLine(int argc, char** argv) {
     simulate->add_flag("--csv", simulateCsvFlag,
                        ("frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                         "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                        "beam_forward,takeoff_deg,added"));
+                        "beam_forward,takeoff_deg,added,load_loss_pct,load_w"));
     simulate
         ->add_option("--plot", plotFile,
                      tr("write a PNG: gain and SWR over frequency, the pattern at the centre, the "
@@ -694,6 +698,7 @@ static int runCommandLine(int argc, char** argv) {
     ModelArguments sheetModel;
     sheetModel.add(sheet);
     sheetModel.builder.addMount(sheet);
+    sheetModel.builder.addPower(sheet);
     SheetFiles sheetFiles;
     double sheetReferenceOhm = 50;
     int sheetJobs = 0;
@@ -740,7 +745,9 @@ static int runCommandLine(int argc, char** argv) {
            "free variable from the "
            "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
            "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
-           "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
+           "excess over --max-boom as a share of it, elements over --max-elements, the load's "
+           "share "
+           "over --max-load-loss in tens of percent) ten dB a unit "
            "against its gain; any design that holds every constraint ranks above every one that "
            "does not, the closest miss first among those. Each design is evaluated once (a cache) "
            "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
@@ -820,6 +827,15 @@ static int runCommandLine(int argc, char** argv) {
     auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, tr("longest boom allowed"))
                               ->type_name("CM")
                               ->check(CLI::PositiveNumber);
+    double maxLoadLoss = 0;
+    auto* maxLoadLossOption =
+        optimise
+            ->add_option("--max-load-loss", maxLoadLoss,
+                         tr("the largest share of the input power the termination may take at any "
+                            "frequency"))
+            ->type_name("PCT")
+            ->check(CLI::Range(0.0, 100.0));
+    addPowerOption(optimise, optimiseOptions.powerW);
     auto* maxElementsOption =
         optimise->add_option("--max-elements", maxElements, tr("most elements allowed"))
             ->type_name("N")
@@ -962,6 +978,9 @@ static int runCommandLine(int argc, char** argv) {
             }
             if (maxElementsOption->count() > 0) {
                 optimiseOptions.goal.maxElements = maxElements;
+            }
+            if (maxLoadLossOption->count() > 0) {
+                optimiseOptions.goal.maxLoadLossPercent = maxLoadLoss;
             }
             if (searchPointsOption->count() > 0) {
                 optimiseOptions.searchPoints = searchPoints;

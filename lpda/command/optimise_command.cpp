@@ -79,8 +79,9 @@ std::string figuresText(const Figures& figures, double referenceOhm) {
            fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + tr(" dBd), best ") +
            fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
            tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
-           fixed(figures.minFrontToBackDb, 1) + tr(" dB; boom ") + fixed(figures.boomCm, 1) +
-           " cm; " + std::to_string(figures.elements) + tr(" elements");
+           fixed(figures.minFrontToBackDb, 1) + tr(" dB; load up to ") +
+           fixed(figures.worstLoadLossPercent, 1) + tr(" % of the input; boom ") +
+           fixed(figures.boomCm, 1) + " cm; " + std::to_string(figures.elements) + tr(" elements");
 }
 
 std::string goalText(const Goal& goal, double referenceOhm) {
@@ -95,6 +96,9 @@ std::string goalText(const Goal& goal, double referenceOhm) {
     }
     if (goal.maxElements) {
         text += tr(", at most ") + std::to_string(*goal.maxElements) + tr(" elements");
+    }
+    if (goal.maxLoadLossPercent) {
+        text += tr(", load loss <= ") + fixed(*goal.maxLoadLossPercent, 1) + tr(" % of the input");
     }
     return text;
 }
@@ -172,6 +176,7 @@ nlohmann::json figuresJson(const Figures& figures) {
             {"best_gain_dbi", figures.bestGainDbi},
             {"max_swr", figures.maxSwr},
             {"min_front_to_back_db", figures.minFrontToBackDb},
+            {"worst_load_loss_pct", figures.worstLoadLossPercent},
             {"boom_cm", figures.boomCm},
             {"elements", figures.elements}};
 }
@@ -423,7 +428,10 @@ int runOptimise(const OptimiseOptions& options) {
             {"min_front_to_back_db", options.goal.minFrontToBackDb},
             {"max_boom_cm", options.goal.maxBoomCm ? json(*options.goal.maxBoomCm) : json(nullptr)},
             {"max_elements",
-             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)}};
+             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)},
+            {"max_load_loss_pct", options.goal.maxLoadLossPercent
+                                      ? json(*options.goal.maxLoadLossPercent)
+                                      : json(nullptr)}};
         document["space"] = {{"series", options.series},
                              {"tau", boundsJson(space.tau)},
                              {"sigma", boundsJson(space.sigma)},
@@ -446,12 +454,18 @@ int runOptimise(const OptimiseOptions& options) {
         document["design"] = json::parse(tableJson(design));
         json sweep = json::array();
         for (const auto& p : winner->performances) {
-            sweep.push_back({{"frequency_mhz", p.frequencyMHz},
-                             {"r_ohm", p.rOhm},
-                             {"x_ohm", p.xOhm},
-                             {"swr", p.swr},
-                             {"gain_dbi", p.gainDbi},
-                             {"front_to_back_db", p.frontToBackDb}});
+            sweep.push_back(
+                {{"frequency_mhz", p.frequencyMHz},
+                 {"r_ohm", p.rOhm},
+                 {"x_ohm", p.xOhm},
+                 {"swr", p.swr},
+                 {"gain_dbi", p.gainDbi},
+                 {"front_to_back_db", p.frontToBackDb},
+                 {"load_loss_pct",
+                  std::isfinite(p.loadLossPercent) ? json(p.loadLossPercent) : json(nullptr)},
+                 {"load_w", std::isfinite(p.loadLossPercent)
+                                ? json(p.loadLossPercent / 100 * options.powerW)
+                                : json(nullptr)}});
         }
         document["fine_sweep"] = sweep;
         json evaluated = json::array();
@@ -509,7 +523,8 @@ int runOptimise(const OptimiseOptions& options) {
         }
         out += "\n" + tableText(design) + "\n";
         const std::string simulation =
-            simulationText(design, winner->model, winner->performances, options.referenceOhm);
+            simulationText(design, winner->model, winner->performances, options.referenceOhm, {},
+                           nullptr, options.powerW);
         const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
         std::cout << out << std::flush;

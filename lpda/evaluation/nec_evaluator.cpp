@@ -55,6 +55,10 @@ Figures figuresOf(const Design& design, const std::vector<nec::Performance>& per
         figures.bestGainDbi = std::max(figures.bestGainDbi, p.gainDbi);
         figures.maxSwr = std::max(figures.maxSwr, p.swr);
         figures.minFrontToBackDb = std::min(figures.minFrontToBackDb, p.frontToBackDb);
+        if (std::isfinite(p.loadLossPercent)) {
+            figures.worstLoadLossPercent =
+                std::max(figures.worstLoadLossPercent, p.loadLossPercent);
+        }
     }
     return figures;
 }

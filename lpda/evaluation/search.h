@@ -37,6 +37,7 @@ struct Figures {
     double bestGainDbi = 0;
     double maxSwr = 0;
     double minFrontToBackDb = 0;
+    double worstLoadLossPercent = 0;  // the loads' largest share of the input power
 };
 
 /// The seam: figures for several candidates at once (the real one runs them side by side).
@@ -69,6 +70,7 @@ struct Goal {
     double minFrontToBackDb = 15;
     std::optional<double> maxBoomCm;
     std::optional<int> maxElements;
+    std::optional<double> maxLoadLossPercent;  // of the input power, at any frequency
 };
 
 struct SearchSettings {
@@ -94,7 +96,8 @@ struct Evaluated {
 
 /// How far the figures break the goal's constraints (0 when they hold), each constraint
 /// counted in its own natural unit (SWR above its limit, 10 dB of F/B, the boom's limit, an
-/// element), and a design that could not be built far beyond any.
+/// element, 10 % of the input power burnt in the loads), and a design that could not be built far
+/// beyond any.
 double violationOf(const Figures& figures, const Goal& goal);
 double objectiveOf(const Figures& figures, const Goal& goal);
 

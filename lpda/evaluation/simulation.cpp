@@ -139,17 +139,38 @@ std::string offForwardRanges(const std::vector<nec::Performance>& performances) 
     return ranges;
 }
 
+const nec::Performance* worstLoadPoint(const std::vector<nec::Performance>& performances) {
+    const nec::Performance* worst = nullptr;
+    for (const auto& p : performances) {
+        if (std::isfinite(p.loadLossPercent) &&
+            (worst == nullptr || p.loadLossPercent > worst->loadLossPercent)) {
+            worst = &p;
+        }
+    }
+    return worst;
+}
+
+std::string wattsText(double watts) {
+    return fixed(watts, watts >= 10 ? 0 : watts >= 1 ? 1 : 2);
+}
+
 std::string simulationText(const Design& design, const nec::Model& model,
                            const std::vector<nec::Performance>& performances, double referenceOhm,
                            const std::vector<MeasuredPoint>& measured,
-                           const FineSweepOutcome* fineSweep) {
+                           const FineSweepOutcome* fineSweep, double powerW) {
     const bool overGround = !model.ground.isFree();
+    // The loads' columns where there is a load: the matched resistor, or any point where the
+    // loads take a share worth printing.
+    const bool showLoad =
+        model.termination == nec::Termination::resistor ||
+        std::any_of(performances.begin(), performances.end(),
+                    [](const nec::Performance& p) { return p.loadLossPercent >= 0.05; });
     std::string out;
     for (const auto& line : designLines(design)) {
         out += line + "\n";
     }
     out += "\n";
-    const auto simulatedColumns = [overGround](const nec::Performance& p) {
+    const auto simulatedColumns = [overGround, showLoad, powerW](const nec::Performance& p) {
         std::string row = padLeft(fixed(p.rOhm, 1), 10) + padLeft(fixed(p.xOhm, 1), 10) +
                           padLeft(fixed(p.swr, 2), 8) + padLeft(fixed(p.gainDbi, 2), 10) +
                           padLeft(fixed(p.gainDbd, 2), 10) +
@@ -160,6 +181,12 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
         row += padLeft(fixed(p.maxGainDbi, 2), 9) + padLeft(fixed(p.maxAzimuthDeg, 0), 8) +
                padLeft(fixed(p.maxElevationDeg, 0), 8);
+        if (showLoad) {
+            row += std::isfinite(p.loadLossPercent)
+                       ? padLeft(fixed(p.loadLossPercent, 1), 8) +
+                             padLeft(wattsText(p.loadLossPercent / 100 * powerW), 9)
+                       : padLeft("-", 8) + padLeft("-", 9);
+        }
         return row;
     };
     const auto noteOf = [](const nec::Performance& p) {
@@ -177,6 +204,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
         tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
     header += overGround ? tr("  takeoff/deg") : "";
     header += tr("  max/dBi  az/deg  el/deg");
+    header += showLoad ? tr("  load/%   load/W") : "";
     if (measured.empty()) {
         out += header + "  " + tr("note") + "\n";
         for (const auto& p : performances) {
@@ -184,7 +212,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
     } else {
         // The measured columns stand before the note, whose length varies.
-        const std::size_t simulatedWidth = 69 + (overGround ? 13 : 0) + 25;
+        const std::size_t simulatedWidth = 69 + (overGround ? 13 : 0) + 25 + (showLoad ? 17 : 0);
         out += header + tr("  meas.R/ohm  meas.X/ohm  meas.SWR") + "  " + tr("note") + "\n";
         for (const auto& row : mergedRows(performances, measured)) {
             const double mhz =
@@ -227,7 +255,14 @@ std::string simulationText(const Design& design, const nec::Model& model,
            tr(" dB\nabove the forward gain or more than ") + fixed(nec::beamOffForwardDeg, 0) +
            tr(" degrees off the forward direction; there the\nforward figures describe a lobe that "
               "is not the main beam.") +
-           (fineSweep != nullptr ? tr(" added: a point of the fine sweep.") : "") + "\n\n";
+           (fineSweep != nullptr ? tr(" added: a point of the fine sweep.") : "") + "\n";
+    if (showLoad) {
+        out += tr("load: the power the termination's resistor (and any other load) takes, as a "
+                  "share of the\ninput power and in watts at ") +
+               wattsText(powerW) +
+               tr(" W (--power). The gain is NEC's power gain, without the\nload's share.\n");
+    }
+    out += "\n";
     if (!performances.empty()) {
         const auto [gainLow, gainHigh] =
             std::minmax_element(performances.begin(), performances.end(),
@@ -268,6 +303,13 @@ std::string simulationText(const Design& design, const nec::Model& model,
             out += summaryLabel(tr("measured SWR")) + fixed(best->swr, 2) + to +
                    fixed(worst->swr, 2) + tr(" at ") + std::to_string(measured.size()) +
                    tr(" points in the band") + "\n";
+        }
+        if (const nec::Performance* worstLoad = worstLoadPoint(performances)) {
+            out += summaryLabel(model.termination == nec::Termination::resistor ? tr("termination")
+                                                                                : tr("loads")) +
+                   tr("up to ") + fixed(worstLoad->loadLossPercent, 1) + tr(" % of the input, ") +
+                   wattsText(worstLoad->loadLossPercent / 100 * powerW) + tr(" W at ") +
+                   wattsText(powerW) + tr(" W, at ") + fixed(worstLoad->frequencyMHz, 3) + " MHz\n";
         }
         out += summaryLabel(tr("worst F/B")) + fixed(worstFb->frontToBackDb, 1) + tr(" dB at ") +
                fixed(worstFb->frequencyMHz, 3) + tr(" MHz (forward lobe)") + "\n";
@@ -313,11 +355,12 @@ std::string simulationText(const Design& design, const nec::Model& model,
 }
 
 std::string simulationCsv(const std::vector<nec::Performance>& performances,
-                          const std::vector<MeasuredPoint>& measured) {
+                          const std::vector<MeasuredPoint>& measured, double powerW) {
     std::string out =
         "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg,"
-        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added";
-    const auto simulatedFields = [](const nec::Performance& p) {
+        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added,"
+        "load_loss_pct,load_w";
+    const auto simulatedFields = [powerW](const nec::Performance& p) {
         return nec::numberText(p.rOhm) + "," + nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) +
                "," + fixed(p.gainDbi, 2) + "," + fixed(p.gainDbd, 2) + "," +
                fixed(p.frontToBackDb, 2) + "," +
@@ -325,7 +368,10 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
                fixed(p.maxGainDbi, 2) + "," + fixed(p.maxAzimuthDeg, 1) + "," +
                fixed(p.maxElevationDeg, 1) + "," + (p.beamForward ? "1" : "0") + "," +
                (p.overGround ? fixed(p.takeoffDeg, 0) : std::string()) + "," +
-               (p.added ? "1" : "0");
+               (p.added ? "1" : "0") + "," +
+               (std::isfinite(p.loadLossPercent)
+                    ? fixed(p.loadLossPercent, 3) + "," + fixed(p.loadLossPercent / 100 * powerW, 2)
+                    : std::string(","));
     };
     if (measured.empty()) {
         out += "\n";
@@ -338,7 +384,7 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
     for (const auto& row : mergedRows(performances, measured)) {
         out += nec::numberText(row.simulated ? row.simulated->frequencyMHz
                                              : row.measured->frequencyMHz) +
-               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(12, ','));
+               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(14, ','));
         if (row.measured) {
             out += "," + nec::numberText(row.measured->rOhm) + "," +
                    nec::numberText(row.measured->xOhm) + "," + fixed(row.measured->swr, 4);

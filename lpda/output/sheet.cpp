@@ -21,6 +21,7 @@
 
 #include "console/replace_file.h"
 #include "console/translation.h"
+#include "lpda/evaluation/simulation.h"
 #include "lpda/output/plot_system.h"
 
 namespace lpda::cli {
@@ -567,6 +568,24 @@ double scaleDenominator(double lengthCm, double widthCm, double areaWidthPt, dou
     }
 }
 
+/// What the termination's resistor must stand: the most the simulation puts into it at the
+/// transmitter's power, times the margin; without a simulation, the whole power.
+std::string resistorRatingText(const SheetContent& content) {
+    const nec::Performance* worst =
+        content.simulation ? worstLoadPoint(content.simulation->plot.performances) : nullptr;
+    if (worst == nullptr) {
+        return tr("rated for the whole transmitter power, ") + wattsText(content.powerW) +
+               tr(" W: without a simulation its share is not known");
+    }
+    const double watts = worst->loadLossPercent / 100 * content.powerW;
+    const double rating = std::ceil(watts * resistorRatingMargin);
+    return tr("rated for at least ") + wattsText(rating) + tr(" W: it takes up to ") +
+           wattsText(watts) + tr(" W at ") + wattsText(content.powerW) + " W (" +
+           decimalText(worst->loadLossPercent, 1) + tr(" % at ") +
+           decimalText(worst->frequencyMHz, 3) + tr(" MHz), times ") +
+           decimalText(resistorRatingMargin, 0) + tr(" for margin");
+}
+
 std::vector<std::string> materialLines(const SheetContent& content) {
     const Design& design = content.design;
     const nec::Model& model = content.model;
@@ -629,8 +648,10 @@ std::vector<std::string> materialLines(const SheetContent& content) {
         lines.push_back(tr("stub: the booms go on ") + cmText(stub) +
                         tr(" cm behind element 1 to a short across them"));
     } else if (model.termination == nec::Termination::resistor) {
-        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) + tr(" ohm load ") +
-                        cmText(stub) + tr(" cm behind element 1"));
+        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) +
+                        tr(" ohm non-inductive resistor ") + cmText(stub) +
+                        tr(" cm behind element 1"));
+        lines.push_back("  " + resistorRatingText(content));
     } else {
         lines.push_back(tr("termination: none, the booms end at element 1"));
     }

@@ -134,12 +134,15 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_THAT(rows[0], ::testing::ElementsAre(
-                             "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
-                             "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
-                             "max_elevation_deg", "beam_forward", "takeoff_deg", "added"));
+    EXPECT_THAT(rows[0], ::testing::ElementsAre("frequency_mhz", "r_ohm", "x_ohm", "swr",
+                                                "gain_dbi", "gain_dbd", "front_to_back_db",
+                                                "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
+                                                "max_elevation_deg", "beam_forward", "takeoff_deg",
+                                                "added", "load_loss_pct", "load_w"));
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        ASSERT_EQ(rows[row].size(), 14u);
+        ASSERT_EQ(rows[row].size(), 16u);
+        // The shorted stub burns next to nothing.
+        EXPECT_LT(numberIn(rows[row][14]), 0.05) << rows[row][0] << " MHz";
         // A good 2 m design: the beam points forward, the sphere's maximum is the forward gain.
         EXPECT_EQ(rows[row][11], "1") << rows[row][0] << " MHz";
         EXPECT_NEAR(numberIn(rows[row][8]), numberIn(rows[row][4]), 0.2) << rows[row][0];
