@@ -19,6 +19,7 @@
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
+#include "lpda/evaluation/feeder_match.h"
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
@@ -308,10 +309,32 @@ int runTable(const DesignArguments& design, bool csv, bool json, const BuilderAr
     return 0;
 }
 
+/// The model, its default feeder for a given feed found by simulation where nec2c is there
+/// (as simulate finds it), Carrel's relation's with a note where it is not.
+nec::Model modelForFeed(const Design& computed, const ModelArguments& model) {
+    const nec::ModelOptions options = model.options();
+    nec::Model first = nec::buildModel(computed.parameters, computed.result, options);
+    if (!first.feederIsDefault || first.feedIsDefault) {
+        return first;
+    }
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        std::cerr << "lpda: "
+                  << tr("nec2c not found on PATH: the feeder for the given feed is Carrel's "
+                        "relation's, not checked by simulation")
+                  << '\n';
+        return first;
+    }
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    settings.parallelRuns = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return nec::buildModel(computed.parameters, computed.result,
+                           withFeederFound(computed, options, settings));
+}
+
 int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
     const Design computed = designOf(design);
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, model.options());
+    const nec::Model necModel = modelForFeed(computed, model);
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     return 0;
 }
@@ -416,8 +439,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                 int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     const Design computed = designOf(design);
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, model.options());
+    nec::Model necModel = nec::buildModel(computed.parameters, computed.result, model.options());
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
@@ -439,6 +461,8 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                "(apt install nec2c)"));
     }
     nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
+    necModel = nec::buildModel(computed.parameters, computed.result,
+                               withFeederFound(computed, model.options(), settings));
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
@@ -511,8 +535,7 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
              std::optional<double> givenReferenceOhm, const SheetFiles& files, int jobs,
              double timeLimitSeconds, const std::vector<std::string>& command) {
     const Design computed = designFor(design.input());
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, model.options());
+    const nec::Model necModel = modelForFeed(computed, model);
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));

@@ -291,7 +291,16 @@ std::string simulationText(const Design& design, const nec::Model& model,
                tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
         if (!model.feedIsDefault) {
             out += summaryLabel(tr("feed")) + fixed(model.targetFeedOhm, 1) +
-                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
+                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm");
+            if (model.feederFound && !model.feederFound->byRelation) {
+                out += model.feederFound->reached
+                           ? tr("; feeder ") + fixed(model.feederOhm, 1) +
+                                 tr(" ohm found by simulation")
+                           : tr("; no feeder of ") + fixed(nec::fewestFeederOhm, 0) + "-" +
+                                 fixed(nec::mostFeederOhm, 0) + tr(" ohm gives it: the closest, ") +
+                                 fixed(model.feederOhm, 1) + tr(" ohm, is used");
+            }
+            out += "\n";
         }
         if (!measured.empty()) {
             const auto worst =
