@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <optional>
 
 namespace lpda::nec {
@@ -336,7 +337,30 @@ double beamwidthDeg(const std::vector<PatternPoint>& pattern) {
     return left + right;
 }
 
-Performance performanceOf(const FrequencyResult& result, double referenceOhm, bool overGround) {
+double forwardGainAtElevation(const std::vector<PatternPoint>& cut, double elevationDeg) {
+    std::vector<std::pair<double, double>> forward;  // elevation, gain
+    for (const auto& point : cut) {
+        if (std::fabs(std::remainder(point.phiDeg, 360.0)) < 1e-6 && point.gainDbi > -999) {
+            forward.emplace_back(90 - point.thetaDeg, point.gainDbi);
+        }
+    }
+    std::sort(forward.begin(), forward.end());
+    for (std::size_t index = 0; index < forward.size(); ++index) {
+        const auto [elevation, gain] = forward[index];
+        if (std::fabs(elevation - elevationDeg) < 1e-9) {
+            return gain;
+        }
+        if (index > 0 && forward[index - 1].first < elevationDeg && elevation > elevationDeg) {
+            const auto [lowElevation, lowGain] = forward[index - 1];
+            return lowGain +
+                   (gain - lowGain) * (elevationDeg - lowElevation) / (elevation - lowElevation);
+        }
+    }
+    return NAN;
+}
+
+Performance performanceOf(const FrequencyResult& result, double referenceOhm, bool overGround,
+                          double heightM) {
     Performance performance;
     performance.frequencyMHz = result.frequencyMHz;
     performance.rOhm = result.rOhm;
@@ -371,6 +395,20 @@ Performance performanceOf(const FrequencyResult& result, double referenceOhm, bo
                     std::fabs(std::remainder(point.phiDeg - 180, 360.0)) < 1e-6) {
                     performance.frontToBackDb = forward->gainDbi - point.gainDbi;
                 }
+            }
+            // A horizontal antenna's first lobe over ground, from the image half a
+            // wavelength's path behind: sin(elevation) = wavelength / (4 height).
+            const double quarterShare =
+                heightM > 0 && result.frequencyMHz > 0
+                    ? 299'792'458.0 / (result.frequencyMHz * 1e6) / (4 * heightM)
+                    : NAN;
+            if (quarterShare <= 1) {
+                performance.firstLobeDeg = std::asin(quarterShare) * 180 / std::numbers::pi;
+                performance.firstLobeGainDbi =
+                    forwardGainAtElevation(result.pattern, performance.firstLobeDeg);
+                performance.highLobe =
+                    performance.takeoffDeg > performance.firstLobeDeg + highLobeAboveDeg ||
+                    performance.firstLobeGainDbi < performance.gainDbi - highLobeGainDb;
             }
             const auto turn = azimuthCut(result.sphere, forward->thetaDeg);
             if (!turn.empty()) {

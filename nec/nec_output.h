@@ -86,7 +86,18 @@ struct Performance {
     // The power taken by the loads (the termination's resistor and any loaded wire) as a share
     // of the input power; NaN where nec2c gave no power budget.
     double loadLossPercent = NAN;
+    // Over ground: the first lobe's elevation of a horizontal antenna at the boom's height,
+    // arcsin(wavelength / 4 height) (NaN where the height is under a quarter wavelength), the
+    // forward gain there, and whether the take-off lies high above it: more than
+    // highLobeAboveDeg above it, or the gain there more than highLobeGainDb below the
+    // take-off gain.
+    double firstLobeDeg = NAN;
+    double firstLobeGainDbi = NAN;
+    bool highLobe = false;
 };
+
+inline constexpr double highLobeAboveDeg = 10;
+inline constexpr double highLobeGainDb = 3;
 
 inline constexpr double beamAboveForwardDb = 3;
 inline constexpr double beamOffForwardDeg = 15;
@@ -104,9 +115,14 @@ double swrFor(double rOhm, double xOhm, double referenceOhm);
 /// pattern never falls 3 dB below the forward gain (or has no forward point).
 double beamwidthDeg(const std::vector<PatternPoint>& pattern);
 
-/// The figures of one frequency; over ground from the vertical cut forward (see Performance).
+/// The figures of one frequency; over ground from the vertical cut forward (see Performance),
+/// the first lobe's from the boom's height `heightM` (none when 0).
 Performance performanceOf(const FrequencyResult& result, double referenceOhm,
-                          bool overGround = false);
+                          bool overGround = false, double heightM = 0);
+
+/// The gain of the forward vertical cut (phi 0) at an elevation, interpolated in dB between
+/// its points; NaN outside them.
+double forwardGainAtElevation(const std::vector<PatternPoint>& cut, double elevationDeg);
 
 /// Where the pattern is strongest: the grid's best point refined by a parabola through its
 /// neighbours in theta and in phi (the grid mirrored at phi 0 and 180, and in free space at

@@ -368,7 +368,7 @@ SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::str
                 points.sweeps.push_back({mhz, 0, 1});
             }
             return performancesOf(nec::simulate(points, comments, settings), referenceOhm,
-                                  overGround);
+                                  overGround, model.heightM);
         };
         refinement.outcome = refineSweep(bands, evaluate, FineSweepSettings{});
     }
@@ -468,7 +468,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     const auto comments = designComments(computed);
     const auto results = nec::simulate(necModel, comments, settings);
     const bool overGround = !necModel.ground.isFree();
-    const auto regular = performancesOf(results, referenceOhm, overGround);
+    const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
@@ -567,7 +567,8 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
             settings.progress = [&bar](int done, int total) { bar.update(done, total); };
             const auto comments = designComments(computed);
             const auto results = nec::simulate(necModel, comments, settings);
-            const auto regular = performancesOf(results, referenceOhm, !necModel.ground.isFree());
+            const auto regular =
+                performancesOf(results, referenceOhm, !necModel.ground.isFree(), necModel.heightM);
             const SweepRefinement refined =
                 refineOrKeep(necModel, comments, settings, regular, referenceOhm);
             bar.finish();

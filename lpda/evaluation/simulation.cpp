@@ -25,6 +25,11 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+/// A figure of the CSV, empty where there is none.
+std::string orEmpty(double value, int decimals) {
+    return std::isfinite(value) ? fixed(value, decimals) : std::string();
+}
+
 std::string padLeft(const std::string& text, std::size_t width) {
     const std::size_t columns = columnsOf(text);
     return columns >= width ? text : std::string(width - columns, ' ') + text;
@@ -98,10 +103,10 @@ std::vector<std::string> designComments(const Design& design) {
 }
 
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
-                                             double referenceOhm, bool overGround) {
+                                             double referenceOhm, bool overGround, double heightM) {
     std::vector<nec::Performance> performances;
     for (const auto& result : results) {
-        performances.push_back(nec::performanceOf(result, referenceOhm, overGround));
+        performances.push_back(nec::performanceOf(result, referenceOhm, overGround, heightM));
     }
     return performances;
 }
@@ -120,14 +125,18 @@ std::size_t centreIndex(const Design& design, const std::vector<nec::Performance
     return best;
 }
 
-std::string offForwardRanges(const std::vector<nec::Performance>& performances) {
+namespace {
+
+/// The frequency ranges of the points that `flagged` picks, as "14.000-14.438, 27.150".
+template <typename Flag>
+std::string rangesOf(const std::vector<nec::Performance>& performances, Flag flagged) {
     std::string ranges;
     for (std::size_t index = 0; index < performances.size(); ++index) {
-        if (performances[index].beamForward) {
+        if (!flagged(performances[index])) {
             continue;
         }
         std::size_t last = index;
-        while (last + 1 < performances.size() && !performances[last + 1].beamForward) {
+        while (last + 1 < performances.size() && flagged(performances[last + 1])) {
             ++last;
         }
         ranges += (ranges.empty() ? "" : ", ") + fixed(performances[index].frequencyMHz, 3);
@@ -137,6 +146,16 @@ std::string offForwardRanges(const std::vector<nec::Performance>& performances) 
         index = last;
     }
     return ranges;
+}
+
+}  // namespace
+
+std::string offForwardRanges(const std::vector<nec::Performance>& performances) {
+    return rangesOf(performances, [](const nec::Performance& p) { return !p.beamForward; });
+}
+
+std::string highLobeRanges(const std::vector<nec::Performance>& performances) {
+    return rangesOf(performances, [](const nec::Performance& p) { return p.highLobe; });
 }
 
 const nec::Performance* worstLoadPoint(const std::vector<nec::Performance>& performances) {
@@ -177,7 +196,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
                           padLeft(fixed(p.frontToBackDb, 1), 10) +
                           padLeft(p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 1) : "-", 11);
         if (overGround) {
-            row += padLeft(fixed(p.takeoffDeg, 0), 13);
+            row +=
+                padLeft(fixed(p.takeoffDeg, 0), 13) +
+                padLeft(std::isfinite(p.firstLobeDeg) ? fixed(p.firstLobeDeg, 0) : "-", 9) +
+                padLeft(std::isfinite(p.firstLobeGainDbi) ? fixed(p.firstLobeGainDbi, 2) : "-", 9);
         }
         row += padLeft(fixed(p.maxGainDbi, 2), 9) + padLeft(fixed(p.maxAzimuthDeg, 0), 8) +
                padLeft(fixed(p.maxElevationDeg, 0), 8);
@@ -194,6 +216,9 @@ std::string simulationText(const Design& design, const nec::Model& model,
         if (!p.beamForward) {
             note += "  " + tr("beam off");
         }
+        if (p.highLobe) {
+            note += "  " + tr("high lobe");
+        }
         if (p.added) {
             note += "  " + tr("added");
         }
@@ -202,7 +227,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
     // TRANSLATORS: each heading ends where its column of numbers ends: keep every width.
     std::string header =
         tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
-    header += overGround ? tr("  takeoff/deg") : "";
+    header += overGround ? tr("  takeoff/deg") + tr("  low/deg  low/dBi") : "";
     header += tr("  max/dBi  az/deg  el/deg");
     header += showLoad ? tr("  load/%   load/W") : "";
     if (measured.empty()) {
@@ -212,7 +237,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
     } else {
         // The measured columns stand before the note, whose length varies.
-        const std::size_t simulatedWidth = 69 + (overGround ? 13 : 0) + 25 + (showLoad ? 17 : 0);
+        const std::size_t simulatedWidth = 69 + (overGround ? 31 : 0) + 25 + (showLoad ? 17 : 0);
         out += header + tr("  meas.R/ohm  meas.X/ohm  meas.SWR") + "  " + tr("note") + "\n";
         for (const auto& row : mergedRows(performances, measured)) {
             const double mhz =
@@ -241,6 +266,14 @@ std::string simulationText(const Design& design, const nec::Model& model,
             "the forward vertical cut's maximum): gain there, F/B against the same elevation\n"
             "backward, width in azimuth at the sphere's row nearest to it; dBd against a\n"
             "dipole in free space.\n");
+        out += tr("low: the first lobe of a horizontal antenna at the boom's height, elevation\n"
+                  "arcsin(wavelength / 4 height), and the forward gain there. high lobe: the "
+                  "take-off\nangle more than ") +
+               fixed(nec::highLobeAboveDeg, 0) +
+               tr(" degrees above it, or the gain there more than ") +
+               fixed(nec::highLobeGainDb, 0) +
+               tr(" dB below the gain\nat take-off; there the forward figures describe a lobe "
+                  "that goes up, not out.\n");
     } else {
         out +=
             tr("gain, F/B and width are the forward lobe's: towards the shortest element, in the\n"
@@ -313,7 +346,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
                    fixed(worst->swr, 2) + tr(" at ") + std::to_string(measured.size()) +
                    tr(" points in the band") + "\n";
         }
-        if (const nec::Performance* worstLoad = worstLoadPoint(performances)) {
+        if (const nec::Performance* worstLoad = worstLoadPoint(performances);
+            worstLoad != nullptr && showLoad) {
             out += summaryLabel(model.termination == nec::Termination::resistor ? tr("termination")
                                                                                 : tr("loads")) +
                    tr("up to ") + fixed(worstLoad->loadLossPercent, 1) + tr(" % of the input, ") +
@@ -327,6 +361,13 @@ std::string simulationText(const Design& design, const nec::Model& model,
         out += summaryLabel(tr("beam off forward")) + std::to_string(flagged) + tr(" of ") +
                std::to_string(performances.size()) + tr(" points");
         out += flagged > 0 ? ": " + offForwardRanges(performances) + " MHz\n" : "\n";
+        if (overGround) {
+            const auto high = std::count_if(performances.begin(), performances.end(),
+                                            [](const auto& p) { return p.highLobe; });
+            out += summaryLabel(tr("high lobes")) + std::to_string(high) + tr(" of ") +
+                   std::to_string(performances.size()) + tr(" points");
+            out += high > 0 ? ": " + highLobeRanges(performances) + " MHz\n" : "\n";
+        }
         if (fineSweep != nullptr) {
             out += summaryLabel(tr("fine sweep")) + std::to_string(fineSweep->added) +
                    tr(" points added in ") + std::to_string(fineSweep->rounds) + tr(" rounds");
@@ -368,7 +409,7 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
     std::string out =
         "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg,"
         "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added,"
-        "load_loss_pct,load_w";
+        "load_loss_pct,load_w,first_lobe_deg,first_lobe_gain_dbi,high_lobe";
     const auto simulatedFields = [powerW](const nec::Performance& p) {
         return nec::numberText(p.rOhm) + "," + nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) +
                "," + fixed(p.gainDbi, 2) + "," + fixed(p.gainDbd, 2) + "," +
@@ -380,7 +421,11 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
                (p.added ? "1" : "0") + "," +
                (std::isfinite(p.loadLossPercent)
                     ? fixed(p.loadLossPercent, 3) + "," + fixed(p.loadLossPercent / 100 * powerW, 2)
-                    : std::string(","));
+                    : std::string(",")) +
+               "," +
+               (p.overGround ? orEmpty(p.firstLobeDeg, 1) + "," + orEmpty(p.firstLobeGainDbi, 2) +
+                                   "," + (p.highLobe ? "1" : "0")
+                             : std::string(",,"));
     };
     if (measured.empty()) {
         out += "\n";
@@ -393,7 +438,7 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
     for (const auto& row : mergedRows(performances, measured)) {
         out += nec::numberText(row.simulated ? row.simulated->frequencyMHz
                                              : row.measured->frequencyMHz) +
-               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(14, ','));
+               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(17, ','));
         if (row.measured) {
             out += "," + nec::numberText(row.measured->rOhm) + "," +
                    nec::numberText(row.measured->xOhm) + "," + fixed(row.measured->swr, 4);

@@ -28,8 +28,14 @@ std::string wattsText(double watts);
 std::vector<std::string> designComments(const Design& design);
 
 /// The figures of every frequency against the reference impedance.
+/// The figures of every frequency against the reference impedance; over ground with the
+/// first lobe's of a boom `heightM` high.
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
-                                             double referenceOhm, bool overGround = false);
+                                             double referenceOhm, bool overGround = false,
+                                             double heightM = 0);
+
+/// The frequency ranges of the points whose take-off lies high above the first lobe.
+std::string highLobeRanges(const std::vector<nec::Performance>& performances);
 
 /// The table, its legend, the summary and the model; `fineSweep` says what the fine sweep
 /// added (none: the plain grid of --points). The table and CSV hold the measured points, if

@@ -254,6 +254,44 @@ TEST(Simulate, FlagsTheBeamOffForwardOnTheHfDesign) {
     EXPECT_THAT(text.out, HasSubstr("no fine sweep: the plain grid of --points"));
 }
 
+TEST(Simulate, OverGroundTheHighLobesAreFlaggedWithTheGainAtTheLowAngle) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const std::vector<std::string> design{"simulate", "--lower", "14",       "--upper",  "30",
+                                          "--factor", ".9",      "--guide",  "--points", "9",
+                                          "--height", "15",      "--ground", "average"};
+    auto csvArguments = design;
+    csvArguments.push_back("--csv");
+    const ProgramRun run = runLpda(csvArguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0][16], "first_lobe_deg");
+    EXPECT_EQ(rows[0][17], "first_lobe_gain_dbi");
+    EXPECT_EQ(rows[0][18], "high_lobe");
+    int high = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const double mhz = numberIn(rows[row][0]);
+        const double firstLobe = numberIn(rows[row][16]);
+        EXPECT_NEAR(firstLobe, std::asin(299.792458 / mhz / 60) * 180 / M_PI, 0.06);
+        // From about 23 MHz up the forward maximum goes up, 36-61 degrees.
+        const bool flagged = rows[row][18] == "1";
+        EXPECT_EQ(flagged, mhz > 23) << mhz << " MHz, take-off " << rows[row][12];
+        if (flagged) {
+            EXPECT_GT(numberIn(rows[row][12]), firstLobe + 10) << mhz << " MHz";
+        }
+        high += flagged ? 1 : 0;
+    }
+    // At 28 MHz the gain towards the horizon is far below the take-off's.
+    EXPECT_LT(numberIn(rows[8][17]), numberIn(rows[8][4]) - 10);
+
+    const ProgramRun text = runLpda(design);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("takeoff/deg  low/deg  low/dBi"));
+    EXPECT_THAT(text.out, HasSubstr("high lobe"));
+    EXPECT_THAT(text.out, HasSubstr("high lobes     " + std::to_string(high) + " of 9 points: "));
+}
+
 TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
     REQUIRE_NEC2C();
     TempDir folder;
