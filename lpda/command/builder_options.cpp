@@ -73,12 +73,12 @@ void BuilderArguments::addMount(CLI::App* command) {
         ->needs(mountOption);
 }
 
-void BuilderArguments::addPower(CLI::App* command) {
-    addPowerOption(command, powerW);
+CLI::Option* BuilderArguments::addPower(CLI::App* command) {
+    return addPowerOption(command, powerW);
 }
 
-void addPowerOption(CLI::App* command, double& powerW) {
-    command
+CLI::Option* addPowerOption(CLI::App* command, double& powerW) {
+    return command
         ->add_option("--power", powerW,
                      tr("the transmitter's power, for the watts the termination (and any other "
                         "load) takes and the resistor's rating (default 1000)"))

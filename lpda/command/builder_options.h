@@ -30,7 +30,7 @@ struct BuilderArguments {
     /// --mount and --clamp-mm; they need --boom, added before.
     void addMount(CLI::App* command);
     /// --power: the transmitter's power, for the watts in the termination.
-    void addPower(CLI::App* command);
+    CLI::Option* addPower(CLI::App* command);
 
     std::optional<nec::Boom> boomGiven() const;
     std::optional<Mounting> mounting() const;
@@ -39,7 +39,7 @@ struct BuilderArguments {
 };
 
 /// --power into `powerW`.
-void addPowerOption(CLI::App* command, double& powerW);
+CLI::Option* addPowerOption(CLI::App* command, double& powerW);
 
 /// The cut list's extras in `lpda table`: the tubes of the mount, and the diameters when a
 /// taper or a diameter is asked for.

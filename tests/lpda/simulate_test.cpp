@@ -134,13 +134,14 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_THAT(rows[0], ::testing::ElementsAre("frequency_mhz", "r_ohm", "x_ohm", "swr",
-                                                "gain_dbi", "gain_dbd", "front_to_back_db",
-                                                "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
-                                                "max_elevation_deg", "beam_forward", "takeoff_deg",
-                                                "added", "load_loss_pct", "load_w"));
+    EXPECT_THAT(rows[0],
+                ::testing::ElementsAre(
+                    "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
+                    "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
+                    "max_elevation_deg", "beam_forward", "takeoff_deg", "added", "load_loss_pct",
+                    "load_w", "first_lobe_deg", "first_lobe_gain_dbi", "high_lobe"));
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        ASSERT_EQ(rows[row].size(), 16u);
+        ASSERT_EQ(rows[row].size(), 19u);
         // The shorted stub burns next to nothing.
         EXPECT_LT(numberIn(rows[row][14]), 0.05) << rows[row][0] << " MHz";
         // A good 2 m design: the beam points forward, the sphere's maximum is the forward gain.
