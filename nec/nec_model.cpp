@@ -338,7 +338,11 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                 tr(" mm cannot make a ") + fixedText(model.feederOhm, 1) + tr(" ohm feeder: ") +
                 (std::isfinite(model.boomSpacingMm) ? tr("they would touch (centre spacing ") +
                                                           fixedText(model.boomSpacingMm, 1) + " mm)"
-                                                    : tr("no finite spacing gives it")));
+                 : options.boom->shape == BoomShape::square
+                     ? tr("the square tubes' field solution covers ") +
+                           fixedText(squareSpacingRange().lowOhm, 1) + "-" +
+                           fixedText(squareSpacingRange().highOhm, 1) + tr(" ohm")
+                     : tr("no finite spacing gives it")));
         }
     }
 

@@ -100,20 +100,53 @@ std::string decimals(double value, int places) {
 }
 
 std::string correctionReference(const Mounting& mounting) {
-    return tr("each half takes half of the element's boom correction, "
-              "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in "
-              "wavelengths at the element's resonance, for elements through a metal boom and "
-              "bonded to it") +
-           (mounting.mount == Mount::insulated ? tr("; insulated mounts half of it") : "");
+    if (mounting.mount == Mount::feederBoom) {
+        return tr(
+            "none: each half ends at its own boom, which is the feeder; the cut list is the "
+            "geometry alone");
+    }
+    return tr(
+        "DL6WU's boom correction for Yagi elements through a metal boom, "
+        "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in "
+        "wavelengths at the element's resonance (taken up to 0.05); half of it for elements "
+        "insulated from the boom, each half of the element taking half");
 }
 
 std::string mountingLine(const Mounting& mounting) {
     const bool round = mounting.boom.shape == nec::BoomShape::round;
-    const bool insulated = mounting.mount == Mount::insulated;
+    if (mounting.mount == Mount::throughBoom) {
+        return (round ? tr("a round support boom of ") : tr("a square support boom of ")) +
+               decimals(mounting.boom.widthMm, 1) +
+               tr(" mm, the elements through it, insulated, a separate feeder; ") +
+               decimals(mounting.clampMm, 1) + tr(" mm of each tube in the boom");
+    }
     return (round ? tr("round booms of ") : tr("square booms of ")) +
-           decimals(mounting.boom.widthMm, 1) + " mm, " +
-           (insulated ? tr("insulated mounts, ") : tr("bonded mounts, ")) +
+           decimals(mounting.boom.widthMm, 1) + tr(" mm, each half on its own feeder boom, ") +
            decimals(mounting.clampMm, 1) + tr(" mm of each tube in its clamp");
+}
+
+/// A number to 0.1 without a trailing ".0".
+std::string trimmed(double value) {
+    std::string text = decimals(value, 1);
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
+        text.erase(text.size() - 2);
+    }
+    return text;
+}
+
+std::string feederSource(const BoomSpacing& line) {
+    return line.foundBySimulation ? tr("found by simulation")
+                                  : tr("Carrel's relation for a ") + trimmed(line.feedOhm) +
+                                        tr(" ohm feed; lpda simulate checks it");
+}
+
+std::string boomLineText(const BoomSpacing& line) {
+    const bool round = line.boom.shape == nec::BoomShape::round;
+    return (round ? tr("round booms of ") : tr("square booms of ")) +
+           decimals(line.boom.widthMm, 1) + tr(" mm, centre spacing ") +
+           decimals(line.centreSpacingMm, 1) + tr(" mm (gap ") +
+           decimals(line.centreSpacingMm - line.boom.widthMm, 1) + tr(" mm) for a ") +
+           decimals(line.feederOhm, 1) + tr(" ohm feeder") + " (" + feederSource(line) + ")";
 }
 
 float boomLengthCm(const Design& design) {
@@ -193,6 +226,9 @@ std::string tableText(const Design& design, const CutListOptions& options) {
     item(tr("spacing guide value"), maskedText(".####", result.spacingGuide));
     item(tr("shortest element"), maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
     item(tr("boom length"), maskedText(cmMask, boomLengthCm(design)) + " cm");
+    if (options.boomLine) {
+        item(tr("booms"), boomLineText(*options.boomLine));
+    }
     if (options.mounting) {
         item(tr("mounting"), mountingLine(*options.mounting));
     }
@@ -380,7 +416,19 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
             {"boom_width_mm", mounting.boom.widthMm},
             {"boom_face_from_centre_mm", mounting.boom.widthMm / 2},
             {"mount", mountName(mounting.mount)},
+            {"correction",
+             mounting.mount == Mount::throughBoom ? json("DL6WU, insulated") : json(nullptr)},
             {"clamp_mm", mounting.clampMm},
+        };
+    }
+    if (options.boomLine) {
+        const BoomSpacing& line = *options.boomLine;
+        document["boom_line"] = {
+            {"boom", nec::boomShapeName(line.boom.shape)},
+            {"boom_width_mm", line.boom.widthMm},
+            {"feeder_ohm", line.feederOhm},
+            {"centre_spacing_mm", rounded(line.centreSpacingMm, 0.01)},
+            {"feeder_source", feederSource(line)},
         };
     }
     return document.dump(2) + "\n";

@@ -60,10 +60,13 @@ void BuilderArguments::addTaper(CLI::App* command) {
 void BuilderArguments::addMount(CLI::App* command) {
     mountOption = command
                       ->add_option("--mount", mount,
-                                   tr("how the elements sit on the booms: insulated, or bonded "
-                                      "through a metal boom; gives the tube each half is cut to"))
-                      ->type_name("insulated|bonded")
-                      ->check(CLI::IsMember({"insulated", "bonded"}))
+                                   tr("how the elements sit on the booms: feeder-boom (each half "
+                                      "on its own boom, the booms the feeder: the geometry alone) "
+                                      "or through-boom (through one metal support boom, insulated, "
+                                      "a separate feeder: DL6WU's boom correction); gives the tube "
+                                      "each half is cut to"))
+                      ->type_name("feeder-boom|through-boom")
+                      ->check(CLI::IsMember({"feeder-boom", "through-boom"}))
                       ->needs(boomOption);
     command
         ->add_option("--clamp-mm", clampMm,
@@ -98,14 +101,16 @@ std::optional<Mounting> BuilderArguments::mounting() const {
     if (mountOption == nullptr || mountOption->count() == 0 || !boomNow) {
         return std::nullopt;
     }
-    return Mounting{*boomNow, mount == "bonded" ? Mount::bonded : Mount::insulated, clampMm};
+    return Mounting{*boomNow, mountNamed(mount).value_or(Mount::feederBoom), clampMm};
 }
 
 void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     if (feedOption != nullptr && feedOption->count() > 0) {
         options.feedOhm = feedOhm;
     }
-    options.boom = boomGiven();
+    // Through a support boom the feeder is a line of its own: the boom makes no feeder.
+    const auto mountNow = mounting();
+    options.boom = mountNow && mountNow->mount == Mount::throughBoom ? std::nullopt : boomGiven();
     options.taper = taper;
 }
 
@@ -113,6 +118,26 @@ CutListOptions cutListOptions(const Design& design, const BuilderArguments& buil
                               std::optional<double> diameterMm) {
     CutListOptions options;
     options.mounting = builder.mounting();
+    if (options.mounting && design.result.elementCount > 0) {
+        checkMounting(*options.mounting,
+                      design.result.elementLengthsCm[design.result.elementCount - 1]);
+    }
+    if (const auto boom = builder.boomGiven();
+        boom && !(options.mounting && options.mounting->mount == Mount::throughBoom) &&
+        design.result.calculable) {
+        // The booms as the feeder: the default feeder of the model, by Carrel's relation.
+        nec::ModelOptions model;
+        model.pointsPerBand = 1;
+        model.diameterMm = diameterMm;
+        model.taper = builder.taper;
+        model.boom = boom;
+        if (builder.feedOption != nullptr && builder.feedOption->count() > 0) {
+            model.feedOhm = builder.feedOhm;
+        }
+        const nec::Model built = nec::buildModel(design.parameters, design.result, model);
+        options.boomLine =
+            BoomSpacing{*boom, built.feederOhm, built.boomSpacingMm, built.targetFeedOhm, false};
+    }
     if (builder.taper || diameterMm) {
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
@@ -139,6 +164,7 @@ std::string modelCutList(const Design& design, const nec::Model& model,
     if (!options.mounting) {
         return "";
     }
+    checkMounting(*options.mounting, model.elements.back().halfLengthM * 100);
     if (model.tapered) {
         for (const auto& element : model.elements) {
             options.diametersMm.push_back(element.diameterMm);

@@ -452,7 +452,6 @@ static int runCommandLine(int argc, char** argv) {
     tableModel.builder.addBoom(table);
     tableModel.builder.boomOption->group(builderGroup());
     addMount(table, tableModel.builder);
-    tableModel.builder.boomOption->needs(tableModel.builder.mountOption);
     bool tableCsvFlag = false;
     bool tableJsonFlag = false;
     auto* csvOption = addOutputFlag(

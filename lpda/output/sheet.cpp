@@ -535,6 +535,13 @@ PageSize pageSize(Paper paper) {
 }
 
 CutListOptions sheetCutList(CutListOptions table, const nec::Model& model) {
+    // The booms' spacing is the model's, for the feeder it uses.
+    if (table.boomLine && model.boom) {
+        table.boomLine->feederOhm = model.feederOhm;
+        table.boomLine->centreSpacingMm = model.boomSpacingMm;
+        table.boomLine->feedOhm = model.targetFeedOhm;
+        table.boomLine->foundBySimulation = model.feederFound && !model.feederFound->byRelation;
+    }
     if (table.diametersMm.empty()) {
         for (const auto& element : model.elements) {
             table.diametersMm.push_back(element.diameterMm);
@@ -657,7 +664,7 @@ std::vector<std::string> materialLines(const SheetContent& content) {
     }
     const int count = design.result.elementCount;
     const std::string mount = !content.cutList.mounting ? tr("mounts (give --mount)")
-                              : content.cutList.mounting->mount == Mount::insulated
+                              : content.cutList.mounting->mount == Mount::throughBoom
                                   ? tr("insulators")
                                   : tr("clamps");
     lines.push_back(mount + tr(": 2 per element, one per half, ") + std::to_string(2 * count) +
