@@ -42,6 +42,20 @@ std::string mmText(const std::string& cmText) {
     return digits;
 }
 
+/// A length in mm to 0.1 from its two-decimal cm text, the same digits.
+std::string fineMmText(const std::string& cmText) {
+    std::string digits = mmText(cmText);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) {
+        digits.erase(0, 1);
+    }
+    while (digits.size() < 2) {
+        digits.insert(0, "0");
+    }
+    digits.insert(digits.size() - 1, ".");
+    return (negative ? "-" : "") + digits;
+}
+
 std::string fixedText(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
@@ -134,6 +148,16 @@ std::string trimmed(double value) {
     return text;
 }
 
+/// What the gain estimate is, and NEC's figures beside it where there are any.
+std::string estimateNote(const CutListOptions& options) {
+    std::string note = tr(" (lpdacalc's table estimate, not a simulation)");
+    if (options.necGainDbd) {
+        note += tr("; NEC: ") + decimals(options.necGainDbd->first, 2) + tr(" to ") +
+                decimals(options.necGainDbd->second, 2) + " dBd";
+    }
+    return note;
+}
+
 std::string feederSource(const BoomSpacing& line) {
     return line.foundBySimulation ? tr("found by simulation")
                                   : tr("Carrel's relation for a ") + trimmed(line.feedOhm) +
@@ -147,6 +171,17 @@ std::string boomLineText(const BoomSpacing& line) {
            decimals(line.centreSpacingMm, 1) + tr(" mm (gap ") +
            decimals(line.centreSpacingMm - line.boom.widthMm, 1) + tr(" mm) for a ") +
            decimals(line.feederOhm, 1) + tr(" ohm feeder") + " (" + feederSource(line) + ")";
+}
+
+/// A small antenna's cut list keeps 0.1 mm: where its shortest element (the header's, from
+/// the boom's middle) is under 10 cm.
+bool finePrecision(const Design& design) {
+    return design.result.elementCount > 0 && design.result.shortestElementCm < 10;
+}
+
+/// A length of the cut list in cm: as lpdacalc's screen to 0.1 cm, to 0.01 cm when fine.
+std::string lengthText(float cm, bool fine) {
+    return fine ? decimals(cm, 2) : maskedText(cmMask, cm);
 }
 
 float boomLengthCm(const Design& design) {
@@ -213,13 +248,14 @@ std::string tableText(const Design& design, const CutListOptions& options) {
     }
     if (isDual(design)) {
         item(tr("gain estimate"), plainText(result.gainDbd) + tr(" dBd at ") +
-                                      plainText(result.tripleCentreMHz) + " MHz");
+                                      plainText(result.tripleCentreMHz) + " MHz" +
+                                      estimateNote(options));
         item(tr("centre frequencies"), plainText(result.centreMHz) + tr(" MHz (gain chart), ") +
                                            plainText(result.tripleCentreMHz) + tr(" MHz (gain)"));
         item(tr("three times the band"), plainText(3 * parameters.lowerMHz) + " - " +
                                              plainText(3 * parameters.upperMHz) + " MHz");
     } else {
-        item(tr("gain estimate"), plainText(result.gainDbd) + " dBd");
+        item(tr("gain estimate"), plainText(result.gainDbd) + " dBd" + estimateNote(options));
     }
     item(tr("shortening factor"), plainText(parameters.shorteningFactor));
     item(tr("spacing factor"), spacingLine(design));
@@ -256,10 +292,11 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         units += "        cm      mm          mm        cm      mm";
     }
     std::string out = headings + "\n" + units + "\n";
-    const auto pair = [](float cm) {
-        const std::string text = maskedText(cmMask, cm);
+    const bool fine = finePrecision(design);
+    const auto pair = [fine](float cm) {
+        const std::string text = lengthText(cm, fine);
         // A blank before each even where a value is wider than its column.
-        return " " + padLeft(text, 9) + " " + padLeft(mmText(text), 7);
+        return " " + padLeft(text, 9) + " " + padLeft(fine ? fineMmText(text) : mmText(text), 7);
     };
     for (const auto& row : cutList(design)) {
         std::string line = padLeft(std::to_string(row.element), 7);
@@ -272,12 +309,15 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         if (options.mounting) {
             const TubeCut cut = tubeCut(*options.mounting, row.halfLengthCm);
             line += pair(static_cast<float>(cut.faceToTipMm / 10)) +
-                    padLeft(decimals(cut.correctionMm, 1), 12) +
+                    padLeft(decimals(cut.correctionMm, fine ? 2 : 1), 12) +
                     pair(static_cast<float>(cut.tubeMm / 10));
         }
         out += line + "\n";
     }
     out += "\n";
+    if (fine) {
+        out += tr("lengths to 0.1 mm: the shortest element is under 10 cm") + "\n";
+    }
     out += tr("half length: ") + tr(halfLengthReference) + tr("; full length: ") +
            tr(fullLengthReference) + "\n";
     out +=
@@ -304,11 +344,12 @@ std::string tableCsv(const Design& design, const CutListOptions& options) {
     out += diameters ? ",diameter_mm" : "";
     out += options.mounting ? ",tip_from_boom_face_mm,correction_mm,tube_mm" : "";
     out += "\n";
+    const bool fine = finePrecision(design);
     for (const auto& row : cutList(design)) {
-        out += std::to_string(row.element) + "," + maskedText(cmMask, row.halfLengthCm) + "," +
-               maskedText(cmMask, row.fullLengthCm) + "," +
-               (row.hasSpacing ? maskedText(cmMask, row.spacingCm) : std::string()) + "," +
-               maskedText(cmMask, row.positionCm);
+        out += std::to_string(row.element) + "," + lengthText(row.halfLengthCm, fine) + "," +
+               lengthText(row.fullLengthCm, fine) + "," +
+               (row.hasSpacing ? lengthText(row.spacingCm, fine) : std::string()) + "," +
+               lengthText(row.positionCm, fine);
         if (diameters) {
             out += "," + decimals(options.diametersMm.at(row.element - 1), 2);
         }

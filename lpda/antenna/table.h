@@ -37,6 +37,9 @@ struct CutListOptions {
     std::optional<BoomSpacing> boomLine;  // the booms' spacing, when they are the feeder
     std::vector<double> diametersMm;      // per element, when asked for
     std::string diameterNote;             // where the diameters come from
+    // NEC's forward gain over the band (lowest, highest), printed beside the table estimate
+    // when a simulation exists.
+    std::optional<std::pair<double, double>> necGainDbd;
 };
 
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".

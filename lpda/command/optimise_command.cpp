@@ -521,7 +521,14 @@ int runOptimise(const OptimiseOptions& options) {
         for (const auto& item : atBounds) {
             out += reportLabel(tr("bound")) + item + "\n";
         }
-        out += "\n" + tableText(design) + "\n";
+        CutListOptions table;
+        if (!winner->performances.empty()) {
+            const auto [low, high] = std::minmax_element(
+                winner->performances.begin(), winner->performances.end(),
+                [](const auto& a, const auto& b) { return a.gainDbd < b.gainDbd; });
+            table.necGainDbd = std::pair{low->gainDbd, high->gainDbd};
+        }
+        out += "\n" + tableText(design, table) + "\n";
         const std::string simulation =
             simulationText(design, winner->model, winner->performances, options.referenceOhm, {},
                            nullptr, options.powerW);

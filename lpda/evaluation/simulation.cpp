@@ -82,12 +82,12 @@ std::vector<std::string> designLines(const Design& design) {
     std::vector<std::string> lines;
     lines.push_back(designTitle(design));
     lines.push_back(tr("series ") + seriesLine(design));
-    lines.push_back(tr("shortening factor ") + plainText(parameters.shorteningFactor) +
-                    tr(", spacing factor ") +
-                    maskedText(".####", parameters.effectiveSpacingFactor) + " (" +
-                    tr(spacingSourceName(design.spacingSource).c_str()) + "), " +
-                    std::to_string(result.elementCount) + tr(" elements, gain estimate ") +
-                    plainText(result.gainDbd) + " dBd");
+    lines.push_back(
+        tr("shortening factor ") + plainText(parameters.shorteningFactor) +
+        tr(", spacing factor ") + maskedText(".####", parameters.effectiveSpacingFactor) + " (" +
+        tr(spacingSourceName(design.spacingSource).c_str()) + "), " +
+        std::to_string(result.elementCount) + tr(" elements, lpdacalc's table estimate ") +
+        plainText(result.gainDbd) + " dBd");
     const int count = result.elementCount;
     lines.push_back(tr("boom ") +
                     maskedText("######.#", count > 1 ? result.boomLengthsCm[count - 2] : 0) +
@@ -169,6 +169,18 @@ const nec::Performance* worstLoadPoint(const std::vector<nec::Performance>& perf
     return worst;
 }
 
+double antennaFactorDbPerM(const nec::Performance& p) {
+    if (p.overGround || !(p.frequencyMHz > 0)) {
+        return NAN;
+    }
+    const double r = std::abs(reflectionFor({p.rOhm, p.xOhm}, 50));
+    constexpr double eta0 = 376.730313668;
+    constexpr double pi = 3.14159265358979323846;
+    const double realisedDbi = p.gainDbi + 10 * std::log10(1 - r * r);
+    return 20 * std::log10(p.frequencyMHz) - realisedDbi + 10 * std::log10(4 * pi * eta0 / 50) -
+           20 * std::log10(299.792458);
+}
+
 std::string wattsText(double watts) {
     return fixed(watts, watts >= 10 ? 0 : watts >= 1 ? 1 : 2);
 }
@@ -180,6 +192,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
     const bool overGround = !model.ground.isFree();
     // The loads' columns where there is a load: the matched resistor, or any point where the
     // loads take a share worth printing.
+    const bool showFactor = !overGround && !performances.empty() &&
+                            performances.front().frequencyMHz >= antennaFactorFromMHz - 1e-9;
     const bool showLoad =
         model.termination == nec::Termination::resistor ||
         std::any_of(performances.begin(), performances.end(),
@@ -189,7 +203,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
         out += line + "\n";
     }
     out += "\n";
-    const auto simulatedColumns = [overGround, showLoad, powerW](const nec::Performance& p) {
+    const auto simulatedColumns = [overGround, showLoad, showFactor,
+                                   powerW](const nec::Performance& p) {
         std::string row = padLeft(fixed(p.rOhm, 1), 10) + padLeft(fixed(p.xOhm, 1), 10) +
                           padLeft(fixed(p.swr, 2), 8) + padLeft(fixed(p.gainDbi, 2), 10) +
                           padLeft(fixed(p.gainDbd, 2), 10) +
@@ -203,6 +218,9 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
         row += padLeft(fixed(p.maxGainDbi, 2), 9) + padLeft(fixed(p.maxAzimuthDeg, 0), 8) +
                padLeft(fixed(p.maxElevationDeg, 0), 8);
+        if (showFactor) {
+            row += padLeft(fixed(antennaFactorDbPerM(p), 2), 9);
+        }
         if (showLoad) {
             row += std::isfinite(p.loadLossPercent)
                        ? padLeft(fixed(p.loadLossPercent, 1), 8) +
@@ -229,6 +247,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
         tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
     header += overGround ? tr("  takeoff/deg") + tr("  low/deg  low/dBi") : "";
     header += tr("  max/dBi  az/deg  el/deg");
+    header += showFactor ? tr("  AF/dB/m") : "";
     header += showLoad ? tr("  load/%   load/W") : "";
     if (measured.empty()) {
         out += header + "  " + tr("note") + "\n";
@@ -237,7 +256,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
     } else {
         // The measured columns stand before the note, whose length varies.
-        const std::size_t simulatedWidth = 69 + (overGround ? 31 : 0) + 25 + (showLoad ? 17 : 0);
+        const std::size_t simulatedWidth =
+            69 + (overGround ? 31 : 0) + 25 + (showLoad ? 17 : 0) + (showFactor ? 9 : 0);
         out += header + tr("  meas.R/ohm  meas.X/ohm  meas.SWR") + "  " + tr("note") + "\n";
         for (const auto& row : mergedRows(performances, measured)) {
             const double mhz =
@@ -289,6 +309,11 @@ std::string simulationText(const Design& design, const nec::Model& model,
            tr(" degrees off the forward direction; there the\nforward figures describe a lobe that "
               "is not the main beam.") +
            (fineSweep != nullptr ? tr(" added: a point of the fine sweep.") : "") + "\n";
+    if (showFactor) {
+        out += tr("AF: the antenna factor into 50 ohm, from the forward gain less the mismatch "
+                  "against\n50 ohm (shown for free space from ") +
+               fixed(antennaFactorFromMHz, 0) + tr(" MHz up; the CSV always has it).\n");
+    }
     if (showLoad) {
         out += tr("load: the power the termination's resistor (and any other load) takes, as a "
                   "share of the\ninput power and in watts at ") +
@@ -311,7 +336,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
         out += summaryLabel(overGround ? tr("gain at take-off") : tr("forward gain")) +
                fixed(gainLow->gainDbd, 2) + to + fixed(gainHigh->gainDbd, 2) + " dBd (" +
                fixed(gainLow->gainDbi, 2) + to + fixed(gainHigh->gainDbi, 2) +
-               tr(" dBi); the table estimates ") + plainText(design.result.gainDbd) + " dBd\n";
+               tr(" dBi); lpdacalc's table estimate ") + plainText(design.result.gainDbd) +
+               " dBd\n";
         if (overGround) {
             const auto [takeoffLow, takeoffHigh] = std::minmax_element(
                 performances.begin(), performances.end(),
@@ -345,6 +371,14 @@ std::string simulationText(const Design& design, const nec::Model& model,
             out += summaryLabel(tr("measured SWR")) + fixed(best->swr, 2) + to +
                    fixed(worst->swr, 2) + tr(" at ") + std::to_string(measured.size()) +
                    tr(" points in the band") + "\n";
+        }
+        if (showFactor) {
+            const auto [factorLow, factorHigh] = std::minmax_element(
+                performances.begin(), performances.end(), [](const auto& a, const auto& b) {
+                    return antennaFactorDbPerM(a) < antennaFactorDbPerM(b);
+                });
+            out += summaryLabel(tr("antenna factor")) + fixed(antennaFactorDbPerM(*factorLow), 2) +
+                   to + fixed(antennaFactorDbPerM(*factorHigh), 2) + tr(" dB/m into 50 ohm") + "\n";
         }
         if (const nec::Performance* worstLoad = worstLoadPoint(performances);
             worstLoad != nullptr && showLoad) {
@@ -409,7 +443,8 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
     std::string out =
         "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg,"
         "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added,"
-        "load_loss_pct,load_w,first_lobe_deg,first_lobe_gain_dbi,high_lobe";
+        "load_loss_pct,load_w,first_lobe_deg,first_lobe_gain_dbi,high_lobe,"
+        "antenna_factor_db_per_m";
     const auto simulatedFields = [powerW](const nec::Performance& p) {
         return nec::numberText(p.rOhm) + "," + nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) +
                "," + fixed(p.gainDbi, 2) + "," + fixed(p.gainDbd, 2) + "," +
@@ -425,7 +460,8 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
                "," +
                (p.overGround ? orEmpty(p.firstLobeDeg, 1) + "," + orEmpty(p.firstLobeGainDbi, 2) +
                                    "," + (p.highLobe ? "1" : "0")
-                             : std::string(",,"));
+                             : std::string(",,")) +
+               "," + orEmpty(antennaFactorDbPerM(p), 2);
     };
     if (measured.empty()) {
         out += "\n";
@@ -438,10 +474,11 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
     for (const auto& row : mergedRows(performances, measured)) {
         out += nec::numberText(row.simulated ? row.simulated->frequencyMHz
                                              : row.measured->frequencyMHz) +
-               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(17, ','));
+               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(18, ','));
         if (row.measured) {
-            out += "," + nec::numberText(row.measured->rOhm) + "," +
-                   nec::numberText(row.measured->xOhm) + "," + fixed(row.measured->swr, 4);
+            // At NEC's own precision: 5 digits, 3 decimals for tens of ohms.
+            out += "," + fixed(row.measured->rOhm, 3) + "," + fixed(row.measured->xOhm, 3) + "," +
+                   fixed(row.measured->swr, 4);
         } else {
             out += ",,,";
         }

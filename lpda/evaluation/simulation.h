@@ -24,6 +24,15 @@ const nec::Performance* worstLoadPoint(const std::vector<nec::Performance>& perf
 /// below 1 W).
 std::string wattsText(double watts);
 
+/// The antenna factor in dB/m of a receiving antenna into 50 ohm, from the forward gain less
+/// the mismatch against 50 ohm: 20 lg f - G - 10 lg(1 - |r|^2) + 10 lg(4 pi eta0 / 50 ohm)
+/// - 20 lg(c / 1 MHz); NaN over ground (the take-off gain is no free-space calibration).
+double antennaFactorDbPerM(const nec::Performance& p);
+
+/// The table and the summary show the antenna factor for a measurement antenna: in free space,
+/// the band from this frequency up (the CSV always has it).
+inline constexpr double antennaFactorFromMHz = 200;
+
 /// The design lines that open the deck's comments.
 std::vector<std::string> designComments(const Design& design);
 

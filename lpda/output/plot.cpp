@@ -480,9 +480,8 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, centreX, centreY + radius + 22,
-         data.overGround
-             ? tr("band ends in MHz; red rings: beam off forward or a high lobe")
-             : tr("band ends in MHz; red rings on every curve: beam off forward"),
+         data.overGround ? tr("band ends in MHz; red rings: beam off forward or a high lobe")
+                         : tr("band ends in MHz; red rings on every curve: beam off forward"),
          0.5, 0.5, 12);
     if (!data.measured.empty()) {
         text(cr, centreX, centreY + radius + 40, tr("brown: measured"), 0.5, 0.5, 12);
@@ -721,8 +720,9 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
               (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
               tr("frequency / MHz"), tr("gain / dBd"), xRange, gainAxis,
               {maxima[sweep], gains[sweep]},
-              {{data.estimateDbd, (sweeps > 1 ? tr("table ") : tr("table estimate ")) +
-                                      label(data.estimateDbd, 2) + " dBd"}},
+              {{data.estimateDbd,
+                (sweeps > 1 ? tr("lpdacalc's table ") : tr("lpdacalc's table estimate ")) +
+                    label(data.estimateDbd, 2) + " dBd"}},
               sweep > 0 ? std::string()
                         : tr("blue: ") + (data.overGround ? tr("at take-off") : tr("forward")) +
                               tr("; orange: sphere's maximum"));

@@ -103,7 +103,15 @@ double pieceMm(const SheetContent& content, const CutListRow& row) {
 
 /// The page-1 text block: lpda table's text, the materials, the model.
 std::vector<std::string> pageOneLines(const SheetContent& content) {
-    std::vector<std::string> lines = linesOf(tableText(content.design, content.cutList));
+    CutListOptions table = content.cutList;
+    if (content.simulation && !content.simulation->plot.performances.empty()) {
+        const auto& performances = content.simulation->plot.performances;
+        const auto [low, high] =
+            std::minmax_element(performances.begin(), performances.end(),
+                                [](const auto& a, const auto& b) { return a.gainDbd < b.gainDbd; });
+        table.necGainDbd = std::pair{low->gainDbd, high->gainDbd};
+    }
+    std::vector<std::string> lines = linesOf(tableText(content.design, table));
     lines.push_back("");
     lines.push_back(tr("materials"));
     for (const auto& line : materialLines(content)) {

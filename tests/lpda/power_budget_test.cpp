@@ -119,7 +119,7 @@ TEST(PowerBudget, SimulateGivesTheLoadPerFrequencyAndItsWorstInTheSummary) {
     ASSERT_EQ(csv.status, 0) << csv.err;
     const auto rows = csvRows(csv.out);
     ASSERT_EQ(rows.size(), 6u);
-    ASSERT_EQ(rows[0].size(), 19u);
+    ASSERT_EQ(rows[0].size(), 20u);
     EXPECT_EQ(rows[0][14], "load_loss_pct");
     EXPECT_EQ(rows[0][15], "load_w");
     double worst = 0;

@@ -262,7 +262,7 @@ TEST(Sheet, PagesWithAndWithoutNec2cAndOnEitherPaper) {
             EXPECT_THAT(first, Not(HasSubstr("No page 2")));
             const std::string second = pageText("s.pdf", 2);
             EXPECT_THAT(second, HasSubstr("summary"));
-            EXPECT_THAT(second, HasSubstr("the table estimates 9.52 dBd"));
+            EXPECT_THAT(second, HasSubstr("lpdacalc's table estimate 9.52 dBd"));
             EXPECT_THAT(second, HasSubstr("Smith chart"));
             EXPECT_THAT(second, HasSubstr("page 2 of 2"));
         } else {

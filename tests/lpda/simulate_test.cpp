@@ -134,14 +134,14 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_THAT(rows[0],
-                ::testing::ElementsAre(
-                    "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
-                    "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
-                    "max_elevation_deg", "beam_forward", "takeoff_deg", "added", "load_loss_pct",
-                    "load_w", "first_lobe_deg", "first_lobe_gain_dbi", "high_lobe"));
+    EXPECT_THAT(rows[0], ::testing::ElementsAre(
+                             "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
+                             "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
+                             "max_elevation_deg", "beam_forward", "takeoff_deg", "added",
+                             "load_loss_pct", "load_w", "first_lobe_deg", "first_lobe_gain_dbi",
+                             "high_lobe", "antenna_factor_db_per_m"));
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        ASSERT_EQ(rows[row].size(), 19u);
+        ASSERT_EQ(rows[row].size(), 20u);
         // The shorted stub burns next to nothing.
         EXPECT_LT(numberIn(rows[row][14]), 0.05) << rows[row][0] << " MHz";
         // A good 2 m design: the beam points forward, the sphere's maximum is the forward gain.
@@ -170,7 +170,7 @@ TEST(Simulate, TablePlotAndSummary) {
     const ProgramRun run = runLpda({"simulate", "ini", "--plot", "ini.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("f/MHz"));
-    EXPECT_THAT(run.out, HasSubstr("the table estimates 9.52 dBd"));
+    EXPECT_THAT(run.out, HasSubstr("lpdacalc's table estimate 9.52 dBd"));
     EXPECT_THAT(run.out, HasSubstr("worst F/B"));
     EXPECT_THAT(run.out, HasSubstr("element diameter 7.2 mm (default)"));
     EXPECT_THAT(run.out, HasSubstr("SWR reference 50.0 ohm"));
