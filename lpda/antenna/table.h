@@ -40,6 +40,7 @@ struct CutListOptions {
     // NEC's forward gain over the band (lowest, highest), printed beside the table estimate
     // when a simulation exists.
     std::optional<std::pair<double, double>> necGainDbd;
+    double boomLineCm = 0;  // the stub the booms carry behind the longest element
 };
 
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".

@@ -76,10 +76,6 @@ void BuilderArguments::addMount(CLI::App* command) {
         ->needs(mountOption);
 }
 
-CLI::Option* BuilderArguments::addPower(CLI::App* command) {
-    return addPowerOption(command, powerW);
-}
-
 CLI::Option* addPowerOption(CLI::App* command, double& powerW) {
     return command
         ->add_option("--power", powerW,
@@ -114,53 +110,43 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
-                              std::optional<double> diameterMm) {
+CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
+                              bool taper, std::optional<double> diameterMm) {
     CutListOptions options;
-    options.mounting = builder.mounting();
-    if (options.mounting && design.result.elementCount > 0) {
-        checkMounting(*options.mounting,
-                      design.result.elementLengthsCm[design.result.elementCount - 1]);
+    options.mounting = mounting;
+    if (mounting && design.result.elementCount > 0) {
+        checkMounting(*mounting, design.result.elementLengthsCm[design.result.elementCount - 1]);
     }
-    if (const auto boom = builder.boomGiven();
-        boom && !(options.mounting && options.mounting->mount == Mount::throughBoom) &&
-        design.result.calculable) {
-        // The booms as the feeder: the default feeder of the model, by Carrel's relation.
-        nec::ModelOptions model;
-        model.pointsPerBand = 1;
-        model.diameterMm = diameterMm;
-        model.taper = builder.taper;
-        model.boom = boom;
-        if (builder.feedOption != nullptr && builder.feedOption->count() > 0) {
-            model.feedOhm = builder.feedOhm;
-        }
-        const nec::Model built = nec::buildModel(design.parameters, design.result, model);
-        options.boomLine =
-            BoomSpacing{*boom, built.feederOhm, built.boomSpacingMm, built.targetFeedOhm, false};
-    }
-    if (builder.taper || diameterMm) {
+    if (taper || diameterMm) {
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
         if (!(first > 0) || !std::isfinite(first)) {
             throw std::runtime_error(tr("the element diameter must be positive, not ") +
                                      nec::numberText(first) + " mm");
         }
-        options.diametersMm = builder.taper
-                                  ? nec::taperedDiametersMm(first, design.result)
-                                  : std::vector<double>(design.result.elementCount, first);
+        options.diametersMm = taper ? nec::taperedDiametersMm(first, design.result)
+                                    : std::vector<double>(design.result.elementCount, first);
         options.diameterNote =
-            std::string(builder.taper ? tr("in proportion to the lengths from element 1's ")
-                                      : tr("on every element ")) +
+            std::string(taper ? tr("in proportion to the lengths from element 1's ")
+                              : tr("on every element ")) +
             nec::numberText(first) + " mm" +
             (diameterMm ? tr(" (given)") : tr(" (default: 5 mm x sqrt(centre wavelength / 1 m))"));
     }
     return options;
 }
 
+std::optional<BoomSpacing> boomSpacingOf(const nec::Model& model) {
+    if (!model.boom) {
+        return std::nullopt;
+    }
+    return BoomSpacing{*model.boom, model.feederOhm, model.boomSpacingMm, model.targetFeedOhm,
+                       model.feederFound && !model.feederFound->byRelation};
+}
+
 std::string modelCutList(const Design& design, const nec::Model& model,
-                         const BuilderArguments& builder) {
+                         const std::optional<Mounting>& mounting) {
     CutListOptions options;
-    options.mounting = builder.mounting();
+    options.mounting = mounting;
     if (!options.mounting) {
         return "";
     }

@@ -19,7 +19,6 @@ struct BuilderArguments {
     bool taper = false;
     std::string mount;
     double clampMm = 0;
-    double powerW = 1000;  // the transmitter's, for the watts the load takes
     CLI::Option* feedOption = nullptr;
     CLI::Option* boomOption = nullptr;
     CLI::Option* mountOption = nullptr;
@@ -29,8 +28,6 @@ struct BuilderArguments {
     void addTaper(CLI::App* command);
     /// --mount and --clamp-mm; they need --boom, added before.
     void addMount(CLI::App* command);
-    /// --power: the transmitter's power, for the watts in the termination.
-    CLI::Option* addPower(CLI::App* command);
 
     std::optional<nec::Boom> boomGiven() const;
     std::optional<Mounting> mounting() const;
@@ -38,17 +35,20 @@ struct BuilderArguments {
     void applyTo(nec::ModelOptions& options) const;
 };
 
-/// --power into `powerW`.
-CLI::Option* addPowerOption(CLI::App* command, double& powerW);
-
 /// The cut list's extras in `lpda table`: the tubes of the mount, and the diameters when a
 /// taper or a diameter is asked for.
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
-                              std::optional<double> diameterMm);
+CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
+                              bool taper, std::optional<double> diameterMm);
+
+/// The booms' spacing as the model's feeder line; none without booms that make it.
+std::optional<BoomSpacing> boomSpacingOf(const nec::Model& model);
+
+/// --power into `powerW`.
+CLI::Option* addPowerOption(CLI::App* command, double& powerW);
 
 /// The cut list after `lpda simulate`'s report when a mount is given, with the model's
 /// diameters when tapered; empty otherwise.
 std::string modelCutList(const Design& design, const nec::Model& model,
-                         const BuilderArguments& builder);
+                         const std::optional<Mounting>& mounting);
 
 }  // namespace lpda::cli

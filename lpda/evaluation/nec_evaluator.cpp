@@ -42,11 +42,13 @@ Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz) {
     return designFor(input);
 }
 
-Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances) {
+Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances,
+                  double boomLineCm) {
     Figures figures;
     figures.built = !performances.empty();
     figures.elements = design.result.elementCount;
-    figures.boomCm = figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0;
+    figures.boomCm =
+        (figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0) + boomLineCm;
     figures.worstGainDbi = INFINITY;
     figures.bestGainDbi = -INFINITY;
     figures.minFrontToBackDb = INFINITY;
@@ -58,6 +60,11 @@ Figures figuresOf(const Design& design, const std::vector<nec::Performance>& per
         if (std::isfinite(p.loadLossPercent)) {
             figures.worstLoadLossPercent =
                 std::max(figures.worstLoadLossPercent, p.loadLossPercent);
+        }
+        if (p.overGround && std::isfinite(p.takeoffDeg)) {
+            figures.highestTakeoffDeg = std::isfinite(figures.highestTakeoffDeg)
+                                            ? std::max(figures.highestTakeoffDeg, p.takeoffDeg)
+                                            : p.takeoffDeg;
         }
     }
     return figures;
@@ -120,6 +127,9 @@ Worked NecEvaluator::prepare(const Candidate& candidate, int points,
         options.pointsPerBand = points;
         options.pattern = reach;
         worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
+        if (!setup_.bands.empty()) {
+            worked.model.sweeps = bandSweeps(setup_.bands, points);
+        }
     } catch (const DesignError& error) {
         worked.figures.whyNot = error.what();
     } catch (const nec::ModelError& error) {
@@ -141,7 +151,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     worked.results = nec::simulate(worked.model, designComments(worked.design), run);
     worked.performances =
         performancesOf(worked.results, setup_.referenceOhm, !worked.model.ground.isFree());
-    worked.figures = figuresOf(worked.design, worked.performances);
+    worked.figures = figuresOf(worked.design, worked.performances, cli::boomLineCm(worked.model));
     return worked;
 }
 

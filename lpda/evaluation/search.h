@@ -3,6 +3,7 @@
 // nothing of NEC: the evaluator behind the seam turns candidates into figures.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,6 +39,7 @@ struct Figures {
     double maxSwr = 0;
     double minFrontToBackDb = 0;
     double worstLoadLossPercent = 0;  // the loads' largest share of the input power
+    double highestTakeoffDeg = NAN;   // over ground, the take-off angle's highest over the band
 };
 
 /// The seam: figures for several candidates at once (the real one runs them side by side).
@@ -71,6 +73,7 @@ struct Goal {
     std::optional<double> maxBoomCm;
     std::optional<int> maxElements;
     std::optional<double> maxLoadLossPercent;  // of the input power, at any frequency
+    std::optional<double> maxTakeoffDeg;       // over ground
 };
 
 struct SearchSettings {

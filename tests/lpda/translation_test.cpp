@@ -101,7 +101,8 @@ TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     EXPECT_THAT(deutsch.out, HasSubstr("Einband-LPDA (ini.dat) 144 - 146 MHz\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("  Verkürzungsfaktor       .95\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("  Boomlänge               207.2 cm\n"));
-    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd (Tabellenschätzung von "
+                                       "lpdacalc, keine Simulation)\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("Element      halbe Länge       Gesamtlänge"));
     EXPECT_THAT(deutsch.out, Not(HasSubstr("shortening factor")));
     // The rows of numbers, and the units over them, are the same text in both languages.
