@@ -66,7 +66,19 @@ void BuilderArguments::addMount(CLI::App* command) {
                                       "a separate feeder: DL6WU's boom correction); gives the tube "
                                       "each half is cut to"))
                       ->type_name("feeder-boom|through-boom")
-                      ->check(CLI::IsMember({"feeder-boom", "through-boom"}))
+                      ->transform(CLI::Validator(
+                          [](std::string& text) {
+                              // The words of earlier versions: both were halves on their own
+                              // feeder booms.
+                              if (text == "insulated" || text == "bonded") {
+                                  text = "feeder-boom";
+                              }
+                              return mountNamed(text) ? std::string()
+                                                      : tr("give feeder-boom or through-boom, "
+                                                           "not ") +
+                                                            text;
+                          },
+                          ""))
                       ->needs(boomOption);
     command
         ->add_option("--clamp-mm", clampMm,

@@ -665,8 +665,9 @@ std::vector<std::string> materialLines(const SheetContent& content) {
                         tr(" cm behind element 1 to a short across them"));
     } else if (model.termination == nec::Termination::resistor) {
         lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) +
-                        tr(" ohm non-inductive resistor ") + cmText(stub) +
-                        tr(" cm behind element 1"));
+                        tr(" ohm non-inductive resistor ") +
+                        (stub > 0 ? cmText(stub) + tr(" cm behind element 1")
+                                  : tr("across the booms at element 1")));
         lines.push_back("  " + resistorRatingText(content));
     } else {
         lines.push_back(tr("termination: none, the booms end at element 1"));

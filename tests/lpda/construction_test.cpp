@@ -270,7 +270,6 @@ TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
         {{"table", "ini", "--boom", "oval:20", "--mount", "feeder-boom"}, 2, "round:DIAMETER_MM"},
         {{"table", "ini", "--mount", "feeder-boom"}, 2, "--mount requires --boom"},
         {{"table", "ini", "--boom", "round:20", "--mount", "glued"}, 2, "--mount"},
-        {{"table", "ini", "--boom", "round:20", "--mount", "bonded"}, 2, "--mount"},
         {{"table", "ini", "--boom", "round:120", "--mount", "through-boom"},
          1,
          "DL6WU's boom correction holds up to 0.05 wavelengths"},
