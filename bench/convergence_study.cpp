@@ -35,9 +35,11 @@ struct StudyDesign {
     std::string name;
     DesignInput input;
     int frequencies;
+    nec::ModelOptions options;
 };
 
-DesignInput inputOf(double lowerMHz, double upperMHz, double tau, std::optional<double> sigma) {
+DesignInput inputOf(double lowerMHz, double upperMHz, double tau, std::optional<double> sigma,
+                    Series series = Series::classic) {
     DesignInput input;
     input.lowerMHz = lowerMHz;
     input.upperMHz = upperMHz;
@@ -45,6 +47,7 @@ DesignInput inputOf(double lowerMHz, double upperMHz, double tau, std::optional<
     input.spacingFactor = sigma;
     input.guide = !sigma;
     input.dualBand = "n";
+    input.series = series;
     return input;
 }
 
@@ -67,11 +70,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "convergence_study: nec2c is missing\n");
         return 1;
     }
+    // The sample data set, two classic designs of the guide's spacing, and the winner of a
+    // search over 400-3000 MHz (lpda optimise --lower 400 --upper 3000 --series any).
+    nec::ModelOptions winner;
+    winner.feederOhm = 98.5;
+    winner.stubLengthM = 0.094;
     const std::vector<StudyDesign> designs = {
-        {"sample-144-146", inputOf(144, 146, 0.95, 0.1805), 3},
-        {"14-30", inputOf(14, 30, 0.89, std::nullopt), 7},
-        {"50-450", inputOf(50, 450, 0.89, std::nullopt), 9},
-        {"400-3000", inputOf(400, 3000, 0.89, std::nullopt), 9},
+        {"sample-144-146", inputOf(144, 146, 0.95, 0.1805), 3, {}},
+        {"14-30", inputOf(14, 30, 0.89, std::nullopt), 17, {}},
+        {"50-450", inputOf(50, 450, 0.89, std::nullopt), 17, {}},
+        {"400-3000", inputOf(400, 3000, 0.8895, 0.19, Series::carrel), 27, winner},
     };
     const std::vector<int> perWavelength = {8, 10, 12, 14, 16, 20, 24, 30, 40, 60};
     constexpr int reference = 40;
@@ -79,7 +87,7 @@ int main(int argc, char** argv) {
     for (std::size_t index = 0; index < designs.size(); ++index) {
         const Design design = designFor(designs[index].input);
         for (const int n : perWavelength) {
-            nec::ModelOptions options;
+            nec::ModelOptions options = designs[index].options;
             options.segmentsPerWavelength = n;
             options.pointsPerBand = 1;
             const nec::Model model = nec::buildModel(design.parameters, design.result, options);

@@ -179,5 +179,88 @@ TEST(Segmentation, TheModelLinesSayHowItIsSegmented) {
     EXPECT_THAT(nec::deckText(narrow, {}, narrow.sweeps), Not(HasSubstr("step")));
 }
 
+#define REQUIRE_NEC2C()                                                  \
+    if (!nec::findOnPath("nec2c")) {                                     \
+        GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \
+    }
+
+/// The winner of a search over 400-3000 MHz: a wide design whose beam is forward throughout.
+nec::Model wideWinner(nec::ModelOptions options = {}) {
+    options.feederOhm = 98.5;
+    options.stubLengthM = 0.094;
+    return modelOf(designOf(400, 3000, 0.8895, 0.19, cli::Series::carrel), options);
+}
+
+/// The figures of the frequencies as lpda's runs solve them, each on its step's segmentation.
+std::vector<nec::Performance> figuresOf(nec::Model model, const std::vector<double>& mhz) {
+    model.sweeps.clear();
+    for (const double frequency : mhz) {
+        model.sweeps.push_back({frequency, 0, 1});
+    }
+    nec::RunSettings settings;
+    settings.nec2c = *nec::findOnPath("nec2c");
+    settings.parallelRuns = 8;
+    return cli::performancesOf(nec::simulate(model, {}, settings), 50);
+}
+
+double impedanceChange(const nec::Performance& p, const nec::Performance& reference) {
+    const std::complex<double> z(p.rOhm, p.xOhm), zr(reference.rOhm, reference.xOhm);
+    return std::abs(z - zr) / std::abs(zr);
+}
+
+TEST(Segmentation, FiguresStayWithinTheirTolerancesOfAConvergedModel) {
+    REQUIRE_NEC2C();
+    const nec::Model model = wideWinner();
+    // The tops of steps (where a step is segmented most coarsely) from the low end to the
+    // middle of the band, and a frequency just above a step's top (the finest). The convergence
+    // study finds the figures within these tolerances over most of the band; near the low end
+    // (500-700 MHz) and at the top the feed impedance of 20 per wavelength departs from 40's by
+    // more, and so does 60's.
+    const auto top = [&model](double mhz) { return nec::segmentationMHzFor(model, mhz); };
+    const std::vector<double> mhz = {top(420), top(900), top(1100), top(1350), top(1100) + 0.01};
+    const auto figures = figuresOf(model, mhz);
+    nec::ModelOptions converged;
+    converged.segmentsPerWavelength = 40;
+    const nec::Model fine = wideWinner(converged);
+    for (std::size_t index = 0; index < mhz.size(); ++index) {
+        // The reference: this frequency segmented for itself at 40 per wavelength.
+        nec::Model own = nec::segmentedFor(fine, mhz[index]);
+        own.sweeps = {{mhz[index], 0, 1}};
+        const auto reference = figuresOf(own, {mhz[index]}).at(0);
+        const auto& p = figures.at(index);
+        EXPECT_NEAR(p.gainDbi, reference.gainDbi, 0.1) << mhz[index] << " MHz";
+        ASSERT_TRUE(reference.beamForward) << mhz[index] << " MHz";
+        EXPECT_NEAR(p.maxGainDbi, reference.maxGainDbi, 0.1) << mhz[index] << " MHz";
+        EXPECT_LE(impedanceChange(p, reference), 0.02)
+            << mhz[index] << " MHz: " << p.rOhm << " " << p.xOhm << " against " << reference.rOhm
+            << " " << reference.xOhm;
+    }
+}
+
+TEST(Segmentation, TheFiguresDoNotJumpWhereTheSegmentationSteps) {
+    REQUIRE_NEC2C();
+    const nec::Model model = wideWinner();
+    // The top of a step (1156.6 MHz): solved on its own segmentation, just above on the next.
+    const double step = nec::segmentationMHzFor(model, 1150);
+    ASSERT_LT(nec::segmentationMHzFor(model, step), nec::segmentationMHzFor(model, step + 0.001));
+    // Points 0.2 % apart (the search's fine check) across the step, and the step's two sides a
+    // kilohertz apart.
+    const std::vector<double> mhz = {step * 0.996, step * 0.998, step,
+                                     step + 0.001, step * 1.002, step * 1.004};
+    auto band = figuresOf(model, mhz);
+    const auto& below = band[2];
+    const auto& above = band[3];
+    EXPECT_NEAR(below.gainDbi, above.gainDbi, 0.1);
+    EXPECT_NEAR(below.frontToBackDb, above.frontToBackDb, 0.5);
+    EXPECT_LE(impedanceChange(below, above), 0.02);
+    // The fine sweep sees nothing to chase there.
+    std::vector<std::vector<nec::Performance>> bands{band};
+    const cli::Evaluator evaluate = [&model](const std::vector<double>& frequencies) {
+        return figuresOf(model, frequencies);
+    };
+    const auto outcome = cli::refineSweep(bands, evaluate, cli::FineSweepSettings{});
+    EXPECT_EQ(outcome.added, 0);
+}
+
 }  // namespace
 }  // namespace lpda::testing
