@@ -7,9 +7,10 @@
 //
 // Columns of the rows: design, segments per wavelength, MHz, segments, R, X, forward gain (dBi),
 // F/B (dB), the sphere's maximum (dBi), beam forward (1 or 0). Columns of the summary (lines
-// beginning "worst"): design, segments per wavelength, the largest |gain difference| (dB), of
-// the sphere's maximum where the beam is forward (dB), of F/B where the reference's is under
-// 30 dB (dB), and of the feed impedance (% of the reference's |Z|).
+// beginning "worst"): design, segments per wavelength, then the largest difference from the
+// reference where its beam is forward: of the forward gain (dB), of the sphere's maximum (dB),
+// of F/B where the reference's is under 30 dB (dB), of the feed impedance (% of the reference's
+// |Z|); last the largest difference of the feed impedance at every frequency (%).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -155,26 +156,29 @@ int main(int argc, char** argv) {
     }
     for (std::size_t index = 0; index < designs.size(); ++index) {
         for (const int n : perWavelength) {
-            double gain = 0, maximum = 0, frontToBack = 0, impedance = 0;
+            double gain = 0, maximum = 0, frontToBack = 0, impedance = 0, forwardImpedance = 0;
             for (const auto& job : jobs) {
                 if (job.design != index || job.perWavelength != n) {
                     continue;
                 }
                 const nec::Performance& p = job.result;
                 const nec::Performance& r = referenceOf.at({index, job.frequencyMHz})->result;
-                gain = std::max(gain, std::fabs(p.gainDbi - r.gainDbi));
-                if (r.beamForward) {
-                    maximum = std::max(maximum, std::fabs(p.maxGainDbi - r.maxGainDbi));
+                const std::complex<double> z(p.rOhm, p.xOhm), zr(r.rOhm, r.xOhm);
+                const double change = 100 * std::abs(z - zr) / std::abs(zr);
+                impedance = std::max(impedance, change);
+                if (!r.beamForward) {
+                    continue;  // the forward figures of a side lobe
                 }
+                forwardImpedance = std::max(forwardImpedance, change);
+                gain = std::max(gain, std::fabs(p.gainDbi - r.gainDbi));
+                maximum = std::max(maximum, std::fabs(p.maxGainDbi - r.maxGainDbi));
                 if (r.frontToBackDb < 30) {
                     frontToBack =
                         std::max(frontToBack, std::fabs(p.frontToBackDb - r.frontToBackDb));
                 }
-                const std::complex<double> z(p.rOhm, p.xOhm), zr(r.rOhm, r.xOhm);
-                impedance = std::max(impedance, 100 * std::abs(z - zr) / std::abs(zr));
             }
-            std::printf("worst %s %d %.4f %.4f %.4f %.3f\n", designs[index].name.c_str(), n, gain,
-                        maximum, frontToBack, impedance);
+            std::printf("worst %s %d %.4f %.4f %.4f %.3f %.3f\n", designs[index].name.c_str(), n,
+                        gain, maximum, frontToBack, forwardImpedance, impedance);
         }
     }
     return 0;

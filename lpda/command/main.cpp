@@ -485,11 +485,11 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,
-                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs; "
-                     "%s\n",
+                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs "
+                     "(at most %d at once); %s\n",
                      wall, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
                      nec::piecesFor(necModel, necModel.sweeps, settings.parallelRuns).size(),
-                     necTimes.text().c_str());
+                     settings.parallelRuns, necTimes.text().c_str());
     }
     return 0;
 }
