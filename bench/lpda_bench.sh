@@ -12,7 +12,7 @@
 # earlier commit into a folder of its own), both are measured in the same run: the stepped
 # segmentation's nec2c CPU at most 0.45 x the earlier one's and its wall time at most 0.5 x;
 # a narrow band (144-146 MHz, the sample data set's design, with its fine sweep) within 2 % of
-# the earlier time (medians of LPDA_BENCH_ROUNDS rounds, default 9) and the same figures.
+# the earlier time (medians of LPDA_BENCH_ROUNDS rounds, default 21) and the same figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lpda=${1:-build/default}/bin/lpda
@@ -91,7 +91,7 @@ BEGIN {
 narrow=(--lower 144 --upper 146 --factor .95 --spacing .1805)
 "$earlier" simulate "${narrow[@]}" --csv >"$work/narrow-earlier.csv" 2>/dev/null
 "$lpda" simulate "${narrow[@]}" --csv >"$work/narrow.csv" 2>/dev/null
-rounds=${LPDA_BENCH_ROUNDS:-9}
+rounds=${LPDA_BENCH_ROUNDS:-21}
 for ((round = 0; round < rounds; ++round)); do
     for who in earlier lpda; do
         program=$lpda
