@@ -26,6 +26,7 @@ struct CutListOptions {
     std::optional<Mounting> mounting;  // the tube of each half
     std::vector<double> diametersMm;   // per element, when asked for
     std::string diameterNote;          // where the diameters come from
+    double boomLineCm = 0;             // the stub the booms carry behind the longest element
 };
 
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".
