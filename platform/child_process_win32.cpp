@@ -417,11 +417,18 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
     PipeReader reader(readEnd.get(), [&]() -> DWORD {
         PROCESS_INFORMATION process{};
         // Suspended until it is in its job, so nothing it starts escapes the job.
-        if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                            CREATE_SUSPENDED | consoleFlag | EXTENDED_STARTUPINFO_PRESENT |
-                                CREATE_UNICODE_ENVIRONMENT,
-                            nullptr, nullptr, &startup.StartupInfo, &process)) {
-            return GetLastError();
+        // Wine now and then gives up a start before the program runs (the new process finds
+        // an address it must map taken): such a start is made again.
+        for (int attempt = 1;; ++attempt) {
+            if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_SUSPENDED | consoleFlag | EXTENDED_STARTUPINFO_PRESENT |
+                                   CREATE_UNICODE_ENVIRONMENT,
+                               nullptr, nullptr, &startup.StartupInfo, &process)) {
+                break;
+            }
+            if (const DWORD error = GetLastError(); error != ERROR_INTERNAL_ERROR || attempt == 3) {
+                return error;
+            }
         }
         child.reset(process.hProcess);
         Handle mainThread(process.hThread);
