@@ -96,8 +96,8 @@ TEST(WindowsChildProgram, AListedNameComesBackAsTheScreenShowsIt) {
 TEST(WindowsChildProgram, WhatTheChildWroteBeforeItsEndIsAllRead) {
     // cmd.exe writes a listed name and its line end apart and ends at once: its end can be
     // seen before the line end is read, which is then still in the pipe (and the pipe still
-    // open while its console's host lives on). No run may lose it; the loss came at random,
-    // in about 1 run of 16, hence the many runs.
+    // open while its console's host lives on). No run may lose it; a loss comes at random
+    // (in some 1 run of 20, more on a busy machine), hence the many runs.
     TempDir folder;
     writeBytes("A.DAT", "");
     const char* comspec = std::getenv("COMSPEC");
