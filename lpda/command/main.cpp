@@ -251,9 +251,9 @@ nec::Model modelForFeed(const DesignDocument& document, const Design& computed) 
     nec::RunSettings settings;
     settings.nec2c = *nec2c;
     settings.parallelRuns = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    nec::Model found = nec::buildModel(
-        computed.parameters, computed.result,
-        withFeederFound(computed, modelOptionsOf(document), settings));
+    nec::Model found =
+        nec::buildModel(computed.parameters, computed.result,
+                        withFeederFound(computed, modelOptionsOf(document), settings));
     found.sweeps = first.sweeps;  // the document's bands
     return found;
 }
@@ -542,10 +542,9 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
             plot.morePatterns = patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
             bar.finish();
             content.simulation = SheetSimulation{
-                plot,
-                summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
-                                         refined.outcome ? &*refined.outcome : nullptr,
-                                         files.powerW))};
+                plot, summaryOf(simulationText(
+                          computed, necModel, refined.performances, referenceOhm, {},
+                          refined.outcome ? &*refined.outcome : nullptr, files.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
