@@ -217,6 +217,22 @@ int runOptimise(const OptimiseOptions& options) {
     }
     const auto started = std::chrono::steady_clock::now();
     const Band band = bandFor(options.band);
+    // The bands where the figures count, when they are not the design's whole band; a data
+    // set's band is known only now, and the bands given must lie within it.
+    std::vector<FrequencyBand> judgedBands;
+    if (const DesignDocument& document = options.document; !document.bands.empty()) {
+        DesignDocument within = document;
+        within.cover =
+            FrequencyBand{shortestOfFloat(band.lowerMHz), shortestOfFloat(band.upperMHz)};
+        if (const std::string problem = bandProblem(within); !problem.empty()) {
+            throw UsageError(problem);
+        }
+        const FrequencyBand hull = hullOf(document.bands);
+        if (document.bands.size() > 1 || hull.lowerMHz != within.cover->lowerMHz ||
+            hull.upperMHz != within.cover->upperMHz) {
+            judgedBands = document.bands;
+        }
+    }
     std::vector<std::string> notes;
     if (band.dual) {
         notes.push_back(band.diskName +
@@ -307,10 +323,7 @@ int runOptimise(const OptimiseOptions& options) {
         setup.run.times = &necTimes;
     }
     // Several bands: each swept with the points its width asks for, the most of them in all.
-    const DesignDocument& document = options.document;
-    if (document.bands.size() > 1 || document.cover) {
-        setup.bands = document.bands;
-    }
+    setup.bands = judgedBands;
     int defaultSearchPoints = searchPointsFor(band.lowerMHz, band.upperMHz);
     int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
     if (!setup.bands.empty()) {

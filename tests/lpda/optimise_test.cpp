@@ -156,6 +156,7 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         const char* message;
     };
     const std::string nowhere = (folder.path() / "nothing-here").string();
+    writeSampleDataSet(folder.path() / "INI.DAT");
     const Refusal refusals[] = {
         {quickWith({"--tau", ".95:.85"}), 2, "inverted"},
         {quickWith({"--sigma", ".1:.25"}), 2, "at most 0.19"},
@@ -168,6 +169,9 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         {quickWith({"--height", "10"}), 2, "--height needs a --ground other than free"},
         {quickWith({"--max-takeoff", "30"}), 2, "--max-takeoff needs a --ground other than free"},
         {{"optimise", "nosuchset"}, 1, "no such data set"},
+        {{"optimise", "ini", "--band", "150:151"},
+         2,
+         "the band 150 - 151 MHz lies outside the design's 144 - 146 MHz"},
         // Files that cannot be written are said before the search, not after it.
         {quickWith({"--deck", "no-folder/best.nec"}), 1, "cannot write no-folder/best.nec"},
         {quickWith({"--plot", "no-folder/map.png"}), 1, "cannot write no-folder/map.png"},
