@@ -85,6 +85,14 @@ std::string n(int value) {
     return std::to_string(value);
 }
 
+/// The rule's segments of a wire of `fullM`: no segment longer than `longestM`, odd, at least
+/// fewestSegments.
+int segmentsOf(double fullM, double longestM) {
+    int segments = static_cast<int>(std::ceil(fullM / longestM - 1e-9));
+    segments = std::max(segments, fewestSegments);
+    return segments % 2 == 0 ? segments + 1 : segments;
+}
+
 int centreSegment(int segments) {
     return segments / 2 + 1;
 }
@@ -217,7 +225,14 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         model.sweeps.push_back(sweepOver(3 * bandLowMHz, 3 * bandHighMHz));
     }
     model.highestMHz = (dual ? 3 : 1) * bandHighMHz;
-    model.longestSegmentAllowedM = wavelengthM(model.highestMHz) / segmentsPerWavelength;
+    model.perWavelength = options.segmentsPerWavelength.value_or(segmentsPerWavelength);
+    if (model.perWavelength < 1 || model.perWavelength > 1000) {
+        throw ModelError(tr("segments per wavelength must lie between 1 and 1000, not ") +
+                         std::to_string(model.perWavelength));
+    }
+    model.segmentedMHz = model.highestMHz;
+    model.oneSegmentation = options.oneSegmentation;
+    model.longestSegmentAllowedM = wavelengthM(model.highestMHz) / model.perWavelength;
 
     model.diameterMm = options.diameterMm.value_or(defaultDiameterMm(lowerMHz, upperMHz));
     model.diameterIsDefault = !options.diameterMm;
@@ -252,19 +267,16 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                              tr(": its tapered diameter is below 0.01 mm"));
         }
         const double fullM = 2 * wire.halfLengthM;
-        int segments = static_cast<int>(std::ceil(fullM / model.longestSegmentAllowedM - 1e-9));
-        segments = std::max(segments, fewestSegments);
-        if (segments % 2 == 0) {
-            ++segments;
-        }
+        const int segments = segmentsOf(fullM, model.longestSegmentAllowedM);
         if (segments > 2001) {
             throw ModelError(tr("element ") + std::to_string(index + 1) + tr(" would need ") +
                              std::to_string(segments) + tr(" segments"));
         }
         wire.segments = segments;
         if (fullM / segments > model.longestSegmentAllowedM * (1 + 1e-12)) {
-            throw ModelError(tr("element ") + std::to_string(index + 1) +
-                             tr(": segments longer than a twentieth of the shortest wavelength"));
+            throw ModelError(
+                tr("element ") + std::to_string(index + 1) +
+                tr(": segments longer than the rule allows at the shortest wavelength"));
         }
         if (fullM / segments <= diameterM / 2) {
             throw ModelError(tr("element ") + std::to_string(index + 1) + tr(": its ") +
@@ -385,7 +397,100 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
     return model;
 }
 
-std::vector<std::string> choiceLines(const Model& model) {
+double segmentationMHzFor(const Model& model, double frequencyMHz) {
+    if (model.oneSegmentation || !(frequencyMHz > 0) || !(frequencyMHz < model.highestMHz)) {
+        return model.segmentedMHz;
+    }
+    // The step holds its top frequency: a tiny allowance keeps a top given exactly in its own
+    // step however the logarithms round.
+    const double steps = std::log(model.highestMHz / frequencyMHz) / std::log(segmentationStep);
+    const double below = std::floor(steps + 1e-9);
+    return model.highestMHz / std::pow(segmentationStep, below);
+}
+
+Model segmentedFor(const Model& model, double frequencyMHz) {
+    Model segmented = model;
+    segmented.oneSegmentation = true;
+    if (frequencyMHz == model.segmentedMHz) {
+        return segmented;
+    }
+    segmented.segmentedMHz = frequencyMHz;
+    segmented.longestSegmentAllowedM = wavelengthM(frequencyMHz) / model.perWavelength;
+    for (auto& element : segmented.elements) {
+        element.segments = segmentsOf(2 * element.halfLengthM, segmented.longestSegmentAllowedM);
+    }
+    return segmented;
+}
+
+double frequencyCost(int segments) {
+    // Matrix fill and factor, and the pattern, which grows with the segments alone (the whole
+    // sphere's at about a tenth of the rest for 800 segments).
+    const double n = segments;
+    return n * n * (1 + n / 300) + 700 * n;
+}
+
+std::vector<SegmentedPiece> segmentedPieces(const Model& model, const std::vector<Sweep>& sweeps,
+                                            double grain) {
+    // The steps first: consecutive frequencies of one segmentation.
+    std::vector<SegmentedPiece> steps;
+    for (std::size_t index = 0; index < sweeps.size(); ++index) {
+        const Sweep& sweep = sweeps[index];
+        bool continues = false;  // the last piece's last sweep holds the point before
+        for (int point = 0; point < sweep.points; ++point) {
+            const double mhz = sweep.frequencyMHz(point);
+            const double segmentedMHz = segmentationMHzFor(model, mhz);
+            if (steps.empty() || steps.back().segmentedMHz != segmentedMHz) {
+                SegmentedPiece step;
+                step.segmentedMHz = segmentedMHz;
+                step.segments = segmentedFor(model, segmentedMHz).segmentCount();
+                steps.push_back(step);
+                continues = false;
+            }
+            auto& own = steps.back().sweeps;
+            if (continues) {
+                ++own.back().points;
+            } else {
+                own.push_back({mhz, sweep.stepMHz, 1});
+                continues = true;
+            }
+            steps.back().cost += frequencyCost(steps.back().segments);
+        }
+    }
+    if (!(grain > 0)) {
+        return steps;
+    }
+    std::vector<SegmentedPiece> pieces;
+    for (const auto& step : steps) {
+        int points = 0;
+        for (const auto& sweep : step.sweeps) {
+            points += sweep.points;
+        }
+        // Every frequency of a step costs the same: at most this many in a piece.
+        const double most = std::max(1.0, std::floor(grain / (step.cost / points) + 1e-9));
+        const int parts = static_cast<int>(std::ceil(points / most - 1e-9));
+        for (auto& part : splitSweeps(step.sweeps, parts)) {
+            SegmentedPiece piece = step;
+            int partPoints = 0;
+            for (const auto& sweep : part) {
+                partPoints += sweep.points;
+            }
+            piece.cost = step.cost * partPoints / points;
+            piece.sweeps = std::move(part);
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return pieces;
+}
+
+double sweepCost(const Model& model, const std::vector<Sweep>& sweeps) {
+    double cost = 0;
+    for (const auto& piece : segmentedPieces(model, sweeps, 0)) {
+        cost += piece.cost;
+    }
+    return cost;
+}
+
+std::vector<std::string> choiceLines(const Model& model, bool ofTheDeck) {
     std::vector<std::string> lines;
     const auto source = [](bool isDefault) {
         return isDefault ? tr(" (default)") : tr(" (given)");
@@ -470,10 +575,33 @@ std::vector<std::string> choiceLines(const Model& model) {
         sweeps += tr(": at most 1 % of the centre frequency apart, at least 11");
     }
     lines.push_back(sweeps);
-    lines.push_back(tr("segments ") + std::to_string(model.segmentCount()) + tr(": at least ") +
-                    std::to_string(segmentsPerWavelength) + tr(" per wavelength at ") +
-                    fixedText(model.highestMHz, 3) + tr(" MHz, odd, at least ") +
-                    std::to_string(fewestSegments) + tr(" per element"));
+    const std::vector<SegmentedPiece> steps = segmentedPieces(model, model.sweeps, 0);
+    if (model.oneSegmentation || steps.size() < 2 || ofTheDeck) {
+        std::string line = tr("segments ") + std::to_string(model.segmentCount()) +
+                           tr(": at least ") + std::to_string(model.perWavelength) +
+                           tr(" per wavelength at ") + fixedText(model.segmentedMHz, 3) +
+                           tr(" MHz, odd, at least ") + std::to_string(fewestSegments) +
+                           tr(" per element");
+        if (!model.oneSegmentation && steps.size() > 1) {
+            // The deck of a model that lpda itself solves in steps.
+            line += tr(", for every frequency of this deck (lpda's own runs segment each of ") +
+                    std::to_string(steps.size()) + tr(" steps of frequencies a factor ") +
+                    numberText(segmentationStep) + tr(" apart for its own highest)");
+        }
+        lines.push_back(line);
+    } else {
+        const auto [fewest, most] = std::minmax_element(
+            steps.begin(), steps.end(),
+            [](const auto& a, const auto& b) { return a.segments < b.segments; });
+        lines.push_back(tr("segments ") + std::to_string(fewest->segments) + tr(" to ") +
+                        std::to_string(most->segments) + tr(": at least ") +
+                        std::to_string(model.perWavelength) +
+                        tr(" per wavelength at the highest frequency of each of ") +
+                        std::to_string(steps.size()) + tr(" steps a factor ") +
+                        numberText(segmentationStep) + tr(" apart (from ") +
+                        fixedText(model.highestMHz, 3) + tr(" MHz down), odd, at least ") +
+                        std::to_string(fewestSegments) + tr(" per element"));
+    }
     for (auto& line : groundLines(model)) {
         lines.push_back(std::move(line));
     }
@@ -489,7 +617,7 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
     for (const auto& line : comments) {
         deck += commentCards(line);
     }
-    for (const auto& line : choiceLines(model)) {
+    for (const auto& line : choiceLines(model, true)) {
         deck += commentCards(line);
     }
     deck += "CM elements along y in the plane z = " + metres(model.heightM) +

@@ -434,4 +434,45 @@ Performance performanceOf(const FrequencyResult& result, double referenceOhm, bo
     return performance;
 }
 
+namespace {
+
+/// The whole number after `label` (and blanks) from `from` on; -1 when there is none.
+long long numberAfter(std::string_view text, std::string_view label, std::size_t& from) {
+    const std::size_t at = text.find(label, from);
+    if (at == std::string_view::npos) {
+        from = std::string_view::npos;
+        return -1;
+    }
+    std::size_t digits = at + label.size();
+    while (digits < text.size() && text[digits] == ' ') {
+        ++digits;
+    }
+    long long value = -1;
+    const auto [end, error] =
+        std::from_chars(text.data() + digits, text.data() + text.size(), value);
+    from = static_cast<std::size_t>(end - text.data());
+    return error == std::errc{} ? value : -1;
+}
+
+}  // namespace
+
+ReportedTimes reportedTimesOf(std::string_view output) {
+    ReportedTimes times;
+    for (std::size_t from = 0; from != std::string_view::npos;) {
+        const long long fill = numberAfter(output, "FILL:", from);
+        if (fill < 0) {
+            break;
+        }
+        times.fillMs += fill;
+        const long long factor = numberAfter(output, "FACTOR:", from);
+        if (factor < 0) {
+            break;
+        }
+        times.factorMs += factor;
+    }
+    std::size_t from = 0;
+    times.totalMs = std::max(0LL, numberAfter(output, "TOTAL RUN TIME:", from));
+    return times;
+}
+
 }  // namespace lpda::nec

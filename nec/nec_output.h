@@ -138,6 +138,15 @@ PatternMaximum patternMaximum(const std::vector<PatternPoint>& sphere,
 /// The azimuth cut of the sphere's grid at the row nearest to theta, mirrored to a full turn.
 std::vector<PatternPoint> azimuthCut(const std::vector<PatternPoint>& sphere, double thetaDeg);
 
+/// The times nec2c reports in its output file, in milliseconds: the interaction matrix's fill
+/// and factor of every frequency, and the whole run (the rest is mostly the patterns).
+struct ReportedTimes {
+    long long fillMs = 0;
+    long long factorMs = 0;
+    long long totalMs = 0;
+};
+ReportedTimes reportedTimesOf(std::string_view output);
+
 /// The angle between two directions given as azimuth and elevation, in degrees.
 double angleBetweenDeg(double azimuthDeg1, double elevationDeg1, double azimuthDeg2,
                        double elevationDeg2);

@@ -399,6 +399,8 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
                "(apt install nec2c)"));
     }
     nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
+    nec::RunTimes necTimes;
+    settings.times = &necTimes;
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
@@ -456,9 +458,11 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,
-                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
+                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs "
+                     "(at most %d at once); %s\n",
                      wall, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
-                     nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
+                     nec::piecesFor(necModel, necModel.sweeps, settings.parallelRuns).size(),
+                     settings.parallelRuns, necTimes.text().c_str());
     }
     return 0;
 }

@@ -301,6 +301,10 @@ int runOptimise(const OptimiseOptions& options) {
         options.jobs > 0 ? options.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
+    nec::RunTimes necTimes;
+    if (options.timing) {
+        setup.run.times = &necTimes;
+    }
     // Several bands: each swept with the points its width asks for, the most of them in all.
     const DesignDocument& document = options.document;
     if (document.bands.size() > 1 || document.cover) {
@@ -684,10 +688,10 @@ int runOptimise(const OptimiseOptions& options) {
         std::fprintf(
             stderr,
             "lpda: timing: wall %.3f s (the search %.3f s, %d designs), lpda CPU %.3f s, nec2c "
-            "CPU %.3f s, %d designs in all (%d in the map)\n",
+            "CPU %.3f s, %d designs in all (%d in the map); %s\n",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
             searchSeconds, result.evaluations, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
-            result.evaluations + mapEvaluations, mapEvaluations);
+            result.evaluations + mapEvaluations, mapEvaluations, necTimes.text().c_str());
     }
     return goalMet ? 0 : exitGoalMissed;
 }

@@ -324,7 +324,7 @@ TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
 
 TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
     REQUIRE_NEC2C();
-    // Dual band, so the parts cross from one sweep into the other.
+    // Dual band, so the parts cross from one sweep, and one segmentation, into the other.
     const cli::Design design = bandDesign(144, 146, 0.95, "j");
     nec::ModelOptions options;
     options.pointsPerBand = 7;
@@ -333,9 +333,17 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
 
     nec::PrivateFolder folder;
     const auto nec2c = *nec::findOnPath("nec2c");
-    const auto whole = nec::parseNecOutput(
-        nec::runDeck(nec2c, folder.path(), nec::deckText(model, comments, model.sweeps),
-                     std::chrono::minutes(5)));
+    // One deck for each step of the segmentation (the bands have one each), in order.
+    std::vector<nec::FrequencyResult> whole;
+    const auto steps = nec::segmentedPieces(model, model.sweeps, 0);
+    ASSERT_EQ(steps.size(), 2u);
+    for (const auto& step : steps) {
+        const auto part = nec::parseNecOutput(nec::runDeck(
+            nec2c, folder.path(),
+            nec::deckText(nec::segmentedFor(model, step.segmentedMHz), comments, step.sweeps),
+            std::chrono::minutes(5)));
+        whole.insert(whole.end(), part.begin(), part.end());
+    }
     ASSERT_EQ(whole.size(), 14u);
     for (const int parts : {1, 3, 5, 14}) {
         nec::RunSettings settings;
