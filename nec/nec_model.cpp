@@ -335,6 +335,10 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                                                   model.relativeSpacing) *
                                      10) /
                           10;
+        if (options.feederFound) {
+            model.feederFound = options.feederFound;
+            model.feederOhm = std::round(options.feederFound->feederOhm * 10) / 10;
+        }
     }
 
     if (options.boom) {
@@ -346,7 +350,11 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                 tr(" mm cannot make a ") + fixedText(model.feederOhm, 1) + tr(" ohm feeder: ") +
                 (std::isfinite(model.boomSpacingMm) ? tr("they would touch (centre spacing ") +
                                                           fixedText(model.boomSpacingMm, 1) + " mm)"
-                                                    : tr("no finite spacing gives it")));
+                 : options.boom->shape == BoomShape::square
+                     ? tr("the square tubes' field solution covers ") +
+                           fixedText(squareSpacingRange().lowOhm, 1) + "-" +
+                           fixedText(squareSpacingRange().highOhm, 1) + tr(" ohm")
+                     : tr("no finite spacing gives it")));
         }
     }
 
@@ -504,13 +512,36 @@ std::vector<std::string> choiceLines(const Model& model, bool ofTheDeck) {
     }
     std::string feeder =
         tr("feeder ") + fixedText(model.feederOhm, 1) + tr(" ohm") + source(model.feederIsDefault);
-    if (model.feederIsDefault) {
+    if (model.feederFound && !model.feederFound->byRelation) {
+        const FeederFound& found = *model.feederFound;
+        feeder += (found.reached ? tr(": found by simulation for the ")
+                                 : tr(": the closest found by simulation to the ")) +
+                  numberText(model.targetFeedOhm) + tr(" ohm feed") + tr(", SWR up to ") +
+                  fixedText(found.worstSwr, 2) + tr(" and mean feed resistance ") +
+                  fixedText(found.meanROhm, 1) + tr(" ohm at ") +
+                  std::to_string(found.frequencies) + tr(" frequencies (Carrel's relation: ") +
+                  fixedText(found.relationOhm, 1) + " ohm)";
+        lines.push_back(feeder);
+        if (!found.reached) {
+            lines.push_back(tr("no feeder of ") + numberText(fewestFeederOhm) + "-" +
+                            numberText(mostFeederOhm) + tr(" ohm gives a ") +
+                            numberText(model.targetFeedOhm) + tr(" ohm feed (SWR at most ") +
+                            numberText(feederSwrGoal) + tr(" against it)"));
+        }
+    } else if (model.feederIsDefault) {
         feeder += ": " + numberText(model.targetFeedOhm) + tr(" ohm feed") +
                   (model.feedIsDefault ? "" : tr(" (given)")) +
                   tr(" from mean element impedance ") + fixedText(model.meanElementOhm, 1) +
                   tr(" ohm and sigma/sqrt(tau) ") + fixedText(model.relativeSpacing, 4);
+        if (model.feederFound) {
+            feeder += tr("; checked by simulation: SWR up to ") +
+                      fixedText(model.feederFound->worstSwr, 2) + tr(" at ") +
+                      std::to_string(model.feederFound->frequencies) + tr(" frequencies");
+        }
+        lines.push_back(feeder);
+    } else {
+        lines.push_back(feeder);
     }
-    lines.push_back(feeder);
     if (model.boom) {
         lines.push_back(boomsOf(model.boom->shape) + numberText(model.boom->widthMm) +
                         tr(" mm for this line: centre spacing ") +

@@ -22,6 +22,23 @@ enum class Termination {
 
 std::string terminationName(Termination termination);
 
+/// The default feeder found by simulation for a given feed: the feeder impedance whose worst
+/// SWR against the feed over a handful of frequencies is least.
+struct FeederFound {
+    double feederOhm = 0;    // the one used
+    double relationOhm = 0;  // what Carrel's relation gives
+    double worstSwr = 0;     // against the feed, over the handful of frequencies
+    double meanROhm = 0;     // the feed resistance's mean there
+    int frequencies = 0;
+    bool byRelation = false;  // the relation's feeder held, no search needed
+    bool reached = false;     // worstSwr within feederSwrGoal
+};
+
+/// The feeders searched for a given feed, and the SWR against it that counts as reached.
+inline constexpr double fewestFeederOhm = 50;
+inline constexpr double mostFeederOhm = 400;
+inline constexpr double feederSwrGoal = 2;
+
 /// The choices a user may make; an empty one takes its documented default.
 struct ModelOptions {
     std::optional<double> diameterMm;
@@ -35,6 +52,7 @@ struct ModelOptions {
     std::optional<double> heightM;      // the boom's height over ground
     std::optional<double> stubLengthM;  // the line behind element 1; default wavelength / 8
     PatternReach pattern = PatternReach::whole;
+    std::optional<FeederFound> feederFound;  // the default feeder's, when found by simulation
     /// Segments per wavelength of the rule; segmentsPerWavelength when empty.
     std::optional<int> segmentsPerWavelength;
     /// One segmentation, the highest frequency's, for every frequency (as the deck a user is
@@ -76,9 +94,10 @@ struct Model {
     bool tapered = false;
     double feederOhm = 0;
     bool feederIsDefault = true;
-    double meanElementOhm = 0;   // 120 (ln(L/d) - 2.25), averaged over the elements
-    double relativeSpacing = 0;  // sigma / sqrt(tau)
-    double targetFeedOhm = 50;   // what the default feeder impedance aims at
+    std::optional<FeederFound> feederFound;  // how the default feeder was found by simulation
+    double meanElementOhm = 0;               // 120 (ln(L/d) - 2.25), averaged over the elements
+    double relativeSpacing = 0;              // sigma / sqrt(tau)
+    double targetFeedOhm = 50;               // what the default feeder impedance aims at
     bool feedIsDefault = true;
     std::optional<Boom> boom;
     double boomSpacingMm = 0;  // centre to centre, for feederOhm

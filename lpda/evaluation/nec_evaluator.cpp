@@ -57,6 +57,10 @@ Figures figuresOf(const Design& design, const std::vector<nec::Performance>& per
         figures.bestGainDbi = std::max(figures.bestGainDbi, p.gainDbi);
         figures.maxSwr = std::max(figures.maxSwr, p.swr);
         figures.minFrontToBackDb = std::min(figures.minFrontToBackDb, p.frontToBackDb);
+        if (std::isfinite(p.loadLossPercent)) {
+            figures.worstLoadLossPercent =
+                std::max(figures.worstLoadLossPercent, p.loadLossPercent);
+        }
         if (p.overGround && std::isfinite(p.takeoffDeg)) {
             figures.highestTakeoffDeg = std::isfinite(figures.highestTakeoffDeg)
                                             ? std::max(figures.highestTakeoffDeg, p.takeoffDeg)
