@@ -123,11 +123,23 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
 }
 
 CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
-                              bool taper, std::optional<double> diameterMm) {
+                              bool taper, std::optional<double> diameterMm,
+                              const std::vector<double>& perElementMm) {
     CutListOptions options;
     options.mounting = mounting;
     if (mounting && design.result.elementCount > 0) {
         checkMounting(*mounting, design.result.elementLengthsCm[design.result.elementCount - 1]);
+    }
+    if (!perElementMm.empty()) {
+        if (static_cast<int>(perElementMm.size()) != design.result.elementCount) {
+            throw std::runtime_error(tr("the design has ") +
+                                     std::to_string(design.result.elementCount) +
+                                     tr(" elements, the diameters given are for ") +
+                                     std::to_string(perElementMm.size()));
+        }
+        options.diametersMm = perElementMm;
+        options.diameterNote = tr("every element its own (given)");
+        return options;
     }
     if (taper || diameterMm) {
         const double first = diameterMm.value_or(

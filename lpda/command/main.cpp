@@ -153,8 +153,9 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    CutListOptions options = cutListOptions(computed, mountingOf(subject.document),
-                                            subject.document.taper, subject.document.diameterMm);
+    CutListOptions options =
+        cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
+                       subject.document.diameterMm, subject.document.diametersMm);
     options.boomLineCm = boomLineCm(subject.document, computed);
     if (subject.document.boom && subject.document.mount != Mount::throughBoom) {
         // The booms as the feeder line: their spacing for the model's default feeder.
@@ -449,17 +450,18 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
             throw std::runtime_error(problem);
         }
     }
-    SheetContent content{computed,
-                         sheetCutList(cutListOptions(computed, mountingOf(subject.document),
-                                                     subject.document.taper, diameterMm),
-                                      necModel),
-                         necModel,
-                         std::nullopt,
-                         "",
-                         files.paper == "letter" ? Paper::letter : Paper::a4,
-                         files.powerW,
-                         std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
-                             tr(", made by: ") + commandText(command)};
+    SheetContent content{
+        computed,
+        sheetCutList(cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
+                                    diameterMm, subject.document.diametersMm),
+                     necModel),
+        necModel,
+        std::nullopt,
+        "",
+        files.paper == "letter" ? Paper::letter : Paper::a4,
+        files.powerW,
+        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() + tr(", made by: ") +
+            commandText(command)};
     content.cutList.boomLine = boomSpacingOf(necModel);  // as lpda table prints it
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
