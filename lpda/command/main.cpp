@@ -251,9 +251,9 @@ nec::Model modelForFeed(const DesignDocument& document, const Design& computed) 
     nec::RunSettings settings;
     settings.nec2c = *nec2c;
     settings.parallelRuns = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    nec::Model found = nec::buildModel(
-        computed.parameters, computed.result,
-        withFeederFound(computed, modelOptionsOf(document), settings));
+    nec::Model found =
+        nec::buildModel(computed.parameters, computed.result,
+                        withFeederFound(computed, modelOptionsOf(document), settings));
     found.sweeps = first.sweeps;  // the document's bands
     return found;
 }
