@@ -16,6 +16,7 @@
 #include "lpda/antenna/design_input.h"
 #include "lpda/antenna/table.h"
 #include "lpda/command/builder_options.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
@@ -58,10 +59,13 @@ struct DesignArguments {
     CLI::Option* dualOption = nullptr;
 
     void add(CLI::App* command) {
-        nameOption = command->add_option(
-            "NAME", name,
-            tr("data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
-               "sets/INI.DAT"));
+        nameOption =
+            command
+                ->add_option(
+                    "NAME", name,
+                    tr("data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
+                       "sets/INI.DAT"))
+                ->check(dataSetName());
         lowerOption = command->add_option("--lower", lowerMHz, tr("lower limit frequency"))
                           ->type_name("MHZ")
                           ->check(decimalNumber());
@@ -309,6 +313,7 @@ int runTable(const DesignArguments& design, bool csv, bool json, const BuilderAr
 }
 
 int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
+    refuseSharedFiles({{"NAME", dataSetFile(design.input())}}, {{"-o", file}});
     const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
@@ -415,6 +420,8 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                 std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
                 int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
+    refuseSharedFiles({{"NAME", dataSetFile(design.input())}, {"--measured", files.measured}},
+                      {{"--plot", files.plot}, {"--s1p", files.s1p}});
     const Design computed = designOf(design);
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
@@ -509,6 +516,8 @@ std::vector<std::string> commandLineOf(int argc, char** argv) {
 int runSheet(const DesignArguments& design, const ModelArguments& model,
              std::optional<double> givenReferenceOhm, const SheetFiles& files, int jobs,
              double timeLimitSeconds, const std::vector<std::string>& command) {
+    refuseSharedFiles({{"NAME", dataSetFile(design.input())}},
+                      {{"-o", files.pdf}, {"--svg", files.svg}});
     const Design computed = designFor(design.input());
     const nec::Model necModel =
         nec::buildModel(computed.parameters, computed.result, model.options());
@@ -758,7 +767,8 @@ static int runCommandLine(int argc, char** argv) {
     double maxBoomCm = 0;
     int maxElements = 0;
     auto* optimiseNameOption =
-        optimise->add_option("NAME", optimiseName, tr("data set whose band is searched"));
+        optimise->add_option("NAME", optimiseName, tr("data set whose band is searched"))
+            ->check(dataSetName());
     auto* optimiseLowerOption =
         optimise->add_option("--lower", optimiseLower, tr("lower limit frequency"))
             ->type_name("MHZ");
@@ -859,7 +869,8 @@ static int runCommandLine(int argc, char** argv) {
     optimise
         ->add_option("--save", optimiseOptions.saveName,
                      tr("write the winner as the data set NAME for lpdacalc (classic series only)"))
-        ->type_name("NAME");
+        ->type_name("NAME")
+        ->check(dataSetName());
     optimise->add_option("--deck", optimiseOptions.deckFile, tr("write the winner's NEC-2 deck"))
         ->type_name("FILE")
         ->check(outputFileName(false));
@@ -1005,6 +1016,9 @@ static int runCommandLine(int argc, char** argv) {
                                 commandLineOf(argc, argv));
             });
         }
+    } catch (const UsageError& error) {
+        fail(error.what());
+        return exitUsage;
     } catch (const std::exception& error) {
         fail(error.what());
         return exitFailed;

@@ -21,6 +21,7 @@
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "lpda/antenna/table.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/evaluation/nec_evaluator.h"
 #include "lpda/evaluation/simulation.h"
@@ -243,8 +244,25 @@ int runOptimise(const OptimiseOptions& options) {
         throw UsageError(tr("--max-swr must be at least 1"));
     }
 
-    // A file that cannot be written is said now, not after the search.
-    for (const std::string& file : {options.deckFile, options.plotFile}) {
+    // The data set --save writes, and every file that cannot be written, said now, not after
+    // the search.
+    std::string saveFile;
+    if (!options.saveName.empty()) {
+        if (options.series == "carrel") {
+            throw UsageError("--save: " +
+                             tr("a carrel design is no data set lpdacalc can compute; --series "
+                                "classic finds one it can"));
+        }
+        try {
+            saveFile = dataSetNamed(options.saveName).file;
+        } catch (const DesignError& error) {
+            throw UsageError("--save: " + std::string(error.what()));
+        }
+    }
+    refuseSharedFiles(
+        {{"NAME", dataSetFile(options.band)}},
+        {{"--deck", options.deckFile}, {"--plot", options.plotFile}, {"--save", saveFile}});
+    for (const std::string& file : {options.deckFile, options.plotFile, saveFile}) {
         if (const std::string problem =
                 file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
             !problem.empty()) {
@@ -571,9 +589,9 @@ int runOptimise(const OptimiseOptions& options) {
             try {
                 writeDataSet(name, parameters);
             } catch (const Failure& failure) {
-                throw std::runtime_error("--save " + options.saveName +
-                                         tr(": the data set cannot be written (failure ") +
-                                         std::to_string(failure.code) + ")");
+                throw std::runtime_error(
+                    "--save " + options.saveName + ": " +
+                    (failure.cause.empty() ? writeFailureText(failure.code) : failure.cause));
             }
         }
     }

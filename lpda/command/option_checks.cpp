@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/translation.h"
+#include "lpda/antenna/design_input.h"
 #include "nec/nec_model.h"
 
 namespace lpda::cli {
@@ -146,6 +147,19 @@ CLI::Validator referenceImpedance() {
                        nec::numberText(leastReferenceOhm) + tr(" and ") +
                        nec::numberText(largestReferenceOhm) + tr(" ohm, not ") +
                        shownArgument(text);
+            }
+            return {};
+        },
+        "");
+}
+
+CLI::Validator dataSetName() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                dataSetNamed(text);
+            } catch (const DesignError& error) {
+                return error.what();
             }
             return {};
         },

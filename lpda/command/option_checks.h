@@ -28,6 +28,9 @@ CLI::Validator referenceImpedance();
 /// A file to write: a name, and "-" (standard output) only where `standardOutput` allows it.
 CLI::Validator outputFileName(bool standardOutput);
 
+/// A data set name (NAME, --save) as dataSetNamed checks it.
+CLI::Validator dataSetName();
+
 /// The text of an argument in a message: control bytes escaped, at most about 40 characters.
 std::string shownArgument(const std::string& text);
 

@@ -94,12 +94,13 @@ TEST(Optimise, SmallDesignMeetsItsGoalAndIsSavedForLpdacalc) {
 }
 
 TEST(Optimise, ACarrelWinnerIsNeverSavedAsLpdacalcs) {
-    REQUIRE_NEC2C();
     TempDir folder;
-    const ProgramRun run = runLpda(quickWith({"--series", "carrel", "--save", "best"}));
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("carrel series (not lpdacalc's)"));
-    EXPECT_THAT(run.err, HasSubstr("lpdacalc cannot compute; no data set written"));
+    // --series carrel: a carrel winner is known before the search, and refused before it.
+    const std::string nowhere = (folder.path() / "nothing-here").string();
+    const ProgramRun run = runLpda(quickWith({"--series", "carrel", "--save", "best"}), &nowhere);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("--save: a carrel design is no data set lpdacalc can compute"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "BEST.DAT"));
 }
 
@@ -146,7 +147,21 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         {quickWith({"--deck", "no-folder/best.nec"}), 1, "cannot write no-folder/best.nec"},
         {quickWith({"--plot", "no-folder/map.png"}), 1, "cannot write no-folder/map.png"},
         {quickWith({"--plot", ""}), 2, "--plot"},
+        // --save names: checked as every data set name is, before the search.
+        {quickWith({"--save", ""}), 2, "--save: the data set name \"\" is empty"},
+        {quickWith({"--save", "sets/"}), 2, "\"sets/\" names a folder, no file in it"},
+        {quickWith({"--save", "/"}), 2, "\"/\" names a folder, no file in it"},
+        {quickWith({"--save", "."}), 2, "\".\" names a folder, no file"},
+        {quickWith({"--save", "a*"}), 2, "a data set name holds no \"*\""},
+        {quickWith({"--save", "no-folder/best"}), 1, "cannot write no-folder/BEST.DAT"},
+        // No output over an input or another output.
+        {{"optimise", "ini", "--save", "ini"}, 2, "--save INI.DAT is the file NAME INI.DAT reads"},
+        {quickWith({"--deck", "BEST.DAT", "--save", "best"}), 2,
+         "--save BEST.DAT is the file of --deck BEST.DAT"},
+        {quickWith({"--deck", "d.nec", "--plot", "./d.nec"}), 2,
+         "--plot ./d.nec is the file of --deck d.nec"},
     };
+    writeSampleDataSet(folder.path() / "INI.DAT");
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.message);
         const ProgramRun run = runLpda(refusal.arguments, &nowhere);
