@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "console/translation.h"
+#include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 
 namespace lpda::cli {
@@ -24,7 +25,31 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return error ? absolute.lexically_normal() : canonical;
 }
 
+std::vector<std::string>& writtenFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
 }  // namespace
+
+void writeOutput(const std::string& file, const std::function<void()>& write) {
+    if (interruptSeen()) {
+        throw std::runtime_error(tr("interrupted"));
+    }
+    write();
+    if (!file.empty()) {
+        writtenFiles().push_back(file);
+    }
+}
+
+std::string writtenBeforeInterrupt() {
+    std::string files;
+    for (const auto& file : writtenFiles()) {
+        files += (files.empty() ? "" : ", ") + file;
+    }
+    return files.empty() ? std::string()
+                         : "lpda: " + tr("written before the interrupt: ") + files + "\n";
+}
 
 bool sameFile(const std::string& first, const std::string& second) {
     const std::filesystem::path a(first);

@@ -2,6 +2,7 @@
 // output replaces an input or another output of the same command.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,13 @@ bool sameFile(const std::string& first, const std::string& second);
 /// spelling or link names it.
 void refuseSharedFiles(const std::vector<CommandFile>& inputs,
                        const std::vector<CommandFile>& outputs);
+
+/// Writes an output unless lpda was interrupted before it (then throws, and runStoppable
+/// ends with the signal's status): once an interrupt is seen, nothing more is written. A
+/// file written (`file` not empty) is remembered for writtenBeforeInterrupt.
+void writeOutput(const std::string& file, const std::function<void()>& write);
+
+/// The line that names the files written before an interrupt ended lpda; empty when none was.
+std::string writtenBeforeInterrupt();
 
 }  // namespace lpda::cli

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "console/translation.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/evaluation/run_control.h"
 #include "nec/nec_runner.h"
@@ -66,12 +67,17 @@ class CaughtSignals {
 int interrupted(int signal) {
     if (signal != SIGPIPE) {
         const char* name = sigabbrev_np(signal);
-        std::fprintf(stderr, "lpda: %s (SIG%s)\n", tr("interrupted").c_str(), name ? name : "?");
+        std::fprintf(stderr, "lpda: %s (SIG%s)\n%s", tr("interrupted").c_str(), name ? name : "?",
+                     writtenBeforeInterrupt().c_str());
     }
     return 128 + signal;
 }
 
 }  // namespace
+
+bool interruptSeen() {
+    return receivedSignal != 0;
+}
 
 bool standardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;

@@ -427,7 +427,9 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         nec::buildModel(computed.parameters, computed.result, model.options());
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
-        files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
+        files.measured.empty()
+            ? std::nullopt
+            : std::optional(readTouchstoneFile(files.measured, [] { return interruptSeen(); }));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
@@ -463,28 +465,34 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                       << tr(": no measured point lies within the band") << '\n';
         }
     }
-    if (csv) {
-        for (const auto& line : nec::choiceLines(necModel)) {
-            std::cerr << "lpda: model: " << line << '\n';
+    writeOutput("", [&] {
+        if (csv) {
+            for (const auto& line : nec::choiceLines(necModel)) {
+                std::cerr << "lpda: model: " << line << '\n';
+            }
+            writeResult("", simulationCsv(performances, measured));
+        } else {
+            writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
+                                           refined.outcome ? &*refined.outcome : nullptr) +
+                                modelCutList(computed, necModel, model.builder));
         }
-        writeResult("", simulationCsv(performances, measured));
-    } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
-                                       refined.outcome ? &*refined.outcome : nullptr) +
-                            modelCutList(computed, necModel, model.builder));
-    }
+    });
     if (!files.s1p.empty()) {
-        const EnglishOnly english;  // a file for other programs
-        writeResult(files.s1p,
-                    touchstoneText(simulatedReflections(performances, referenceOhm),
-                                   {"lpda simulate: " + designTitle(computed),
-                                    "NEC-2 (nec2c): the reflection at the feed point against " +
-                                        nec::numberText(referenceOhm) + " ohm"}));
+        writeOutput(files.s1p, [&] {
+            const EnglishOnly english;  // a file for other programs
+            writeResult(files.s1p,
+                        touchstoneText(simulatedReflections(performances, referenceOhm),
+                                       {"lpda simulate: " + designTitle(computed),
+                                        "NEC-2 (nec2c): the reflection at the feed point against " +
+                                            nec::numberText(referenceOhm) + " ohm"}));
+        });
     }
     const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
-        writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined, referenceOhm,
-                                        measured));
+        writeOutput(plotFile, [&] {
+            writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined,
+                                            referenceOhm, measured));
+        });
     }
     if (timing) {
         const double wall =
@@ -566,10 +574,10 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
             std::cerr << "lpda: " << tr("nec2c not found on PATH: the sheet has page 1 alone")
                       << '\n';
         }
-        writeSheetFile(files.pdf, sheetPdf(content));
+        writeOutput(files.pdf, [&] { writeSheetFile(files.pdf, sheetPdf(content)); });
     }
     if (!files.svg.empty()) {
-        writeSheetFile(files.svg, sheetSvg(content));
+        writeOutput(files.svg, [&] { writeSheetFile(files.svg, sheetSvg(content)); });
     }
     return 0;
 }
@@ -664,8 +672,10 @@ static int runCommandLine(int argc, char** argv) {
         ->check(outputFileName(false));
     simulate
         ->add_option("--measured", simulateFiles.measured,
-                     tr("a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
-                        "and X beside the model in the table, the CSV and the plot"))
+                     tr("a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R; a plain "
+                        "file or a pipe of at most 256 MB, 1000000 points and lines of 4096 "
+                        "bytes): its SWR, R and X beside the model in the table, the CSV and the "
+                        "plot"))
         ->type_name("FILE.s1p");
     simulate->add_flag("--csv", simulateCsvFlag,
                        ("frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"

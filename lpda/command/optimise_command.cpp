@@ -491,7 +491,7 @@ int runOptimise(const OptimiseOptions& options) {
             map.push_back(item);
         }
         document["map"] = map;
-        std::cout << document.dump(2) << "\n";
+        writeOutput("", [&] { std::cout << document.dump(2) << "\n"; });
     } else {
         std::string out = "lpda optimise: " + goalText(options.goal, options.referenceOhm) + "\n";
         out += reportLabel(tr("band")) + plainText(band.lowerMHz) + " - " +
@@ -530,12 +530,14 @@ int runOptimise(const OptimiseOptions& options) {
             simulationText(design, winner->model, winner->performances, options.referenceOhm);
         const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
-        std::cout << out << std::flush;
+        writeOutput("", [&] { std::cout << out << std::flush; });
     }
 
     if (!options.deckFile.empty()) {
-        writeFile(options.deckFile,
-                  nec::deckText(winner->model, designComments(design), winner->model.sweeps));
+        writeOutput(options.deckFile, [&] {
+            writeFile(options.deckFile,
+                      nec::deckText(winner->model, designComments(design), winner->model.sweeps));
+        });
     }
     if (!options.plotFile.empty()) {
         MapData map;
@@ -572,7 +574,7 @@ int runOptimise(const OptimiseOptions& options) {
         map.winnerSweep = winner->performances;
         map.maxSwr = options.goal.maxSwr;
         map.referenceOhm = options.referenceOhm;
-        writeSearchMap(options.plotFile, map);
+        writeOutput(options.plotFile, [&] { writeSearchMap(options.plotFile, map); });
     }
     if (!options.saveName.empty()) {
         if (best.series != Series::classic) {
@@ -587,7 +589,7 @@ int runOptimise(const OptimiseOptions& options) {
             const std::string name =
                 data_set_io::dataSetNameFor(textFromLine(cp437FromUtf8(options.saveName)));
             try {
-                writeDataSet(name, parameters);
+                writeOutput(saveFile, [&] { writeDataSet(name, parameters); });
             } catch (const Failure& failure) {
                 throw std::runtime_error(
                     "--save " + options.saveName + ": " +

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "lpda/antenna/design_input.h"
+#include "lpda/command/command_files.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/output/plot.h"
@@ -571,6 +572,28 @@ TEST(Simulate, SignalsEndLpdaWithItsNec2cAndItsFolder) {
             EXPECT_TRUE(processEnds(pidIn(pidFile))) << name << ": nec2c outlived lpda";
         }
     }
+}
+
+TEST(Simulate, AnInterruptWhileTheOutputsAreWrittenEndsTheWritingAndSaysWhatWasWritten) {
+    TempDir folder;
+    const auto write = [&folder](const std::string& name) {
+        return [&folder, name] { writeText(folder.path() / name, "written\n"); };
+    };
+    // In a child process: the interrupt stays seen for the whole process.
+    EXPECT_EXIT(
+        std::exit(cli::runStoppable([&] {
+            cli::writeOutput("", [] {});  // standard output: written, not a file
+            cli::writeOutput("first.png", write("first.png"));
+            raise(SIGINT);  // the interrupt comes between two outputs
+            cli::writeOutput("second.nec", write("second.nec"));
+            cli::writeOutput("THIRD.DAT", write("THIRD.DAT"));
+            return 0;
+        })),
+        ::testing::ExitedWithCode(128 + SIGINT),
+        "^lpda: interrupted \\(SIGINT\\)\nlpda: written before the interrupt: first.png\n$");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "first.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "second.nec"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "THIRD.DAT"));
 }
 
 TEST(Simulate, Nec2cDiesWithLpdaWhateverEndsIt) {
