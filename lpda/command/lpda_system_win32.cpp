@@ -51,6 +51,20 @@ bool interruptSeen() {
     return interruptedByConsole.load();
 }
 
+std::optional<double> availableMemoryBytes() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return std::nullopt;
+    }
+    return static_cast<double>(status.ullAvailPhys);
+}
+
+int runsTheOpenFilesAllow() {
+    // Windows sets no such limit on a process's handles that nec2c runs would meet.
+    return 1 << 20;
+}
+
 bool standardErrorIsTerminal() {
     return ::_isatty(::_fileno(stderr)) != 0;
 }

@@ -397,8 +397,7 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
                                 int jobs, double timeLimitSeconds) {
     nec::RunSettings settings;
     settings.nec2c = nec2c;
-    settings.parallelRuns =
-        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.parallelRuns = runsAtOnce(jobs, necModel.segmentCount());
     settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     settings.silenceLimit =

@@ -181,6 +181,33 @@ nlohmann::json boundsJson(const Bounds& bounds) {
     return {{"low", bounds.low}, {"high", bounds.high}};
 }
 
+/// The segments of the largest design the search may meet: the most of the corners of its
+/// tau x sigma (each series), which the runs at once are planned for.
+int largestSegments(const SearchSpace& space, const Band& band, const nec::ModelOptions& model) {
+    int most = 0;
+    for (const Series series : space.series) {
+        for (const double tau : {space.tau.low, space.tau.high}) {
+            for (const double sigma : {space.sigma.low, space.sigma.high}) {
+                Candidate candidate;
+                candidate.series = series;
+                candidate.tau = tau;
+                candidate.sigma = sigma;
+                candidate.feederOhm = space.feederOhm.low;
+                candidate.stubCm = space.stubCm.low;
+                try {
+                    const Design design = designOf(candidate, band.lowerMHz, band.upperMHz);
+                    most = std::max(
+                        most,
+                        nec::buildModel(design.parameters, design.result, model).segmentCount());
+                } catch (const std::exception&) {
+                    // A corner that gives no design costs no run.
+                }
+            }
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
 Bounds boundsFrom(const std::string& text, const std::string& option) {
@@ -281,9 +308,7 @@ int runOptimise(const OptimiseOptions& options) {
     setup.model = options.model;
     setup.referenceOhm = options.referenceOhm;
     setup.run.nec2c = *nec2c;
-    setup.run.parallelRuns =
-        options.jobs > 0 ? options.jobs
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    setup.run.parallelRuns = runsAtOnce(options.jobs, largestSegments(space, band, options.model));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
     const int searchPoints =
         options.searchPoints.value_or(searchPointsFor(band.lowerMHz, band.upperMHz));

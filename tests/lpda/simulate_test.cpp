@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "lpda/antenna/design_input.h"
@@ -515,9 +517,68 @@ TEST(RunTime, EstimatesFollowTheMeasuredRunsAndTheSilenceLimitLeavesThemRoom) {
     EXPECT_THAT(cli::runTimeNote(model, 4, 15),
                 HasSubstr("lpda: 2324 segments at 322 frequencies in 4 runs at once on 15 cores "
                           "take about "));
-    EXPECT_THAT(cli::runTimeNote(model, 4, 15), HasSubstr(" minutes (an estimate"));
+    EXPECT_THAT(cli::runTimeNote(model, 4, 15),
+                HasSubstr(" minutes and 102 MB of memory a run (an estimate"));
+    // One run uses one core, whatever the machine has.
+    EXPECT_THAT(cli::runTimeNote(model, 1, 15),
+                HasSubstr("at 322 frequencies in 1 run take about "));
     const cli::Design small = bandDesign(144, 146, 0.95, "n");
     EXPECT_EQ(cli::runTimeNote(nec::buildModel(small.parameters, small.result, {}), 4, 15), "");
+}
+
+TEST(RunTime, TheRunsAtOnceAreWhatTheMemoryAndTheOpenFilesHold) {
+    // 8218 segments (1 to 180 MHz, .78): about 1.1 GB a run.
+    EXPECT_NEAR(cli::runMemoryBytes(8218), 1.08e9, 0.02e9);
+    struct Case {
+        int asked;
+        std::optional<double> availableBytes;
+        int filesAllow;
+        int runs;
+        const char* note;  // empty: none
+    };
+    const Case cases[] = {
+        {0, 64e9, 100000, 15, ""},  // one per core
+        {4, 64e9, 100000, 4, ""},
+        {0, 16e9, 100000, 14,
+         "8218 segments take about 1.1 GB a nec2c run and 16.0 GB of memory is available: 14 "
+         "runs at once instead of 15"},
+        {0, 0.5e9, 100000, 1, "is available: 1 run at once instead of 15"},  // one runs anyway
+        {0, std::nullopt, 100000, 15, ""},                                   // memory not known
+        {340, 1e15, 160, 160,
+         "the open files allowed to lpda (its limit raised as far as the system lets) hold 160 "
+         "runs at once instead of 340"},
+    };
+    for (const Case& c : cases) {
+        const cli::RunPlan plan = cli::planRuns(c.asked, 15, 8218, c.availableBytes, c.filesAllow);
+        EXPECT_EQ(plan.runs, c.runs) << c.note;
+        if (*c.note == '\0') {
+            EXPECT_TRUE(plan.notes.empty()) << plan.notes.front();
+        } else {
+            ASSERT_EQ(plan.notes.size(), 1u) << c.note;
+            EXPECT_THAT(plan.notes.front(), HasSubstr(c.note));
+        }
+    }
+}
+
+TEST(RunTime, TheOpenFilesLimitIsRaisedAndManyRunsAtOnceWork) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    // In a child process: the lowered limit stays with the process that lowered it.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4096) {
+                std::exit(0);  // a system that allows no more than the usual limit
+            }
+            limit.rlim_cur = 256;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "340", "--points", "680"});
+            std::fprintf(stderr, "%s", run.err.c_str());
+            std::exit(run.status);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(Simulate, HangingNec2cIsStoppedAtTheTimeLimit) {
