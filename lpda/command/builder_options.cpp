@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/translation.h"
+#include "lpda/command/option_checks.h"
 
 namespace lpda::cli {
 
@@ -32,7 +33,8 @@ void BuilderArguments::addFeed(CLI::App* command) {
                      ->add_option("--feed-ohm", feedOhm,
                                   tr("impedance at the feed point that the default feeder aims at "
                                      "(default 50; 200 for a 4:1 balun); --z0 defaults to it"))
-                     ->type_name("R");
+                     ->type_name("R")
+                     ->check(feedImpedance());
 }
 
 void BuilderArguments::addBoom(CLI::App* command) {

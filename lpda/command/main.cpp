@@ -186,7 +186,7 @@ struct ModelArguments {
                                          "longest element; default an eighth of the longest "
                                          "wavelength"))
                          ->type_name("CM")
-                         ->check(CLI::PositiveNumber);
+                         ->check(positiveNumber());
         pointsOption = command
                            ->add_option("--points", points,
                                         tr("frequency points per band; default: at most 1 % of the "
@@ -626,7 +626,8 @@ static int runCommandLine(int argc, char** argv) {
     double tableDiameterMm = 0;
     auto* tableDiameter =
         table->add_option("--diameter", tableDiameterMm, tr("element 1's diameter, for the taper"))
-            ->type_name("MM");
+            ->type_name("MM")
+            ->check(elementDiameter());
 
     auto* necCommand = app.add_subcommand("nec", tr("the NEC-2 card deck of the design"));
     DesignArguments necDesign;
@@ -731,7 +732,8 @@ static int runCommandLine(int argc, char** argv) {
         sheet
             ->add_option("--z0", sheetReferenceOhm,
                          tr("reference impedance of the SWR on page 2 (default: --feed-ohm)"))
-            ->type_name("OHM");
+            ->type_name("OHM")
+            ->check(referenceImpedance());
     sheet->add_option("--jobs", sheetJobs, tr("nec2c runs at once (default: one per core)"))
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
@@ -780,10 +782,12 @@ static int runCommandLine(int argc, char** argv) {
             ->check(dataSetName());
     auto* optimiseLowerOption =
         optimise->add_option("--lower", optimiseLower, tr("lower limit frequency"))
-            ->type_name("MHZ");
+            ->type_name("MHZ")
+            ->check(decimalNumber());
     auto* optimiseUpperOption =
         optimise->add_option("--upper", optimiseUpper, tr("upper limit frequency"))
-            ->type_name("MHZ");
+            ->type_name("MHZ")
+            ->check(decimalNumber());
     optimiseNameOption->excludes(optimiseLowerOption)->excludes(optimiseUpperOption);
     optimiseLowerOption->needs(optimiseUpperOption);
     optimiseUpperOption->needs(optimiseLowerOption);
@@ -810,7 +814,8 @@ static int runCommandLine(int argc, char** argv) {
         optimise
             ->add_option("--diameter", optimiseDiameter,
                          tr("element diameter; default 5 mm x sqrt(centre wavelength / 1 m)"))
-            ->type_name("MM");
+            ->type_name("MM")
+            ->check(elementDiameter());
     optimise
         ->add_option("--termination", optimiseTermination,
                      tr("behind the longest element: resistor (a matched load, the default here: a "
@@ -821,7 +826,8 @@ static int runCommandLine(int argc, char** argv) {
     optimise
         ->add_option("--z0", optimiseOptions.referenceOhm,
                      tr("reference impedance of the SWR (default 50)"))
-        ->type_name("OHM");
+        ->type_name("OHM")
+        ->check(referenceImpedance());
     optimise
         ->add_option("--goal", goalText,
                      tr("gain (the highest worst-case forward gain, the default) or flat (the "
@@ -831,14 +837,16 @@ static int runCommandLine(int argc, char** argv) {
     optimise
         ->add_option("--max-swr", optimiseOptions.goal.maxSwr,
                      tr("highest SWR allowed over the band (default 2)"))
-        ->type_name("SWR");
+        ->type_name("SWR")
+        ->check(decimalNumber());
     optimise
         ->add_option("--min-fb", optimiseOptions.goal.minFrontToBackDb,
                      tr("lowest front-to-back ratio allowed (default 15)"))
-        ->type_name("DB");
+        ->type_name("DB")
+        ->check(decimalNumber());
     auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, tr("longest boom allowed"))
                               ->type_name("CM")
-                              ->check(CLI::PositiveNumber);
+                              ->check(positiveNumber());
     auto* maxElementsOption =
         optimise->add_option("--max-elements", maxElements, tr("most elements allowed"))
             ->type_name("N")

@@ -23,6 +23,7 @@
 #include "lpda/antenna/table.h"
 #include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
+#include "lpda/command/option_checks.h"
 #include "lpda/evaluation/nec_evaluator.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/output/search_map.h"
@@ -42,11 +43,14 @@ std::string fixed(double value, int decimals) {
     return buffer;
 }
 
-double number(const std::string& text, const std::string& option) {
+/// A number of a variable's text `whole` ("0.9", "0.85:0.95"); `part` is the piece read.
+double number(const std::string& part, const std::string& whole, const std::string& option) {
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-        throw UsageError(option + " " + text + tr(": not a number (VALUE or MIN:MAX)"));
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc{} || end != part.data() + part.size() || !std::isfinite(value)) {
+        throw UsageError(option + " " + shownArgument(whole) +
+                         (part.empty() ? tr(": a bound is missing (VALUE or MIN:MAX)")
+                                       : tr(": not a number (VALUE or MIN:MAX)")));
     }
     return value;
 }
@@ -213,10 +217,11 @@ int largestSegments(const SearchSpace& space, const Band& band, const nec::Model
 Bounds boundsFrom(const std::string& text, const std::string& option) {
     const auto colon = text.find(':');
     if (colon == std::string::npos) {
-        const double value = number(text, option);
+        const double value = number(text, text, option);
         return {value, value};
     }
-    return {number(text.substr(0, colon), option), number(text.substr(colon + 1), option)};
+    return {number(text.substr(0, colon), text, option),
+            number(text.substr(colon + 1), text, option)};
 }
 
 int runOptimise(const OptimiseOptions& options) {
@@ -261,14 +266,12 @@ int runOptimise(const OptimiseOptions& options) {
     }
     try {
         checkSpace(space);
+        checkGoal(options.goal);
     } catch (const SearchError& error) {
         throw UsageError(error.what());
     }
-    if (!(options.referenceOhm > 0)) {
+    if (!(options.referenceOhm > 0) || !std::isfinite(options.referenceOhm)) {
         throw UsageError(tr("--z0 must be positive"));
-    }
-    if (!(options.goal.maxSwr >= 1)) {
-        throw UsageError(tr("--max-swr must be at least 1"));
     }
 
     // The data set --save writes, and every file that cannot be written, said now, not after

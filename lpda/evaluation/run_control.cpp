@@ -47,6 +47,9 @@ std::string secondsCheck(const std::string& text) {
     if (!(seconds > 0)) {
         return tr("must be more than 0 seconds, not ") + text;
     }
+    if (seconds < 0.001) {
+        return tr("must be at least 0.001 seconds (the step of the limit), not ") + text;
+    }
     return {};
 }
 

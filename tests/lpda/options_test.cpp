@@ -81,6 +81,18 @@ TEST(Options, RefuseWhatIsNoFiniteDecimalNumberOrNoSoundValue) {
         {"simulate", "--s1p", "", "--s1p: needs a file name"},
         {"nec", "--height", "0x10", "--height: \"0x10\" is no decimal number"},
         {"table", "--lower", "1\x1b[2J", "--lower: \"1\\x1B[2J\" is no decimal number"},
+        {"table", "--diameter", "nan", "--diameter: \"nan\" is no decimal number"},
+        // The feed point's impedance is the SWR's reference by default: the same range.
+        {"nec", "--feed-ohm", "1e-6",
+         "--feed-ohm: the impedance at the feed point lies between 1 and 10000 ohm, not "
+         "\"1e-6\""},
+        {"simulate", "--feed-ohm", "0.5", "--feed-ohm: the impedance at the feed point lies"},
+        {"sheet", "--feed-ohm", "1e9", "--feed-ohm: the impedance at the feed point lies"},
+        {"nec", "--feed-ohm", "nan", "--feed-ohm: \"nan\" is no decimal number"},
+        {"sheet", "--z0", "nan", "--z0: \"nan\" is no decimal number"},
+        {"nec", "--stub-cm", "0", "--stub-cm: must be above 0, not \"0\""},
+        {"simulate", "--time-limit", "0.0001",
+         "--time-limit: must be at least 0.001 seconds (the step of the limit), not 0.0001"},
     };
     for (const Case& c : cases) {
         TempDir folder;
