@@ -1,5 +1,7 @@
 #include "lpda/antenna/construction.h"
 
+#include <algorithm>
+
 namespace lpda::cli {
 
 namespace {
@@ -33,6 +35,22 @@ TubeCut tubeCut(const Mounting& mounting, double halfLengthCm) {
     cut.correctionMm = element / 2;
     cut.tubeMm = cut.faceToTipMm + mounting.clampMm + cut.correctionMm;
     return cut;
+}
+
+double widestBoomMm(double halfLengthCm) {
+    // Where the correction's ratio, rising from 0, falls back to 0: found by halving, so it
+    // follows the formula whatever its constants.
+    double low = 1e-6;  // wavelengths where the ratio is positive
+    double high = 1;    // and where it is not
+    while (boomCorrectionRatio(low * 2) > 0 && low < high) {
+        low *= 2;
+    }
+    high = std::min(high, low * 2);
+    for (int step = 0; step < 60; ++step) {
+        const double middle = (low + high) / 2;
+        (boomCorrectionRatio(middle) > 0 ? low : high) = middle;
+    }
+    return std::min(low * resonanceWavelengthMm(halfLengthCm), 2 * halfLengthCm * 10);
 }
 
 }  // namespace lpda::cli

@@ -43,4 +43,9 @@ struct TubeCut {
 /// the other across the elements, and each half leaves its boom's side face.
 TubeCut tubeCut(const Mounting& mounting, double halfLengthCm);
 
+/// The widest boom an element of this half length allows: its half must leave the boom's
+/// face, and the boom correction must lengthen it (beyond the width where the correction's
+/// formula falls to 0, a wider boom would shorten the element, then make its tube negative).
+double widestBoomMm(double halfLengthCm);
+
 }  // namespace lpda::cli

@@ -28,6 +28,10 @@ struct CutListOptions {
     std::string diameterNote;          // where the diameters come from
 };
 
+/// Why the boom is too wide for the design's elements (the shortest one sets the limit, said
+/// in mm), or empty when every half leaves it with a tube to cut.
+std::string boomFitProblem(const Design& design, const Mounting& mounting);
+
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".
 std::string designTitle(const Design& design);
 

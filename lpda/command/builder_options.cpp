@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/translation.h"
+#include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 
 namespace lpda::cli {
@@ -98,10 +99,19 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
+void checkBoomFits(const Design& design, const BuilderArguments& builder) {
+    if (const auto mounting = builder.mounting()) {
+        if (const std::string problem = boomFitProblem(design, *mounting); !problem.empty()) {
+            throw UsageError("--boom: " + problem);
+        }
+    }
+}
+
 CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
                               std::optional<double> diameterMm) {
     CutListOptions options;
     options.mounting = builder.mounting();
+    checkBoomFits(design, builder);
     if (builder.taper || diameterMm) {
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));

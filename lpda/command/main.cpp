@@ -245,6 +245,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     refuseSharedFiles({{"NAME", dataSetFile(design.input())}, {"--measured", files.measured}},
                       {{"--plot", files.plot}, {"--s1p", files.s1p}});
     const Design computed = designOf(design);
+    checkBoomFits(computed, model.builder);
     const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =

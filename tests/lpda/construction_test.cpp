@@ -254,12 +254,46 @@ TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
         {{"nec", "ini", "--boom", "square:40", "--feeder-ohm", "10"}, 1, "would touch"},
         {{"nec", "ini", "--feed-ohm", "nan"}, 2, "--feed-ohm: \"nan\" is no decimal number"},
         {{"simulate", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},
+        // A boom wider than the elements allow gives no tube to cut: refused with the limit,
+        // before any simulation.
+        {{"table", "--lower", "5000", "--upper", "5100", "--factor", ".95", "--boom", "round:20",
+          "--mount", "bonded"},
+         2,
+         "--boom: the boom round:20 mm is wider than the elements allow: at most 4.8 mm for "
+         "element 7"},
+        {{"table", "ini", "--boom", "square:2000", "--mount", "insulated"},
+         2,
+         "at most 168.3 mm for element 7"},
+        {{"simulate", "ini", "--boom", "square:2000", "--mount", "bonded"},
+         2,
+         "--boom: the boom square:2000 mm is wider"},
+        {{"sheet", "ini", "--svg", "s.svg", "--boom", "round:500", "--mount", "bonded"},
+         2,
+         "--boom: the boom round:500 mm is wider"},
     };
+    // No nec2c: the refusals come before it is looked for.
+    const std::string nowhere = (folder.path() / "nothing-here").string();
     for (const Case& c : cases) {
-        const ProgramRun run = runLpda(c.arguments);
+        const ProgramRun run = runLpda(c.arguments, &nowhere);
         EXPECT_EQ(run.status, c.status) << c.arguments[2] << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.arguments[2];
         EXPECT_THAT(run.err, HasSubstr(c.message)) << c.arguments[2];
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "s.svg"));
+}
+
+TEST(TubeCuts, TheWidestBoomLeavesEveryHalfATubeLongerThanItsFaceToTip) {
+    for (const double halfCm : {1.3, 16.0, 38.0, 520.0}) {
+        const double widest = cli::widestBoomMm(halfCm);
+        for (const double share : {0.5, 0.99}) {
+            const cli::Mounting mounting{
+                {nec::BoomShape::round, widest * share}, cli::Mount::bonded, 0};
+            const cli::TubeCut cut = cli::tubeCut(mounting, halfCm);
+            EXPECT_GT(cut.faceToTipMm, 0) << halfCm << " cm, " << share;
+            EXPECT_GE(cut.correctionMm, 0) << halfCm << " cm, " << share;
+        }
+        const cli::Mounting beyond{{nec::BoomShape::round, widest * 1.01}, cli::Mount::bonded, 0};
+        EXPECT_LT(cli::tubeCut(beyond, halfCm).correctionMm, 0) << halfCm << " cm";
     }
 }
 
