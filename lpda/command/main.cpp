@@ -205,7 +205,7 @@ PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
     if (overGround) {
         data.elevationCut = results.at(centre).pattern;
         data.pattern = nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
-        data.groundText = necModel.ground.name + tr(" ground, boom ") +
+        data.groundText = nec::groundWords(necModel.ground, false) + tr(", boom ") +
                           nec::numberText(necModel.heightM) + tr(" m high");
     } else {
         data.pattern = results.at(centre).pattern;
@@ -290,7 +290,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     writeOutput("", [&] {
         if (csv) {
             for (const auto& line : nec::choiceLines(necModel)) {
-                std::cerr << "lpda: model: " << line << '\n';
+                std::cerr << "lpda: " << tr("model: ") << line << '\n';
             }
             writeResult("", simulationCsv(performances, measured));
         } else {

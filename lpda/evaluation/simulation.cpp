@@ -249,8 +249,9 @@ std::string simulationText(const Design& design, const nec::Model& model,
                 performances.begin(), performances.end(),
                 [](const auto& a, const auto& b) { return a.takeoffDeg < b.takeoffDeg; });
             out += summaryLabel(tr("take-off angle")) + fixed(takeoffLow->takeoffDeg, 0) + to +
-                   fixed(takeoffHigh->takeoffDeg, 0) + tr(" degrees over ") + model.ground.name +
-                   tr(" ground, boom ") + nec::numberText(model.heightM) + tr(" m high") + "\n";
+                   fixed(takeoffHigh->takeoffDeg, 0) + tr(" degrees ") +
+                   nec::groundWords(model.ground, true) + tr(", boom ") +
+                   nec::numberText(model.heightM) + tr(" m high") + "\n";
         }
         out += summaryLabel(tr("SWR")) + fixed(swrLow->swr, 2) + to + fixed(swrHigh->swr, 2) +
                tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
