@@ -443,13 +443,29 @@ int runOptimise(const OptimiseOptions& options) {
     const double fineStepMHz =
         finePoints > 1 ? (static_cast<double>(band.upperMHz) - band.lowerMHz) / (finePoints - 1)
                        : 0;
+    const bool everyVariableFixed =
+        space.tau.fixed() && space.sigma.fixed() && space.feederOhm.fixed() && space.stubCm.fixed();
+    std::string how;
+    if (everyVariableFixed) {
+        how = tr(" (every variable fixed: nothing to search)");
+    } else {
+        how =
+            tr(" (a grid of ") + std::to_string(settings.gridSteps) + " x " +
+            std::to_string(settings.gridSteps) + tr(" over tau x sigma per series") +
+            (settings.polishStarts > 0 ? tr(", then NLopt's Subplex from the best ") +
+                                             std::to_string(settings.polishStarts) + tr(" of each")
+                                       : tr("; no local search with --starts 0")) +
+            ")";
+    }
+    const auto many = [](int number) { return static_cast<unsigned long>(number); };
     std::string searchLine =
-        std::to_string(result.evaluations) + tr(" designs evaluated (a grid of ") +
-        std::to_string(settings.gridSteps) + " x " + std::to_string(settings.gridSteps) +
-        tr(" over tau x sigma per series, then NLopt's Subplex from the best ") +
-        std::to_string(settings.polishStarts) + tr(" of each), ") +
-        std::to_string(result.cacheHits) + tr(" repeats answered from the cache; ") +
-        std::to_string(searchPoints) + tr(" frequencies each");
+        std::to_string(result.evaluations) +
+        trn(" design evaluated", " designs evaluated", many(result.evaluations)) + how + ", " +
+        std::to_string(result.cacheHits) +
+        trn(" repeat answered from the cache", " repeats answered from the cache",
+            many(result.cacheHits)) +
+        "; " + std::to_string(searchPoints) +
+        trn(" frequency each", " frequencies each", many(searchPoints));
     const std::string fineLine = std::to_string(finePoints) + tr(" frequencies ") +
                                  fixed(fineStepMHz, 4) + tr(" MHz apart (") +
                                  fixed(fineStepMHz / centreMHz * 100, 3) + tr(" % of the centre)");
@@ -581,10 +597,14 @@ int runOptimise(const OptimiseOptions& options) {
                 ? tr("the field: a ") + std::to_string(options.mapSteps) + " x " +
                       std::to_string(options.mapSteps) + tr(" grid at feeder ") +
                       fixed(best.feederOhm, 1) + tr(" ohm and stub ") + fixed(best.stubCm, 1) +
-                      " cm (--map); " + std::to_string(searchPoints) + tr(" frequencies each")
+                      " cm (--map); " + std::to_string(searchPoints) +
+                      trn(" frequency each", " frequencies each",
+                          static_cast<unsigned long>(searchPoints))
                 : tr("the field: the ") + seriesName(best.series) +
                       tr(" designs the search evaluated (each at its own feeder and stub); ") +
-                      std::to_string(searchPoints) + tr(" frequencies each") +
+                      std::to_string(searchPoints) +
+                      trn(" frequency each", " frequencies each",
+                          static_cast<unsigned long>(searchPoints)) +
                       tr("; --map draws a full grid");
         std::vector<MapPoint> path;
         for (const auto& evaluated : result.evaluated) {

@@ -116,6 +116,32 @@ TEST(Optimise, TheDeckReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_THAT(fileText(folder.path() / "best.nec"), HasSubstr("\nEN"));
 }
 
+TEST(Optimise, TheSearchLineSaysWhatWasSearched) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--tau", ".95", "--sigma", ".18", "--feeder-ohm", "60"},
+         "  search      1 design evaluated (every variable fixed: nothing to search), 0 repeats "
+         "answered from the cache; 1 frequency each\n"},
+        {{"--grid", "2", "--starts", "0"},
+         "  search      4 designs evaluated (a grid of 2 x 2 over tau x sigma per series; no "
+         "local search with --starts 0), 0 repeats answered from the cache; 1 frequency each\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"optimise", "--lower",  "144",     "--upper",
+                                              "146",      "--series", "classic", "--search-points",
+                                              "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = runLpda(arguments);
+        EXPECT_NE(run.status, 1) << run.err;
+        EXPECT_THAT(run.out, HasSubstr(c.line));
+    }
+}
+
 TEST(Optimise, UnreachableGoalEndsWithThreeAndTheClosest) {
     REQUIRE_NEC2C();
     TempDir folder;

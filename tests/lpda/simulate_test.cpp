@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "lpda/antenna/design_input.h"
@@ -160,6 +161,52 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     }
     // The modelling choices go to standard error beside the CSV.
     EXPECT_THAT(run.err, HasSubstr("lpda: model: feeder"));
+}
+
+/// The columns of a line: where each field ends.
+std::vector<std::size_t> fieldEnds(const std::string& line) {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] != ' ' && (at + 1 == line.size() || line[at + 1] == ' ')) {
+            ends.push_back(at);
+        }
+    }
+    return ends;
+}
+
+TEST(Simulate, EachHeadingEndsOverItsNumbersAndTinyBandsKeepTheirDigits) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* firstFrequency;
+    } cases[] = {
+        {{"simulate", "ini", "--points", "2"}, "  144.000"},
+        {{"simulate", "ini", "--points", "2", "--ground", "average", "--height", "10"},
+         "  144.000"},
+        // 100 to 120 Hz: no "0.000".
+        {{"simulate", "--lower", "0.0001", "--upper", "0.00012", "--factor", ".8", "--points", "2"},
+         "0.0001000"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runLpda(c.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(run.out);
+        std::string line, header, row;
+        while (std::getline(lines, line)) {
+            if (line.find("f/MHz") != std::string::npos) {
+                header = line;
+                std::getline(lines, row);
+                break;
+            }
+        }
+        ASSERT_FALSE(header.empty()) << run.out;
+        EXPECT_EQ(row.substr(0, 9), c.firstFrequency);
+        std::vector<std::size_t> headings = fieldEnds(header);
+        headings.pop_back();  // "note", whose column is empty here
+        EXPECT_EQ(headings, fieldEnds(row)) << header << "\n" << row;
+    }
 }
 
 TEST(Simulate, TablePlotAndSummary) {
