@@ -214,6 +214,13 @@ std::string tableText(const Design& design, const CutListOptions& options) {
     item(tr("spacing guide value"), maskedText(".####", result.spacingGuide));
     item(tr("shortest element"), maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
     item(tr("boom length"), maskedText(cmMask, boomLengthCm(design)) + " cm");
+    if (options.boomLineCm > 0) {
+        item(tr("with its stub"),
+             maskedText(cmMask, static_cast<float>(boomLengthCm(design) + options.boomLineCm)) +
+                 tr(" cm: the booms carry the shorted stub of ") +
+                 maskedText(cmMask, static_cast<float>(options.boomLineCm)) +
+                 tr(" cm on behind the longest element"));
+    }
     if (options.mounting) {
         item(tr("mounting"), mountingLine(*options.mounting));
     }
@@ -343,6 +350,8 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
         {"spacing_guide", jsonNumber(result.spacingGuide)},
         {"shortest_element_cm", jsonNumber(result.shortestElementCm)},
         {"boom_length_cm", jsonNumber(boomLengthCm(design))},
+        {"boom_with_stub_cm",
+         jsonNumber(static_cast<float>(boomLengthCm(design) + options.boomLineCm))},
     };
     if (design.carrel) {
         header["carrel"] = {

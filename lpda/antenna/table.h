@@ -26,6 +26,7 @@ struct CutListOptions {
     std::optional<Mounting> mounting;  // the tube of each half
     std::vector<double> diametersMm;   // per element, when asked for
     std::string diameterNote;          // where the diameters come from
+    double boomLineCm = 0;             // the stub the booms carry behind the longest element
 };
 
 /// Why the boom is too wide for the design's elements (the shortest one sets the limit, said

@@ -99,32 +99,31 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
-void checkBoomFits(const Design& design, const BuilderArguments& builder) {
-    if (const auto mounting = builder.mounting()) {
+void checkBoomFits(const Design& design, const std::optional<Mounting>& mounting) {
+    if (mounting) {
         if (const std::string problem = boomFitProblem(design, *mounting); !problem.empty()) {
             throw UsageError("--boom: " + problem);
         }
     }
 }
 
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
-                              std::optional<double> diameterMm) {
+CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
+                              bool taper, std::optional<double> diameterMm) {
     CutListOptions options;
-    options.mounting = builder.mounting();
-    checkBoomFits(design, builder);
-    if (builder.taper || diameterMm) {
+    options.mounting = mounting;
+    checkBoomFits(design, mounting);
+    if (taper || diameterMm) {
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
         if (!(first > 0) || !std::isfinite(first)) {
             throw std::runtime_error(tr("the element diameter must be positive, not ") +
                                      nec::numberText(first) + " mm");
         }
-        options.diametersMm = builder.taper
-                                  ? nec::taperedDiametersMm(first, design.result)
-                                  : std::vector<double>(design.result.elementCount, first);
+        options.diametersMm = taper ? nec::taperedDiametersMm(first, design.result)
+                                    : std::vector<double>(design.result.elementCount, first);
         options.diameterNote =
-            std::string(builder.taper ? tr("in proportion to the lengths from element 1's ")
-                                      : tr("on every element ")) +
+            std::string(taper ? tr("in proportion to the lengths from element 1's ")
+                              : tr("on every element ")) +
             nec::numberText(first) + " mm" +
             (diameterMm ? tr(" (given)") : tr(" (default: 5 mm x sqrt(centre wavelength / 1 m))"));
     }
@@ -132,9 +131,9 @@ CutListOptions cutListOptions(const Design& design, const BuilderArguments& buil
 }
 
 std::string modelCutList(const Design& design, const nec::Model& model,
-                         const BuilderArguments& builder) {
+                         const std::optional<Mounting>& mounting) {
     CutListOptions options;
-    options.mounting = builder.mounting();
+    options.mounting = mounting;
     if (!options.mounting) {
         return "";
     }

@@ -85,12 +85,19 @@ std::string figuresText(const Figures& figures, double referenceOhm) {
            fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
            tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
            fixed(figures.minFrontToBackDb, 1) + tr(" dB; boom ") + fixed(figures.boomCm, 1) +
-           " cm; " + std::to_string(figures.elements) + tr(" elements");
+           " cm; " + std::to_string(figures.elements) + tr(" elements") +
+           (std::isfinite(figures.highestTakeoffDeg)
+                ? tr("; take-off at most ") + fixed(figures.highestTakeoffDeg, 0) + tr(" degrees")
+                : std::string());
 }
 
-std::string goalText(const Goal& goal, double referenceOhm) {
+std::string goalText(const Goal& goal, double referenceOhm, bool overGround) {
     std::string text = goal.kind == GoalKind::flat
-                           ? tr("the least spread of the forward gain over the band")
+                           ? (overGround ? tr("the least spread of the gain at the take-off angle "
+                                              "over the band")
+                                         : tr("the least spread of the forward gain over the band"))
+                       : overGround
+                           ? tr("the highest worst-case gain at the take-off angle over the band")
                            : tr("the highest worst-case forward gain over the band");
     text += tr(", under SWR <= ") + fixed(goal.maxSwr, 2) + tr(" against ") +
             fixed(referenceOhm, 1) + tr(" ohm and F/B >= ") + fixed(goal.minFrontToBackDb, 1) +
@@ -100,6 +107,9 @@ std::string goalText(const Goal& goal, double referenceOhm) {
     }
     if (goal.maxElements) {
         text += tr(", at most ") + std::to_string(*goal.maxElements) + tr(" elements");
+    }
+    if (goal.maxTakeoffDeg) {
+        text += tr(", take-off <= ") + fixed(*goal.maxTakeoffDeg, 1) + tr(" degrees");
     }
     return text;
 }
@@ -178,7 +188,10 @@ nlohmann::json figuresJson(const Figures& figures) {
             {"max_swr", figures.maxSwr},
             {"min_front_to_back_db", figures.minFrontToBackDb},
             {"boom_cm", figures.boomCm},
-            {"elements", figures.elements}};
+            {"elements", figures.elements},
+            {"highest_takeoff_deg", std::isfinite(figures.highestTakeoffDeg)
+                                        ? nlohmann::json(figures.highestTakeoffDeg)
+                                        : nlohmann::json(nullptr)}};
 }
 
 nlohmann::json boundsJson(const Bounds& bounds) {
@@ -273,6 +286,22 @@ int runOptimise(const OptimiseOptions& options) {
     if (!(options.referenceOhm > 0) || !std::isfinite(options.referenceOhm)) {
         throw UsageError(tr("--z0 must be positive"));
     }
+    // Over ground the goal is the gain at the take-off angle, as simulate reports it.
+    const bool overGround = options.model.ground != "free";
+    if (!overGround && options.model.heightM) {
+        throw UsageError(tr("--height needs a --ground other than free"));
+    }
+    if (overGround && !options.model.heightM) {
+        throw UsageError("--ground " + options.model.ground + tr(" needs the boom's --height"));
+    }
+    if (options.goal.maxTakeoffDeg) {
+        if (!overGround) {
+            throw UsageError(tr("--max-takeoff needs a --ground other than free"));
+        }
+        if (!(*options.goal.maxTakeoffDeg > 0 && *options.goal.maxTakeoffDeg <= 90)) {
+            throw UsageError(tr("--max-takeoff must lie above 0 and at most 90 degrees"));
+        }
+    }
 
     // The data set --save writes, and every file that cannot be written, said now, not after
     // the search.
@@ -289,10 +318,13 @@ int runOptimise(const OptimiseOptions& options) {
             throw UsageError("--save: " + std::string(error.what()));
         }
     }
-    refuseSharedFiles(
-        {{"NAME", dataSetFile(options.band)}},
-        {{"--deck", options.deckFile}, {"--plot", options.plotFile}, {"--save", saveFile}});
-    for (const std::string& file : {options.deckFile, options.plotFile, saveFile}) {
+    refuseSharedFiles({{"NAME", dataSetFile(options.band)}},
+                      {{"--deck", options.deckFile},
+                       {"--plot", options.plotFile},
+                       {"--save", saveFile},
+                       {"--save-design", options.saveDesignFile}});
+    for (const std::string& file :
+         {options.deckFile, options.plotFile, saveFile, options.saveDesignFile}) {
         if (const std::string problem =
                 file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
             !problem.empty()) {
@@ -313,9 +345,23 @@ int runOptimise(const OptimiseOptions& options) {
     setup.run.nec2c = *nec2c;
     setup.run.parallelRuns = runsAtOnce(options.jobs, largestSegments(space, band, options.model));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
-    const int searchPoints =
-        options.searchPoints.value_or(searchPointsFor(band.lowerMHz, band.upperMHz));
-    const int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
+    // Several bands: each swept with the points its width asks for, the most of them in all.
+    const DesignDocument& document = options.document;
+    if (document.bands.size() > 1 || document.cover) {
+        setup.bands = document.bands;
+    }
+    int defaultSearchPoints = searchPointsFor(band.lowerMHz, band.upperMHz);
+    int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
+    if (!setup.bands.empty()) {
+        defaultSearchPoints = 0;
+        finePoints = 0;
+        for (const auto& each : setup.bands) {
+            defaultSearchPoints =
+                std::max(defaultSearchPoints, searchPointsFor(each.lowerMHz, each.upperMHz));
+            finePoints = std::max(finePoints, finePointsFor(each.lowerMHz, each.upperMHz));
+        }
+    }
+    const int searchPoints = options.searchPoints.value_or(defaultSearchPoints);
     NecEvaluator evaluator(setup, searchPoints);
 
     SearchProgress progress(options.progressBar);
@@ -479,13 +525,15 @@ int runOptimise(const OptimiseOptions& options) {
             {"data_set", band.diskName.empty() ? json(nullptr) : json(band.diskName)}};
         document["goal"] = {
             {"kind", options.goal.kind == GoalKind::flat ? "flat" : "gain"},
-            {"text", goalText(options.goal, options.referenceOhm)},
+            {"text", goalText(options.goal, options.referenceOhm, overGround)},
             {"max_swr", options.goal.maxSwr},
             {"z0_ohm", options.referenceOhm},
             {"min_front_to_back_db", options.goal.minFrontToBackDb},
             {"max_boom_cm", options.goal.maxBoomCm ? json(*options.goal.maxBoomCm) : json(nullptr)},
             {"max_elements",
-             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)}};
+             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)},
+            {"max_takeoff_deg",
+             options.goal.maxTakeoffDeg ? json(*options.goal.maxTakeoffDeg) : json(nullptr)}};
         document["space"] = {{"series", options.series},
                              {"tau", boundsJson(space.tau)},
                              {"sigma", boundsJson(space.sigma)},
@@ -537,7 +585,8 @@ int runOptimise(const OptimiseOptions& options) {
         document["map"] = map;
         writeOutput("", [&] { std::cout << document.dump(2) << "\n"; });
     } else {
-        std::string out = "lpda optimise: " + goalText(options.goal, options.referenceOhm) + "\n";
+        std::string out =
+            "lpda optimise: " + goalText(options.goal, options.referenceOhm, overGround) + "\n";
         out += reportLabel(tr("band")) + plainText(band.lowerMHz) + " - " +
                plainText(band.upperMHz) + " MHz" +
                (band.diskName.empty() ? "" : " (" + band.diskName + ")") + "\n";
@@ -624,13 +673,48 @@ int runOptimise(const OptimiseOptions& options) {
         map.referenceOhm = options.referenceOhm;
         writeOutput(options.plotFile, [&] { writeSearchMap(options.plotFile, map); });
     }
+    // The winner in full: its band, series, factors, feeder and line, with the model, the
+    // surroundings and the search that found it.
+    DesignDocument winnerDocument = options.document;
+    takeDesign(winnerDocument, design);
+    winnerDocument.feederOhm = best.feederOhm;
+    winnerDocument.lineCm = best.stubCm;
+    winnerDocument.termination = options.model.termination;
+    winnerDocument.referenceOhm = options.referenceOhm;
+    SearchPlan plan;
+    plan.goal = options.goal.kind == GoalKind::flat ? "flat" : "gain";
+    plan.series = options.series;
+    plan.maxSwr = options.goal.maxSwr;
+    plan.minFrontToBackDb = options.goal.minFrontToBackDb;
+    plan.maxBoomCm = options.goal.maxBoomCm;
+    plan.maxElements = options.goal.maxElements;
+    plan.maxTakeoffDeg = options.goal.maxTakeoffDeg;
+    plan.tau = ValueRange{space.tau.low, space.tau.high};
+    plan.sigma = ValueRange{space.sigma.low, space.sigma.high};
+    plan.feederOhm = ValueRange{space.feederOhm.low, space.feederOhm.high};
+    plan.stubCm = ValueRange{space.stubCm.low, space.stubCm.high};
+    winnerDocument.search = plan;
+    if (!options.saveDesignFile.empty()) {
+        writeOutput(options.saveDesignFile,
+                    [&] { writeFile(options.saveDesignFile, designDocumentText(winnerDocument)); });
+    }
+    const std::string keptIn =
+        options.saveDesignFile.empty()
+            ? tr("--save-design FILE.lpda keeps all of it")
+            : tr("the design file ") + options.saveDesignFile + tr(" holds all of it");
     if (!options.saveName.empty()) {
         if (best.series != Series::classic) {
             std::cerr << "lpda: --save: "
                       << tr("the winner is a carrel design, which lpdacalc cannot compute; no "
                             "data set written (--series classic finds one it can)")
-                      << '\n';
+                      << "; " << keptIn << '\n';
         } else {
+            std::cerr << "lpda: --save: "
+                      << tr("the data set holds the band, tau and sigma alone, not the feeder (")
+                      << fixed(best.feederOhm, 1) << tr(" ohm), the termination (")
+                      << nec::terminationName(options.model.termination) << ", "
+                      << fixed(best.stubCm, 1) << tr(" cm of line) nor the model's other choices; ")
+                      << keptIn << '\n';
             DesignParameters parameters = design.parameters;
             parameters.dualBand = "n";
             parameters.spacingFactor = parameters.effectiveSpacingFactor;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
 #include "lpda/command/builder_options.h"
 #include "nec/nec_model.h"
@@ -46,8 +47,12 @@ struct DesignArguments {
     CLI::Option* seriesOption = nullptr;
     CLI::Option* tauOption = nullptr;
     CLI::Option* sigmaOption = nullptr;
+    std::vector<std::string> bandTexts;
+    CLI::Option* bandOption = nullptr;
 
     void add(CLI::App* command, OptionUse how);
+    /// --band LO:HI, repeatable: the bands where the figures count.
+    void addBands(CLI::App* command);
 
     DesignInput input() const;
     bool given() const;
@@ -94,6 +99,7 @@ struct SweepArguments {
     bool timing = false;
     CLI::Option* pointsOption = nullptr;
     CLI::Option* referenceOption = nullptr;
+    CLI::Option* jobsOption = nullptr;
 
     /// --points (for one design; the search has its own sweeps).
     void addPoints(CLI::App* command);
@@ -106,6 +112,29 @@ struct SweepArguments {
     std::optional<int> pointsGiven() const;
 };
 
+/// "LO:HI" in MHz; none for any other text.
+std::optional<FrequencyBand> bandFromText(const std::string& text);
+
+/// Whether NAME names a design file (it ends in .lpda) rather than a data set.
+bool isDesignFileName(const std::string& name);
+
+/// The text of a design file, at most a megabyte; throws std::runtime_error naming the file.
+std::string designFileText(const std::string& file);
+
+/// Writes the document as every file of lpda is written: a new file renamed over the old.
+void writeDesignFile(const std::string& file, const DesignDocument& document);
+
+/// The design in force: the design file's document (or an empty one) with every option given
+/// over it, and what designFor takes from it (a data set NAME stays the data set). Throws
+/// UsageError for options that do not go together, DesignError for a design file refused.
+struct DesignSource {
+    DesignDocument document;
+    DesignInput input;
+    std::string file;  // the file NAME reads (a design file or the data set), empty for none
+};
+DesignSource designSource(const DesignArguments& design, const ModelArguments* model,
+                          const SweepArguments* sweep);
+
 /// The builder's mount and clamp (they need --boom, added before), in the builder's group.
 void addMount(CLI::App* command, BuilderArguments& builder);
 
@@ -113,6 +142,8 @@ void addMount(CLI::App* command, BuilderArguments& builder);
 CLI::Option* addOutput(CLI::App* command, const std::string& name, std::string& target,
                        const std::string& help, const std::string& typeName,
                        bool standardOutput = false);
+/// --save-design FILE: the design in force written as a design file.
+CLI::Option* addSaveDesign(CLI::App* command, std::string& target);
 CLI::Option* addOutputFlag(CLI::App* command, const std::string& name, bool& target,
                            const std::string& help);
 

@@ -44,11 +44,13 @@ Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz) {
     return designFor(input);
 }
 
-Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances) {
+Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances,
+                  double boomLineCm) {
     Figures figures;
     figures.built = !performances.empty();
     figures.elements = design.result.elementCount;
-    figures.boomCm = figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0;
+    figures.boomCm =
+        (figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0) + boomLineCm;
     figures.worstGainDbi = INFINITY;
     figures.bestGainDbi = -INFINITY;
     figures.minFrontToBackDb = INFINITY;
@@ -57,6 +59,11 @@ Figures figuresOf(const Design& design, const std::vector<nec::Performance>& per
         figures.bestGainDbi = std::max(figures.bestGainDbi, p.gainDbi);
         figures.maxSwr = std::max(figures.maxSwr, p.swr);
         figures.minFrontToBackDb = std::min(figures.minFrontToBackDb, p.frontToBackDb);
+        if (p.overGround && std::isfinite(p.takeoffDeg)) {
+            figures.highestTakeoffDeg = std::isfinite(figures.highestTakeoffDeg)
+                                            ? std::max(figures.highestTakeoffDeg, p.takeoffDeg)
+                                            : p.takeoffDeg;
+        }
     }
     return figures;
 }
@@ -117,6 +124,9 @@ Worked NecEvaluator::prepare(const Candidate& candidate, int points,
         options.pointsPerBand = points;
         options.pattern = reach;
         worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
+        if (!setup_.bands.empty()) {
+            worked.model.sweeps = bandSweeps(setup_.bands, points);
+        }
     } catch (const DesignError& error) {
         worked.figures.whyNot = error.what();
     } catch (const nec::ModelError& error) {
@@ -137,7 +147,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     worked.results = nec::simulate(worked.model, designComments(worked.design), run);
     worked.performances =
         performancesOf(worked.results, setup_.referenceOhm, !worked.model.ground.isFree());
-    worked.figures = figuresOf(worked.design, worked.performances);
+    worked.figures = figuresOf(worked.design, worked.performances, cli::boomLineCm(worked.model));
     return worked;
 }
 

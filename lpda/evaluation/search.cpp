@@ -229,6 +229,10 @@ double violationOf(const Figures& figures, const Goal& goal) {
     if (goal.maxElements) {
         violation += std::max(0, figures.elements - *goal.maxElements);
     }
+    if (goal.maxTakeoffDeg && std::isfinite(figures.highestTakeoffDeg)) {
+        // Ten degrees of take-off count as ten dB of F/B.
+        violation += std::max(0.0, figures.highestTakeoffDeg - *goal.maxTakeoffDeg) / 10;
+    }
     return std::isfinite(violation) ? violation : unbuiltViolation;
 }
 
@@ -414,6 +418,9 @@ std::vector<std::string> bindingConstraints(const Figures& figures, const Goal& 
         add(tr("elements"), figures.elements > *goal.maxElements    ? tr("broken")
                             : figures.elements == *goal.maxElements ? tr("binds")
                                                                     : "");
+    }
+    if (goal.maxTakeoffDeg && std::isfinite(figures.highestTakeoffDeg)) {
+        add(tr("take-off"), state(figures.highestTakeoffDeg, *goal.maxTakeoffDeg, true));
     }
     return lines;
 }

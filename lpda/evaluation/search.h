@@ -3,6 +3,7 @@
 // nothing of NEC: the evaluator behind the seam turns candidates into figures.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +38,7 @@ struct Figures {
     double bestGainDbi = 0;
     double maxSwr = 0;
     double minFrontToBackDb = 0;
+    double highestTakeoffDeg = NAN;  // over ground, the take-off angle's highest over the band
 };
 
 /// The seam: figures for several candidates at once (the real one runs them side by side).
@@ -69,6 +71,7 @@ struct Goal {
     double minFrontToBackDb = 15;
     std::optional<double> maxBoomCm;
     std::optional<int> maxElements;
+    std::optional<double> maxTakeoffDeg;  // over ground
 };
 
 struct SearchSettings {

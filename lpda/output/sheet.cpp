@@ -21,6 +21,7 @@
 
 #include "console/replace_file.h"
 #include "console/translation.h"
+#include "lpda/antenna/design_document.h"
 #include "lpda/output/plot_system.h"
 
 namespace lpda::cli {
@@ -85,7 +86,7 @@ float boomLengthCm(const Design& design) {
 }
 
 double stubCm(const nec::Model& model) {
-    return model.termination == nec::Termination::open ? 0 : model.terminationLineM * 100;
+    return boomLineCm(model);
 }
 
 std::string cmText(double cm) {
