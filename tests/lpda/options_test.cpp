@@ -187,7 +187,13 @@ TEST(Options, NoOutputReplacesAnInputOrAnotherOutput) {
         {{"nec", "ini", "-o", "./INI.DAT"}, "-o ./INI.DAT is the file NAME INI.DAT reads"},
         {{"sheet", "ini", "-o", "x.pdf", "--svg", "./x.pdf"}, "--svg ./x.pdf is the file of -o"},
         {{"sheet", "ini", "-o", "INI.DAT"}, "-o INI.DAT is the file NAME INI.DAT reads"},
+        {{"nec", "ini", "-o", "x.lpda", "--save-design", "./x.lpda"},
+         "--save-design ./x.lpda is the file of -o x.lpda"},
+        {{"table", "d.lpda", "--save-design", "sub/../d.lpda"},
+         "--save-design sub/../d.lpda is the file NAME d.lpda reads"},
     };
+    ASSERT_EQ(runLpda({"table", "ini", "--save-design", "d.lpda"}).status, 0);
+    const std::string designFile = fileText(folder.path() / "d.lpda");
     // No nec2c: the refusal comes before any work.
     const std::string nowhere = (folder.path() / "nothing-here").string();
     for (const Case& c : cases) {
@@ -197,8 +203,9 @@ TEST(Options, NoOutputReplacesAnInputOrAnotherOutput) {
         EXPECT_EQ(run.out, "") << c.message;
     }
     EXPECT_EQ(fileText(folder.path() / "INI.DAT"), original);
+    EXPECT_EQ(fileText(folder.path() / "d.lpda"), designFile);
     EXPECT_EQ(namesIn(folder.path()),
-              (std::set<std::string>{"INI.DAT", "link.s1p", "m.s1p", "sub"}));
+              (std::set<std::string>{"INI.DAT", "d.lpda", "link.s1p", "m.s1p", "sub"}));
 }
 
 class OutputFile : public ::testing::Test {
