@@ -107,7 +107,7 @@ ValueRange rangeAt(const ordered_json& value, const std::string& place) {
 SearchPlan planAt(const ordered_json& value, const std::string& place) {
     object(value, place,
            {"goal", "series", "max_swr", "min_fb_db", "max_boom_cm", "max_elements",
-            "max_takeoff_deg", "tau", "sigma", "feeder_ohm", "stub_cm"});
+            "max_takeoff_deg", "max_load_loss_pct", "tau", "sigma", "feeder_ohm", "stub_cm"});
     SearchPlan plan;
     for (const auto& [key, item] : value.items()) {
         const std::string at = place + "/" + key;
@@ -125,6 +125,8 @@ SearchPlan planAt(const ordered_json& value, const std::string& place) {
             plan.maxElements = wholeAt(item, at);
         } else if (key == "max_takeoff_deg") {
             plan.maxTakeoffDeg = numberAt(item, at);
+        } else if (key == "max_load_loss_pct") {
+            plan.maxLoadLossPercent = numberAt(item, at);
         } else if (key == "tau") {
             plan.tau = rangeAt(item, at);
         } else if (key == "sigma") {
@@ -224,9 +226,7 @@ void readInto(DesignDocument& document, const ordered_json& root) {
                 refuse(at, tr("needs kind"));
             }
             document.mount =
-                choiceAt(value["kind"], at + "/kind", {"insulated", "bonded"}) == "bonded"
-                    ? Mount::bonded
-                    : Mount::insulated;
+                mountNamed(choiceAt(value["kind"], at + "/kind", {"feeder-boom", "through-boom"}));
             if (value.contains("clamp_mm")) {
                 document.clampMm = numberAt(value["clamp_mm"], at + "/clamp_mm");
                 if (document.clampMm < 0) {
@@ -414,6 +414,7 @@ std::string designDocumentText(const DesignDocument& document) {
         put("max_boom_cm", plan.maxBoomCm);
         put("max_elements", plan.maxElements);
         put("max_takeoff_deg", plan.maxTakeoffDeg);
+        put("max_load_loss_pct", plan.maxLoadLossPercent);
         for (const auto& [key, range] :
              {std::pair{"tau", &plan.tau}, std::pair{"sigma", &plan.sigma},
               std::pair{"feeder_ohm", &plan.feederOhm}, std::pair{"stub_cm", &plan.stubCm}}) {
@@ -556,7 +557,10 @@ nec::ModelOptions modelOptionsOf(const DesignDocument& document) {
     options.taper = document.taper;
     options.feedOhm = document.feedOhm;
     options.feederOhm = document.feederOhm;
-    options.boom = document.boom;
+    // Through a support boom the feeder is a line of its own: the boom makes no feeder.
+    if (document.mount != Mount::throughBoom) {
+        options.boom = document.boom;
+    }
     options.termination = document.termination;
     if (document.lineCm) {
         options.stubLengthM = *document.lineCm / 100;

@@ -39,6 +39,7 @@ struct SearchPlan {
     std::optional<double> maxBoomCm;
     std::optional<int> maxElements;
     std::optional<double> maxTakeoffDeg;
+    std::optional<double> maxLoadLossPercent;  // of the input power, at any frequency
     std::optional<ValueRange> tau, sigma, feederOhm, stubCm;
 };
 

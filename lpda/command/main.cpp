@@ -21,6 +21,7 @@
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 #include "lpda/command/option_groups.h"
+#include "lpda/evaluation/feeder_match.h"
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
@@ -51,6 +52,8 @@ struct PlanOptions {
     double maxBoomValue = 0;
     int maxElementsValue = 0;
     double maxTakeoffValue = 0;
+    double maxLoadLossValue = 0;
+    CLI::Option* maxLoadLoss = nullptr;
     CLI::Option* goal = nullptr;
     CLI::Option* maxTakeoff = nullptr;
     CLI::Option* maxSwr = nullptr;
@@ -103,6 +106,9 @@ void takePlan(OptimiseOptions& options, const DesignSource& source, const Design
         plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
     options.goal.maxTakeoffDeg =
         plan.maxTakeoff->count() > 0 ? std::optional(plan.maxTakeoffValue) : saved.maxTakeoffDeg;
+    options.goal.maxLoadLossPercent = plan.maxLoadLoss->count() > 0
+                                          ? std::optional(plan.maxLoadLossValue)
+                                          : saved.maxLoadLossPercent;
 }
 
 void fail(const std::string& message) {
@@ -218,6 +224,10 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
     CutListOptions options = cutListOptions(computed, mountingOf(subject.document),
                                             subject.document.taper, subject.document.diameterMm);
     options.boomLineCm = boomLineCm(subject.document, computed);
+    if (subject.document.boom && subject.document.mount != Mount::throughBoom) {
+        // The booms as the feeder line: their spacing for the model's default feeder.
+        options.boomLine = boomSpacingOf(modelOf(subject.document, computed));
+    }
     writeResult("", csv    ? tableCsv(computed, options)
                     : json ? tableJson(computed, options)
                            : tableText(computed, options));
@@ -225,12 +235,37 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
     return 0;
 }
 
+/// The model, its default feeder for a given feed found by simulation where nec2c is there
+/// (as simulate finds it), Carrel's relation's with a note where it is not.
+nec::Model modelForFeed(const DesignDocument& document, const Design& computed) {
+    nec::Model first = modelOf(document, computed);
+    if (!first.feederIsDefault || first.feedIsDefault) {
+        return first;
+    }
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        std::cerr << "lpda: "
+                  << tr("nec2c not found on PATH: the feeder for the given feed is Carrel's "
+                        "relation's, not checked by simulation")
+                  << '\n';
+        return first;
+    }
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    settings.parallelRuns = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    nec::Model found =
+        nec::buildModel(computed.parameters, computed.result,
+                        withFeederFound(computed, modelOptionsOf(document), settings));
+    found.sweeps = first.sweeps;  // the document's bands
+    return found;
+}
+
 int runNec(const DesignSource& source, const std::string& file, const std::string& designFile) {
     refuseSharedFiles({{"NAME", source.file}}, {{"-o", file}, {"--save-design", designFile}});
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const nec::Model necModel = modelOf(subject.document, computed);
+    const nec::Model necModel = modelForFeed(subject.document, computed);
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     saveDesign(designFile, subject.document);
     return 0;
@@ -265,7 +300,7 @@ SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::str
                 points.sweeps.push_back({mhz, 0, 1});
             }
             return performancesOf(nec::simulate(points, comments, settings), referenceOhm,
-                                  overGround);
+                                  overGround, model.heightM);
         };
         refinement.outcome = refineSweep(bands, evaluate, FineSweepSettings{});
     }
@@ -327,6 +362,7 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
 struct SimulateOutput {
     bool csv = false;
     bool json = false;
+    double powerW = defaultPowerW;  // the transmitter's, for the load's watts
 };
 
 /// What `simulate` writes and reads besides its report.
@@ -347,7 +383,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
     checkBoomFits(computed, mountingOf(subject.document));
-    const nec::Model necModel = modelOf(subject.document, computed);
+    const nec::Model necModel = modelForFeed(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
         files.measured.empty()
@@ -371,12 +407,14 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
                "(apt install nec2c)"));
     }
     nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
+    nec::RunTimes necTimes;
+    settings.times = &necTimes;
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
     const auto results = nec::simulate(necModel, comments, settings);
     const bool overGround = !necModel.ground.isFree();
-    const auto regular = performancesOf(results, referenceOhm, overGround);
+    const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
@@ -398,16 +436,18 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
             report.referenceOhm = referenceOhm;
             report.measured = measured;
             report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+            report.powerW = output.powerW;
             writeResult("", simulationJson(report));
         } else if (output.csv) {
             for (const auto& line : nec::choiceLines(necModel)) {
                 std::cerr << "lpda: " << tr("model: ") << line << '\n';
             }
-            writeResult("", simulationCsv(performances, measured));
+            writeResult("", simulationCsv(performances, measured, output.powerW));
         } else {
-            writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
-                                           refined.outcome ? &*refined.outcome : nullptr) +
-                                modelCutList(computed, necModel, mountingOf(subject.document)));
+            writeResult(
+                "", simulationText(computed, necModel, performances, referenceOhm, measured,
+                                   refined.outcome ? &*refined.outcome : nullptr, output.powerW) +
+                        modelCutList(computed, necModel, mountingOf(subject.document)));
         }
     });
     if (!files.s1p.empty()) {
@@ -432,9 +472,11 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,
-                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
+                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs "
+                     "(at most %d at once); %s\n",
                      wall, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
-                     nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
+                     nec::piecesFor(necModel, necModel.sweeps, settings.parallelRuns).size(),
+                     settings.parallelRuns, necTimes.text().c_str());
     }
     return 0;
 }
@@ -444,7 +486,8 @@ struct SheetFiles {
     std::string pdf;
     std::string svg;  // page 1 as a picture
     std::string paper = "a4";
-    std::string design;  // the design in force, as a design file
+    std::string design;             // the design in force, as a design file
+    double powerW = defaultPowerW;  // the transmitter's, for the resistor's rating
 };
 
 /// The command that made a sheet, the program by its name alone.
@@ -463,7 +506,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
-    const nec::Model necModel = modelOf(subject.document, computed);
+    const nec::Model necModel = modelForFeed(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
@@ -485,6 +528,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
                          std::nullopt,
                          "",
                          files.paper == "letter" ? Paper::letter : Paper::a4,
+                         files.powerW,
                          std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
                              tr(", made by: ") + commandText(command)};
     if (!files.pdf.empty()) {
@@ -494,14 +538,16 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
             settings.progress = [&bar](int done, int total) { bar.update(done, total); };
             const auto comments = designComments(computed);
             const auto results = nec::simulate(necModel, comments, settings);
-            const auto regular = performancesOf(results, referenceOhm, !necModel.ground.isFree());
+            const auto regular =
+                performancesOf(results, referenceOhm, !necModel.ground.isFree(), necModel.heightM);
             const SweepRefinement refined =
                 refineOrKeep(necModel, comments, settings, regular, referenceOhm);
             bar.finish();
             content.simulation = SheetSimulation{
                 plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
                 summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
-                                         refined.outcome ? &*refined.outcome : nullptr))};
+                                         refined.outcome ? &*refined.outcome : nullptr,
+                                         files.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
@@ -552,7 +598,6 @@ static int runCommandLine(int argc, char** argv) {
     tableModel.builder.addBoom(table);
     tableModel.builder.boomOption->group(builderGroup());
     addMount(table, tableModel.builder);
-    tableModel.builder.boomOption->needs(tableModel.builder.mountOption);
     bool tableCsvFlag = false;
     bool tableJsonFlag = false;
     auto* csvOption = addOutputFlag(
@@ -601,6 +646,7 @@ static int runCommandLine(int argc, char** argv) {
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
     SimulateOutput simulateOutput;
+    addPowerOption(simulate, simulateOutput.powerW)->group(builderGroup());
     SimulateFiles simulateFiles;
     addOutput(simulate, "--s1p", simulateFiles.s1p,
               tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"), "FILE");
@@ -616,7 +662,8 @@ static int runCommandLine(int argc, char** argv) {
         addOutputFlag(simulate, "--csv", simulateOutput.csv,
                       "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                       "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                      "beam_forward,takeoff_deg,added");
+                      "beam_forward,takeoff_deg,added,load_loss_pct,load_w,first_lobe_deg,"
+                      "first_lobe_gain_dbi,high_lobe,antenna_factor_db_per_m");
     addOutputFlag(simulate, "--json", simulateOutput.json,
                   tr("everything as JSON: the design file in force, the design, every frequency's "
                      "figures, the measured points, the summary and the model"))
@@ -648,6 +695,7 @@ static int runCommandLine(int argc, char** argv) {
         sheet, INFINITY,
         tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"));
     SheetFiles sheetFiles;
+    addPowerOption(sheet, sheetFiles.powerW)->group(builderGroup());
     auto* sheetPdfOption =
         addOutput(sheet, "-o,--output", sheetFiles.pdf, tr("write the sheet as a PDF"), "FILE.pdf");
     auto* sheetSvgOption =
@@ -677,7 +725,8 @@ static int runCommandLine(int argc, char** argv) {
            "free variable from the "
            "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
            "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
-           "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
+           "excess over --max-boom as a share of it, elements over --max-elements, the load's "
+           "share over --max-load-loss in tens of percent) ten dB a unit "
            "against its gain; any design that holds every constraint ranks above every one that "
            "does not, the closest miss first among those. Each design is evaluated once (a cache) "
            "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
@@ -738,6 +787,15 @@ static int runCommandLine(int argc, char** argv) {
             ->type_name("DEG")
             ->check(decimalNumber())
             ->group(goalGroup);
+    planOptions.maxLoadLoss =
+        optimise
+            ->add_option("--max-load-loss", planOptions.maxLoadLossValue,
+                         tr("the largest share of the input power the termination may take at any "
+                            "frequency"))
+            ->type_name("PCT")
+            ->check(CLI::Range(0.0, 100.0))
+            ->group(goalGroup);
+    addPowerOption(optimise, optimiseOptions.powerW)->group(builderGroup());
     const std::string searchGroup = tr("Search");
     optimise
         ->add_option("--grid", optimiseOptions.search.gridSteps,

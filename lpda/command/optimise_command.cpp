@@ -84,8 +84,9 @@ std::string figuresText(const Figures& figures, double referenceOhm) {
            fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + tr(" dBd), best ") +
            fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
            tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
-           fixed(figures.minFrontToBackDb, 1) + tr(" dB; boom ") + fixed(figures.boomCm, 1) +
-           " cm; " + std::to_string(figures.elements) + tr(" elements") +
+           fixed(figures.minFrontToBackDb, 1) + tr(" dB; load up to ") +
+           fixed(figures.worstLoadLossPercent, 1) + tr(" % of the input; boom ") +
+           fixed(figures.boomCm, 1) + " cm; " + std::to_string(figures.elements) + tr(" elements") +
            (std::isfinite(figures.highestTakeoffDeg)
                 ? tr("; take-off at most ") + fixed(figures.highestTakeoffDeg, 0) + tr(" degrees")
                 : std::string());
@@ -107,6 +108,9 @@ std::string goalText(const Goal& goal, double referenceOhm, bool overGround) {
     }
     if (goal.maxElements) {
         text += tr(", at most ") + std::to_string(*goal.maxElements) + tr(" elements");
+    }
+    if (goal.maxLoadLossPercent) {
+        text += tr(", load loss <= ") + fixed(*goal.maxLoadLossPercent, 1) + tr(" % of the input");
     }
     if (goal.maxTakeoffDeg) {
         text += tr(", take-off <= ") + fixed(*goal.maxTakeoffDeg, 1) + tr(" degrees");
@@ -187,6 +191,7 @@ nlohmann::json figuresJson(const Figures& figures) {
             {"best_gain_dbi", figures.bestGainDbi},
             {"max_swr", figures.maxSwr},
             {"min_front_to_back_db", figures.minFrontToBackDb},
+            {"worst_load_loss_pct", figures.worstLoadLossPercent},
             {"boom_cm", figures.boomCm},
             {"elements", figures.elements},
             {"highest_takeoff_deg", std::isfinite(figures.highestTakeoffDeg)
@@ -345,6 +350,10 @@ int runOptimise(const OptimiseOptions& options) {
     setup.run.nec2c = *nec2c;
     setup.run.parallelRuns = runsAtOnce(options.jobs, largestSegments(space, band, options.model));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
+    nec::RunTimes necTimes;
+    if (options.timing) {
+        setup.run.times = &necTimes;
+    }
     // Several bands: each swept with the points its width asks for, the most of them in all.
     const DesignDocument& document = options.document;
     if (document.bands.size() > 1 || document.cover) {
@@ -533,7 +542,10 @@ int runOptimise(const OptimiseOptions& options) {
             {"max_elements",
              options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)},
             {"max_takeoff_deg",
-             options.goal.maxTakeoffDeg ? json(*options.goal.maxTakeoffDeg) : json(nullptr)}};
+             options.goal.maxTakeoffDeg ? json(*options.goal.maxTakeoffDeg) : json(nullptr)},
+            {"max_load_loss_pct", options.goal.maxLoadLossPercent
+                                      ? json(*options.goal.maxLoadLossPercent)
+                                      : json(nullptr)}};
         document["space"] = {{"series", options.series},
                              {"tau", boundsJson(space.tau)},
                              {"sigma", boundsJson(space.sigma)},
@@ -556,12 +568,18 @@ int runOptimise(const OptimiseOptions& options) {
         document["design"] = json::parse(tableJson(design));
         json sweep = json::array();
         for (const auto& p : winner->performances) {
-            sweep.push_back({{"frequency_mhz", p.frequencyMHz},
-                             {"r_ohm", p.rOhm},
-                             {"x_ohm", p.xOhm},
-                             {"swr", p.swr},
-                             {"gain_dbi", p.gainDbi},
-                             {"front_to_back_db", p.frontToBackDb}});
+            sweep.push_back(
+                {{"frequency_mhz", p.frequencyMHz},
+                 {"r_ohm", p.rOhm},
+                 {"x_ohm", p.xOhm},
+                 {"swr", p.swr},
+                 {"gain_dbi", p.gainDbi},
+                 {"front_to_back_db", p.frontToBackDb},
+                 {"load_loss_pct",
+                  std::isfinite(p.loadLossPercent) ? json(p.loadLossPercent) : json(nullptr)},
+                 {"load_w", std::isfinite(p.loadLossPercent)
+                                ? json(p.loadLossPercent / 100 * options.powerW)
+                                : json(nullptr)}});
         }
         document["fine_sweep"] = sweep;
         json evaluated = json::array();
@@ -618,9 +636,17 @@ int runOptimise(const OptimiseOptions& options) {
         for (const auto& item : atBounds) {
             out += reportLabel(tr("bound")) + item + "\n";
         }
-        out += "\n" + tableText(design) + "\n";
+        CutListOptions table;
+        if (!winner->performances.empty()) {
+            const auto [low, high] = std::minmax_element(
+                winner->performances.begin(), winner->performances.end(),
+                [](const auto& a, const auto& b) { return a.gainDbd < b.gainDbd; });
+            table.necGainDbd = std::pair{low->gainDbd, high->gainDbd};
+        }
+        out += "\n" + tableText(design, table) + "\n";
         const std::string simulation =
-            simulationText(design, winner->model, winner->performances, options.referenceOhm);
+            simulationText(design, winner->model, winner->performances, options.referenceOhm, {},
+                           nullptr, options.powerW);
         const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
         writeOutput("", [&] { std::cout << out << std::flush; });
@@ -689,6 +715,7 @@ int runOptimise(const OptimiseOptions& options) {
     plan.maxBoomCm = options.goal.maxBoomCm;
     plan.maxElements = options.goal.maxElements;
     plan.maxTakeoffDeg = options.goal.maxTakeoffDeg;
+    plan.maxLoadLossPercent = options.goal.maxLoadLossPercent;
     plan.tau = ValueRange{space.tau.low, space.tau.high};
     plan.sigma = ValueRange{space.sigma.low, space.sigma.high};
     plan.feederOhm = ValueRange{space.feederOhm.low, space.feederOhm.high};
@@ -733,10 +760,10 @@ int runOptimise(const OptimiseOptions& options) {
         std::fprintf(
             stderr,
             "lpda: timing: wall %.3f s (the search %.3f s, %d designs), lpda CPU %.3f s, nec2c "
-            "CPU %.3f s, %d designs in all (%d in the map)\n",
+            "CPU %.3f s, %d designs in all (%d in the map); %s\n",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
             searchSeconds, result.evaluations, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
-            result.evaluations + mapEvaluations, mapEvaluations);
+            result.evaluations + mapEvaluations, mapEvaluations, necTimes.text().c_str());
     }
     return goalMet ? 0 : exitGoalMissed;
 }

@@ -486,7 +486,7 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
             document.boom = boom;
         }
         if (given(model->builder.mountOption)) {
-            document.mount = model->builder.mount == "bonded" ? Mount::bonded : Mount::insulated;
+            document.mount = mountNamed(model->builder.mount).value_or(Mount::feederBoom);
             document.clampMm = model->builder.clampMm;
         }
     }

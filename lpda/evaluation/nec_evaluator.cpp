@@ -59,6 +59,10 @@ Figures figuresOf(const Design& design, const std::vector<nec::Performance>& per
         figures.bestGainDbi = std::max(figures.bestGainDbi, p.gainDbi);
         figures.maxSwr = std::max(figures.maxSwr, p.swr);
         figures.minFrontToBackDb = std::min(figures.minFrontToBackDb, p.frontToBackDb);
+        if (std::isfinite(p.loadLossPercent)) {
+            figures.worstLoadLossPercent =
+                std::max(figures.worstLoadLossPercent, p.loadLossPercent);
+        }
         if (p.overGround && std::isfinite(p.takeoffDeg)) {
             figures.highestTakeoffDeg = std::isfinite(figures.highestTakeoffDeg)
                                             ? std::max(figures.highestTakeoffDeg, p.takeoffDeg)
@@ -81,11 +85,6 @@ double NecEvaluator::startingFeederOhm(const Candidate& candidate) const {
     } catch (const std::exception&) {
         return std::nan("");
     }
-}
-
-double runCost(int segments) {
-    const double n = segments;
-    return n * n * (1 + n / 300);
 }
 
 std::vector<int> piecesOf(const std::vector<double>& costs, int points, int runs) {
@@ -164,12 +163,13 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
         prepared[index] =
             prepare(candidates[index], searchPoints_, nec::PatternReach::forwardAndBack);
         costs[index] = prepared[index].figures.whyNot.empty()
-                           ? runCost(prepared[index].model.segmentCount()) * searchPoints_
+                           ? nec::sweepCost(prepared[index].model, prepared[index].model.sweeps)
                            : 0;
     }
-    // Every design's sweep cut as piecesOf says, the pieces run costliest first on whichever
-    // run is free: a batch's large designs (nec2c's time grows with the cube of the segments)
-    // would otherwise run last, or alone, while the other runs idle.
+    // Every design's sweep cut as piecesOf says (and where its segmentation steps), the pieces
+    // run costliest first on whichever run is free: a batch's large designs (nec2c's time grows
+    // with the cube of the segments) would otherwise run last, or alone, while the other runs
+    // idle.
     struct Piece {
         std::size_t design;
         nec::Model model;  // the design's, with this piece's frequencies
@@ -182,9 +182,10 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
         if (cuts[index] == 0) {
             continue;
         }
-        for (auto& sweeps : nec::splitSweeps(prepared[index].model.sweeps, cuts[index])) {
-            Piece piece{index, prepared[index].model, costs[index] / cuts[index], {}};
-            piece.model.sweeps = std::move(sweeps);
+        const nec::Model& model = prepared[index].model;
+        for (auto& part : nec::segmentedPieces(model, model.sweeps, costs[index] / cuts[index])) {
+            Piece piece{index, model, part.cost, {}};
+            piece.model.sweeps = std::move(part.sweeps);
             pieces.push_back(std::move(piece));
         }
     }

@@ -70,10 +70,6 @@ class NecEvaluator : public DesignEvaluator {
     std::vector<std::unique_ptr<nec::PrivateFolder>> folders_;
 };
 
-/// nec2c's time for a model of `segments` segments relative to others: filling the matrix
-/// grows with their square, solving it with their cube.
-double runCost(int segments);
-
 /// Into how many nec2c runs each design of a batch has its sweep of `points` frequencies cut,
 /// so that `runs` runs at once finish the batch nearly together: no piece longer than a
 /// quarter of a run's fair share of the batch, at most one per frequency, none for a design of

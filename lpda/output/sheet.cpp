@@ -22,6 +22,7 @@
 #include "console/replace_file.h"
 #include "console/translation.h"
 #include "lpda/antenna/design_document.h"
+#include "lpda/evaluation/simulation.h"
 #include "lpda/output/plot_system.h"
 
 namespace lpda::cli {
@@ -147,7 +148,15 @@ double pieceMm(const SheetContent& content, const CutListRow& row) {
 
 /// The page-1 text block: lpda table's text, the materials, the model.
 std::vector<std::string> pageOneLines(const SheetContent& content) {
-    std::vector<std::string> lines = linesOf(tableText(content.design, content.cutList));
+    CutListOptions table = content.cutList;
+    if (content.simulation && !content.simulation->plot.performances.empty()) {
+        const auto& performances = content.simulation->plot.performances;
+        const auto [low, high] =
+            std::minmax_element(performances.begin(), performances.end(),
+                                [](const auto& a, const auto& b) { return a.gainDbd < b.gainDbd; });
+        table.necGainDbd = std::pair{low->gainDbd, high->gainDbd};
+    }
+    std::vector<std::string> lines = linesOf(tableText(content.design, table));
     lines.push_back("");
     lines.push_back(tr("materials"));
     for (const auto& line : materialLines(content)) {
@@ -370,7 +379,9 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
         if (lengthExtents.x_advance + 6 <= firstX - x0) {
             place((x0 + firstX) / 2, centreY + boomHalfPt + 9, length, 0.5);
         } else {
-            place(x0 - 3, centreY + boomHalfPt + 9, length, 1);
+            // Before the stub's end, never beyond the view's left edge.
+            place(std::max(left, x0 - 3 - lengthExtents.x_advance), centreY + boomHalfPt + 9,
+                  length, 0);
         }
     }
 
@@ -641,6 +652,12 @@ std::vector<SheetTextBox> pageOneTexts(const SheetContent& content) {
     Surface surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr),
                     cairo_surface_destroy);
     Context context(cairo_create(surface.get()), cairo_destroy);
+    // The metrics of the PDF and SVG surfaces: no hinting, advances unrounded.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(context.get(), options);
+    cairo_font_options_destroy(options);
     recordedTexts = &texts;
     pageOne(context.get(), content, page, content.simulation ? 2 : 1);
     recordedTexts = nullptr;
@@ -653,6 +670,13 @@ PageSize pageSize(Paper paper) {
 }
 
 CutListOptions sheetCutList(CutListOptions table, const nec::Model& model) {
+    // The booms' spacing is the model's, for the feeder it uses.
+    if (table.boomLine && model.boom) {
+        table.boomLine->feederOhm = model.feederOhm;
+        table.boomLine->centreSpacingMm = model.boomSpacingMm;
+        table.boomLine->feedOhm = model.targetFeedOhm;
+        table.boomLine->foundBySimulation = model.feederFound && !model.feederFound->byRelation;
+    }
     if (table.diametersMm.empty()) {
         for (const auto& element : model.elements) {
             table.diametersMm.push_back(element.diameterMm);
@@ -684,6 +708,24 @@ double scaleDenominator(double lengthCm, double widthCm, double areaWidthPt, dou
         }
         power *= 10;
     }
+}
+
+/// What the termination's resistor must stand: the most the simulation puts into it at the
+/// transmitter's power, times the margin; without a simulation, the whole power.
+std::string resistorRatingText(const SheetContent& content) {
+    const nec::Performance* worst =
+        content.simulation ? worstLoadPoint(content.simulation->plot.performances) : nullptr;
+    if (worst == nullptr) {
+        return tr("rated for the whole transmitter power, ") + wattsText(content.powerW) +
+               tr(" W: without a simulation its share is not known");
+    }
+    const double watts = worst->loadLossPercent / 100 * content.powerW;
+    const double rating = std::ceil(watts * resistorRatingMargin);
+    return tr("rated for at least ") + wattsText(rating) + tr(" W: it takes up to ") +
+           wattsText(watts) + tr(" W at ") + wattsText(content.powerW) + " W (" +
+           decimalText(worst->loadLossPercent, 1) + tr(" % at ") +
+           decimalText(worst->frequencyMHz, 3) + tr(" MHz), times ") +
+           decimalText(resistorRatingMargin, 0) + tr(" for margin");
 }
 
 std::vector<std::string> materialLines(const SheetContent& content) {
@@ -748,14 +790,17 @@ std::vector<std::string> materialLines(const SheetContent& content) {
         lines.push_back(tr("stub: the booms go on ") + cmText(stub) +
                         tr(" cm behind element 1 to a short across them"));
     } else if (model.termination == nec::Termination::resistor) {
-        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) + tr(" ohm load ") +
-                        cmText(stub) + tr(" cm behind element 1"));
+        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) +
+                        tr(" ohm non-inductive resistor ") +
+                        (stub > 0 ? cmText(stub) + tr(" cm behind element 1")
+                                  : tr("across the booms at element 1")));
+        lines.push_back("  " + resistorRatingText(content));
     } else {
         lines.push_back(tr("termination: none, the booms end at element 1"));
     }
     const int count = design.result.elementCount;
     const std::string mount = !content.cutList.mounting ? tr("mounts (give --mount)")
-                              : content.cutList.mounting->mount == Mount::insulated
+                              : content.cutList.mounting->mount == Mount::throughBoom
                                   ? tr("insulators")
                                   : tr("clamps");
     lines.push_back(mount + tr(": 2 per element, one per half, ") + std::to_string(2 * count) +

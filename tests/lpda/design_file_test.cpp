@@ -93,7 +93,7 @@ TEST(DesignDocument, WritesTheShortestNumbersAndReadsBackWhatItWrote) {
     document.taper = true;
     document.feederOhm = 123.4;
     document.boom = nec::Boom{nec::BoomShape::square, 25};
-    document.mount = cli::Mount::bonded;
+    document.mount = cli::Mount::throughBoom;
     document.clampMm = 10;
     document.termination = nec::Termination::resistor;
     document.lineCm = 267.6;
@@ -139,7 +139,8 @@ TEST(DesignFile, EverySubcommandWritesWhatTheSchemaDescribes) {
     }
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
-    savedBy(with("table", {"--boom", "round:20", "--mount", "bonded", "--taper"}), "table.lpda");
+    savedBy(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--taper"}),
+            "table.lpda");
     savedBy({"table", "ini"}, "dataset.lpda");
     savedBy(with("nec", {"--ground", "average", "--height", "10", "--feeder-ohm", "150",
                          "--termination", "resistor", "--stub-cm", "30", "--points", "5"}),
@@ -164,11 +165,11 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
     ASSERT_EQ(fileDeck.status, 0) << fileDeck.err;
     EXPECT_EQ(fileDeck.out, typedDeck.out);
 
-    savedBy(with("table", {"--boom", "round:20", "--mount", "bonded", "--clamp-mm", "10"}),
+    savedBy(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"}),
             "table.lpda");
     EXPECT_EQ(
         runLpda({"table", "table.lpda"}).out,
-        runLpda(with("table", {"--boom", "round:20", "--mount", "bonded", "--clamp-mm", "10"}))
+        runLpda(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"}))
             .out);
 
     // The sheet's first page (no nec2c on the path: page 1 alone), the same but for the
@@ -180,8 +181,10 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
             std::istringstream lines(fileText("page.txt"));
             std::vector<std::string> kept;
             std::string line;
+            bool footer = false;  // the command, which may go on over the next line
             while (std::getline(lines, line)) {
-                if (!line.empty() && line.find("made by") == std::string::npos) {
+                footer = !line.empty() && (footer || line.find("made by") != std::string::npos);
+                if (!line.empty() && !footer) {
                     kept.push_back(line);
                 }
             }
@@ -193,10 +196,10 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
             return text;
         };
         const std::string nowhere = (folder.path() / "nowhere").string();
-        savedBy(with("table", {"--taper", "--boom", "square:20", "--mount", "insulated"}),
+        savedBy(with("table", {"--taper", "--boom", "square:20", "--mount", "through-boom"}),
                 "taper.lpda");
         ASSERT_EQ(runLpda(with("sheet", {"-o", "typed.pdf", "--taper", "--boom", "square:20",
-                                         "--mount", "insulated"}),
+                                         "--mount", "through-boom"}),
                           &nowhere)
                       .status,
                   0);
@@ -213,7 +216,7 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
                   .out);
     EXPECT_EQ(runLpda({"table", "table.lpda", "--factor", ".9"}).out,
               runLpda({"table", "--lower", "144", "--upper", "146", "--factor", ".9", "--boom",
-                       "round:20", "--mount", "bonded", "--clamp-mm", "10"})
+                       "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"})
                   .out);
 }
 

@@ -100,11 +100,11 @@ TEST(Sheet, PageOneHoldsEveryCutLengthOfTheTable) {
     const BuilderCase cases[] = {
         {"electrical lengths alone", {}},
         {"square booms, insulated, clamped",
-         {"--boom", "square:15", "--mount", "insulated", "--clamp-mm", "10"}},
+         {"--boom", "square:15", "--mount", "through-boom", "--clamp-mm", "10"}},
         {"tapered, round booms bonded",
-         {"--taper", "--diameter", "8", "--boom", "round:20", "--mount", "bonded"}},
+         {"--taper", "--diameter", "8", "--boom", "round:20", "--mount", "feeder-boom"}},
         {"dual band", {"--lower", "144", "--upper", "146", "--factor", ".95", "--dual", "j"}},
-        {"carrel series", {"--series", "carrel", "--boom", "round:20", "--mount", "bonded"}},
+        {"carrel series", {"--series", "carrel", "--boom", "round:20", "--mount", "feeder-boom"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +179,7 @@ TEST(Sheet, ElementPositionsOnTheRasterMatchTheDesignAtTheStatedScale) {
     REQUIRE_POPPLER();
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
-    const std::vector<std::string> options{"--boom", "square:15", "--mount", "insulated"};
+    const std::vector<std::string> options{"--boom", "square:15", "--mount", "through-boom"};
     const ProgramRun sheet = runLpda(withDesign({"sheet", "ini", "-o", "s.pdf"}, options));
     ASSERT_EQ(sheet.status, 0) << sheet.err;
     const ProgramRun table = runLpda(withDesign({"table", "ini", "--json"}, options));
@@ -263,7 +263,7 @@ TEST(Sheet, PagesWithAndWithoutNec2cAndOnEitherPaper) {
             EXPECT_THAT(first, Not(HasSubstr("No page 2")));
             const std::string second = pageText("s.pdf", 2);
             EXPECT_THAT(second, HasSubstr("summary"));
-            EXPECT_THAT(second, HasSubstr("the table estimates 9.52 dBd"));
+            EXPECT_THAT(second, HasSubstr("lpdacalc's table estimate 9.52 dBd"));
             EXPECT_THAT(second, HasSubstr("Smith chart"));
             EXPECT_THAT(second, HasSubstr("page 2 of 2"));
         } else {
@@ -379,10 +379,12 @@ std::vector<cli::SheetTextBox> pageOneOf(double lowerMHz, double upperMHz, doubl
     input.shorteningFactor = factor;
     const cli::Design design = cli::designFor(input);
     const nec::Model model = nec::buildModel(design.parameters, design.result, {});
-    cli::SheetContent content{design,        cli::sheetCutList({}, model),
-                              model,         std::nullopt,
-                              "no page 2",   cli::Paper::a4,
-                              "lpda, a test"};
+    cli::SheetContent content;
+    content.design = design;
+    content.cutList = cli::sheetCutList({}, model);
+    content.model = model;
+    content.withoutSimulation = "no page 2";
+    content.footer = "lpda, a test";
     return cli::pageOneTexts(content);
 }
 
@@ -416,6 +418,13 @@ TEST(Sheet, NoTextOfPageOneCoversAnotherAtAnyScale) {
             }
         }
         EXPECT_EQ(scales.rfind(c.scale, 0), 0u) << c.lowerMHz << " MHz: " << scales;
+        const cli::PageSize page = cli::pageSize(cli::Paper::a4);
+        for (const auto& text : texts) {
+            EXPECT_TRUE(text.left >= 0 && text.right <= page.widthPt && text.top >= 0 &&
+                        text.bottom <= page.heightPt)
+                << c.scale << ": \"" << text.text << "\" leaves the page: " << text.left << " "
+                << text.right;
+        }
         for (std::size_t i = 0; i < texts.size(); ++i) {
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
                 EXPECT_FALSE(cli::overlap(texts[i], texts[j]))

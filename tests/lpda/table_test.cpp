@@ -30,7 +30,8 @@ TEST_F(TableProgram, SampleDataSetGivesTheResultScreensSevenElements) {
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out, HasSubstr("Single-band LPDA (ini.dat) 144 - 146 MHz"));
     EXPECT_THAT(run.out, HasSubstr("elements                7\n"));
-    EXPECT_THAT(run.out, HasSubstr("gain estimate           9.52 dBd"));
+    EXPECT_THAT(run.out, HasSubstr("gain estimate           9.52 dBd (lpdacalc's table estimate, "
+                                   "not a simulation)\n"));
     EXPECT_THAT(run.out, HasSubstr("shortest element        38.97 cm"));
     EXPECT_THAT(run.out, HasSubstr("boom length             207.2 cm"));
     // Element 1: 52.3 cm half, 104.6 cm full, 35.9 cm to element 2, at the boom's start.

@@ -92,8 +92,9 @@ class GermanProgram : public ::testing::Test {
 
 TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     REQUIRE_GERMAN_LOCALE();
-    const std::vector<std::string> arguments{
-        "table", "ini", "--boom", "round:20", "--mount", "insulated", "--diameter", "8", "--taper"};
+    const std::vector<std::string> arguments{"table",      "ini",     "--boom",
+                                             "round:20",   "--mount", "through-boom",
+                                             "--diameter", "8",       "--taper"};
     const ProgramRun english = runUnder({{"LANG", "C"}}, arguments);
     const ProgramRun deutsch = runUnder({{"LANG", german}}, arguments);
     ASSERT_EQ(english.status, 0) << english.err;
@@ -101,7 +102,8 @@ TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     EXPECT_THAT(deutsch.out, HasSubstr("Einband-LPDA (ini.dat) 144 - 146 MHz\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("  Verkürzungsfaktor       .95\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("  Boomlänge               207.2 cm\n"));
-    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd (Tabellenschätzung von "
+                                       "lpdacalc, keine Simulation)\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("Element      halbe Länge       Gesamtlänge"));
     EXPECT_THAT(deutsch.out, Not(HasSubstr("shortening factor")));
     // The rows of numbers, and the units over them, are the same text in both languages.
@@ -149,8 +151,9 @@ TEST_F(GermanProgram, FilesForProgramsAreTheSameInEveryLanguage) {
         {"table", "ini", "--csv"},
         {"table", "ini", "--json"},
         {"table", "--json", "--lower", "144", "--upper", "146", "--factor", ".95"},
-        {"table", "ini", "--json", "--boom", "square:20", "--mount", "bonded", "--clamp-mm", "4"},
-        {"table", "ini", "--csv", "--boom", "round:20", "--mount", "insulated"},
+        {"table", "ini", "--json", "--boom", "square:20", "--mount", "feeder-boom", "--clamp-mm",
+         "4"},
+        {"table", "ini", "--csv", "--boom", "round:20", "--mount", "through-boom"},
         {"nec", "ini"},
         // Decks whose model lines are translated on the screen: every kind of line of them.
         {"nec", "ini", "--boom", "square:15", "--ground", "average", "--height", "10", "--taper"},
@@ -240,9 +243,9 @@ TEST_F(GermanProgram, ModelLinesAndRefusalsOfTheModelAreGerman) {
          "lpda: --ground sea braucht die Höhe des Booms (--height)\n"},
         {{"nec", "ini", "--diameter", "8", "--ground", "good", "--height", "0.01"},
          "lpda: die Höhe muss mehr als der doppelte Elementdurchmesser sein, nicht 0.01 m\n"},
-        {{"nec", "ini", "--boom", "square:20", "--feeder-ohm", "10"},
-         "lpda: Vierkantbooms von 20 mm ergeben keine Speiseleitung von 10.0 Ohm: sie würden "
-         "sich berühren (Mittenabstand 19.7 mm)\n"},
+        {{"nec", "ini", "--boom", "square:20", "--feeder-ohm", "5"},
+         "lpda: Vierkantbooms von 20 mm ergeben keine Speiseleitung von 5.0 Ohm: die Feldlösung "
+         "der quadratischen Rohre reicht über 8.7-505.6 Ohm\n"},
     };
     for (const auto& refusal : refusals) {
         const ProgramRun run = runUnder({{"LANG", german}}, refusal.arguments);
@@ -261,7 +264,7 @@ TEST_F(GermanProgram, ModelLinesAndRefusalsOfTheModelAreGerman) {
          {"\nModell\n", "  Durchmesser von Element 1 7.2 mm (Vorgabe): 5 mm x sqrt(",
           "  abgestuft mit den Längen (tau je Element), mm: 7.2 6.84",
           "  Speiseleitung 55.4 Ohm (Vorgabe): 50 Ohm am Speisepunkt aus der mittleren",
-          "  Vierkantbooms von 15 mm für diese Leitung: Mittenabstand 18.4 mm (Spalt 3.4 mm)",
+          "  Vierkantbooms von 15 mm für diese Leitung: Mittenabstand 18.5 mm (Spalt 3.5 mm)",
           "  Abschluss Kurzschluss: kurzgeschlossene Stichleitung von 26.0 cm",
           "  Frequenzen 3 je Band (angegeben)\n",
           "  Boom 10 m über mittlerem Boden: relative Permittivität 13, Leitfähigkeit 0.005 S/m "
@@ -286,8 +289,8 @@ TEST_F(GermanProgram, MessagesOfTheSearchTheFilesAndTheModelAreGerman) {
         {{"optimise", "ini", "--tau", ".95:.85"},
          "lpda: optimise: tau 0.95:0.85 ist vertauscht: die untere Grenze kommt zuerst\n"},
         {{"nec", "ini", "-o", "folder"}, "lpda: kann nicht schreiben: folder: "},
-        {{"table", "ini", "--boom", "round:500", "--mount", "bonded"},
-         "lpda: --boom: der Boom round:500 mm ist breiter, als die Elemente erlauben"},
+        {{"table", "ini", "--boom", "round:900", "--mount", "feeder-boom"},
+         "lpda: --boom: der Boom round:900 mm ist breiter, als die Elemente erlauben"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = runUnder({{"LANG", german}}, c.arguments);
@@ -337,7 +340,7 @@ TEST_F(GermanProgram, SheetIsGerman) {
     // The builder's words for the tubes and their mounts.
     const ProgramRun mounted = runUnder(
         {{"LANG", german}},
-        {"sheet", "ini", "-o", "mounted.pdf", "--boom", "round:20", "--mount", "insulated"},
+        {"sheet", "ini", "-o", "mounted.pdf", "--boom", "round:20", "--mount", "feeder-boom"},
         &noNec2c);
     ASSERT_EQ(mounted.status, 0) << mounted.err;
     ASSERT_EQ(std::system(("pdftotext -layout mounted.pdf " + text).c_str()), 0);
@@ -345,7 +348,7 @@ TEST_F(GermanProgram, SheetIsGerman) {
     for (const char* expected :
          {"ab Boom: von der Seite des Booms, 10.0 mm (die halbe Boombreite)",
           "Elementrohre, zwei Stück je Element, jedes Stück: Rohr je Hälfte plus 5 mm",
-          "Isolatoren: 2 je Element, 1 je Hälfte, 14 insgesamt"}) {
+          "Schellen: 2 je Element, 1 je Hälfte, 14 insgesamt", "Stichleitung 26.0 cm"}) {
         EXPECT_THAT(built, HasSubstr(expected));
     }
     EXPECT_THAT(built, Not(HasSubstr("Fläche")));
