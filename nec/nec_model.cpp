@@ -113,10 +113,10 @@ std::vector<std::string> groundLines(const Model& model) {
         return {over + tr("a perfect ground (GN 1: the image of the antenna), ") + source};
     }
     return {
-        over + model.ground.name + tr(" ground: relative permittivity ") +
-            numberText(model.ground.relativePermittivity) + tr(", conductivity ") +
-            numberText(model.ground.conductivitySpm) + " S/m (" + tr(model.ground.what.c_str()) +
-            ")",
+        tr("boom ") + metres(model.heightM) + " m " + groundWords(model.ground, true) +
+            tr(": relative permittivity ") + numberText(model.ground.relativePermittivity) +
+            tr(", conductivity ") + numberText(model.ground.conductivitySpm) + " S/m (" +
+            tr(model.ground.what.c_str()) + ")",
         tr("ground by NEC's Sommerfeld-Norton method (GN 2), far field reflected by the Fresnel "
            "coefficients, ") +
             source};
