@@ -96,27 +96,31 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
+CutListOptions cutListOptions(const Design& design, std::optional<Mounting> mounting, bool taper,
                               std::optional<double> diameterMm) {
     CutListOptions options;
-    options.mounting = builder.mounting();
-    if (builder.taper || diameterMm) {
+    options.mounting = mounting;
+    if (taper || diameterMm) {
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
         if (!(first > 0) || !std::isfinite(first)) {
             throw std::runtime_error(tr("the element diameter must be positive, not ") +
                                      nec::numberText(first) + " mm");
         }
-        options.diametersMm = builder.taper
-                                  ? nec::taperedDiametersMm(first, design.result)
-                                  : std::vector<double>(design.result.elementCount, first);
+        options.diametersMm = taper ? nec::taperedDiametersMm(first, design.result)
+                                    : std::vector<double>(design.result.elementCount, first);
         options.diameterNote =
-            std::string(builder.taper ? tr("in proportion to the lengths from element 1's ")
-                                      : tr("on every element ")) +
+            std::string(taper ? tr("in proportion to the lengths from element 1's ")
+                              : tr("on every element ")) +
             nec::numberText(first) + " mm" +
             (diameterMm ? tr(" (given)") : tr(" (default: 5 mm x sqrt(centre wavelength / 1 m))"));
     }
     return options;
+}
+
+CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
+                              std::optional<double> diameterMm) {
+    return cutListOptions(design, builder.mounting(), builder.taper, diameterMm);
 }
 
 std::string modelCutList(const Design& design, const nec::Model& model,

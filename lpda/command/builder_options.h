@@ -39,6 +39,9 @@ struct BuilderArguments {
 /// taper or a diameter is asked for.
 CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
                               std::optional<double> diameterMm);
+/// The same from the values themselves (the designer page's request).
+CutListOptions cutListOptions(const Design& design, std::optional<Mounting> mounting, bool taper,
+                              std::optional<double> diameterMm);
 
 /// The cut list after `lpda simulate`'s report when a mount is given, with the model's
 /// diameters when tapered; empty otherwise.

@@ -19,6 +19,7 @@
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
+#include "lpda/command/serve_command.h"
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
@@ -878,6 +879,19 @@ static int runCommandLine(int argc, char** argv) {
         "--timing", optimiseOptions.timing,
         tr("report wall time and the CPU time of lpda and of nec2c on standard error"));
 
+    auto* serve = app.add_subcommand(
+        "serve", tr("the designer page in the browser: design, look at and take away an antenna "
+                    "without a command line; runs until interrupted"));
+    ServeOptions serveOptions;
+    auto* servePortOption =
+        serve
+            ->add_option("--port", serveOptions.port,
+                         tr("the port on 127.0.0.1 (default 8742, or the next free one above)"))
+            ->type_name("N")
+            ->check(CLI::Range(1, 65535));
+    bool serveNoOpen = false;
+    serve->add_flag("--no-open", serveNoOpen, tr("print the address only; open no browser"));
+
     auto* help = app.add_subcommand("help", tr("the help of a subcommand"));
     std::string helpTopic;
     help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet or optimise"));
@@ -908,7 +922,7 @@ static int runCommandLine(int argc, char** argv) {
                 std::cout << app.help();
                 return 0;
             }
-            for (auto* command : {table, necCommand, simulate, sheet, optimise}) {
+            for (auto* command : {table, necCommand, simulate, sheet, optimise, serve}) {
                 if (command->get_name() == helpTopic) {
                     std::cout << command->help("lpda");
                     return 0;
@@ -974,6 +988,11 @@ static int runCommandLine(int argc, char** argv) {
                 std::cerr << tr("Try 'lpda help optimise'.\n");
                 return exitUsage;
             }
+        }
+        if (serve->parsed()) {
+            serveOptions.portGiven = servePortOption->count() > 0;
+            serveOptions.openBrowser = !serveNoOpen;
+            return runServe(serveOptions);
         }
         if (table->parsed()) {
             return runTable(

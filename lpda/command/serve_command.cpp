@@ -1,0 +1,225 @@
+#include "lpda/command/serve_command.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "console/translation.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/command/lpda_system.h"
+#include "lpda/command/serve_design.h"
+#include "lpda/command/web_files.h"
+
+namespace lpda::cli {
+namespace {
+
+/// How many ports above the first one a server without --port tries.
+constexpr int portsTried = 100;
+
+/// The page may load its own scripts, styles and pictures and talk to this server, nothing
+/// else; no other page may frame it.
+constexpr const char* contentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; font-src 'self'; worker-src 'self' blob:; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+
+/// 128 bits from the system's random source, as hex.
+std::string freshToken() {
+    std::random_device source;
+    std::string token;
+    constexpr char digits[] = "0123456789abcdef";
+    for (int word = 0; word < 4; ++word) {
+        const unsigned int bits = source();
+        for (int nibble = 0; nibble < 8; ++nibble) {
+            token += digits[(bits >> (nibble * 4)) & 0xfu];
+        }
+    }
+    return token;
+}
+
+/// Compares in a time that does not tell how much of the token was right.
+bool sameToken(const std::string& given, const std::string& token) {
+    if (given.size() != token.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t index = 0; index < token.size(); ++index) {
+        difference |= static_cast<unsigned char>(given[index] ^ token[index]);
+    }
+    return difference == 0;
+}
+
+void refuse(httplib::Response& response, int status, const std::string& why) {
+    response.status = status;
+    response.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+}
+
+}  // namespace
+
+struct DesignerServer::State {
+    httplib::Server server;
+    std::string token = freshToken();
+    int port = 0;
+
+    /// Whether the request is for this server by its own name, from its own page (or from no
+    /// page at all, as a command-line client asks): a page of another site that made its name
+    /// resolve to 127.0.0.1 sends its own name as Host, and its own origin.
+    bool fromOwnPage(const httplib::Request& request) const {
+        const std::string portText = std::to_string(port);
+        const std::string host = request.get_header_value("Host");
+        if (host != "127.0.0.1:" + portText && host != "localhost:" + portText) {
+            return false;
+        }
+        if (request.has_header("Origin")) {
+            const std::string origin = request.get_header_value("Origin");
+            if (origin != "http://127.0.0.1:" + portText &&
+                origin != "http://localhost:" + portText) {
+                return false;
+            }
+        }
+        const std::string site = request.get_header_value("Sec-Fetch-Site");
+        return site.empty() || site == "same-origin" || site == "none";
+    }
+};
+
+DesignerServer::DesignerServer() : state_(std::make_unique<State>()) {
+    auto& server = state_->server;
+    server.set_default_headers({{"Content-Security-Policy", contentSecurityPolicy},
+                                {"X-Content-Type-Options", "nosniff"},
+                                {"Referrer-Policy", "no-referrer"},
+                                {"Cross-Origin-Opener-Policy", "same-origin"},
+                                {"Cross-Origin-Resource-Policy", "same-origin"},
+                                {"X-Frame-Options", "DENY"}});
+    server.set_payload_max_length(serveBodyLimit);
+    server.set_read_timeout(10, 0);
+    server.set_write_timeout(10, 0);
+    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_max_count(100);
+
+    server.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (!state_->fromOwnPage(request)) {
+                refuse(response, 403, "not this server's own page");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (request.path.rfind("/api/", 0) == 0 &&
+                !sameToken(request.get_header_value(tokenHeader), state_->token)) {
+                refuse(response, 403, "no valid token");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+
+    server.Get(
+        R"(/[A-Za-z0-9_./-]*)", [](const httplib::Request& request, httplib::Response& response) {
+            const WebFile* file = webFileOf(request.path == "/" ? "/index.html" : request.path);
+            if (file == nullptr) {
+                refuse(response, 404, "no such file");
+                return;
+            }
+            response.set_content(std::string(file->body), std::string(file->type));
+            response.set_header("Cache-Control", "no-cache");
+        });
+
+    server.Post("/api/table", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        try {
+            response.set_content(tableAnswer(request.body), "application/json");
+        } catch (const RequestError& error) {
+            refuse(response, 400, error.what());
+        } catch (const std::exception& error) {
+            refuse(response, 422, error.what());
+        }
+    });
+
+    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty()) {
+            const char* what = response.status == 413   ? "the request is too large"
+                               : response.status == 404 ? "no such file"
+                                                        : "refused";
+            refuse(response, response.status, what);
+        }
+    });
+}
+
+DesignerServer::~DesignerServer() {
+    stop();
+}
+
+int DesignerServer::bind(int port, bool portGiven) {
+    const int last = portGiven ? port : port + portsTried - 1;
+    for (int candidate = port; candidate <= last && candidate <= 65535; ++candidate) {
+        if (state_->server.bind_to_port("127.0.0.1", candidate)) {
+            state_->port = candidate;
+            return candidate;
+        }
+    }
+    if (portGiven) {
+        throw ServeError(tr("port ") + std::to_string(port) +
+                         tr(" is busy or cannot be used; give another --port or none"));
+    }
+    throw ServeError(tr("no free port from ") + std::to_string(port) + tr(" to ") +
+                     std::to_string(last));
+}
+
+void DesignerServer::run() {
+    state_->server.listen_after_bind();
+}
+
+void DesignerServer::stop() {
+    state_->server.stop();
+}
+
+int DesignerServer::port() const {
+    return state_->port;
+}
+
+const std::string& DesignerServer::token() const {
+    return state_->token;
+}
+
+std::string DesignerServer::address() const {
+    return "http://127.0.0.1:" + std::to_string(state_->port) + "/#" + state_->token;
+}
+
+int runServe(const ServeOptions& options) {
+    DesignerServer server;
+    const int port = server.bind(options.port, options.portGiven);
+    if (port != options.port) {
+        std::cout << tr("Port ") << options.port << tr(" is busy; the designer takes port ") << port
+                  << ".\n";
+    }
+    std::cout << tr("The designer page: ") << server.address() << '\n'
+              << tr("Keep this address to yourself: it holds the key to the page. Ctrl+C ends "
+                    "the server.")
+              << '\n'
+              << std::flush;
+    std::thread answering;
+    std::atomic<bool> answered{false};
+    return serveUntilInterrupted(
+        [&] {
+            answering = std::thread([&] {
+                server.run();
+                answered = true;
+            });
+            if (options.openBrowser) {
+                openInBrowser(server.address());
+            }
+        },
+        [&] {
+            // An interrupt may come before the server is listening: asked again until it ends.
+            while (!answered) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            answering.join();
+        });
+}
+
+}  // namespace lpda::cli

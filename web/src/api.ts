@@ -1,0 +1,69 @@
+// The server's answers: each the JSON that lpda's command prints for the same design. The
+// token came in the address (after #) and goes with every request; the page never puts it
+// anywhere else.
+import { currentLanguage } from "./i18n";
+
+export class Refusal extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+  }
+}
+
+let token = "";
+
+export function setToken(value: string): void {
+  token = value;
+}
+
+export function currentToken(): string {
+  return token;
+}
+
+export async function post<T>(path: string, body: unknown, signal?: AbortSignal): Promise<T> {
+  const response = await fetch(path, {
+    method: "POST",
+    headers: {
+      "Content-Type": "application/json",
+      "X-LPDA-Token": token,
+      "X-LPDA-Language": currentLanguage(),
+    },
+    body: JSON.stringify(body),
+    signal,
+  });
+  const answer = await response.json().catch(() => ({ error: response.statusText }));
+  if (!response.ok) {
+    throw new Refusal(String(answer.error ?? response.statusText), response.status);
+  }
+  return answer as T;
+}
+
+/// One element of `lpda table --json`.
+export interface Element {
+  element: number;
+  half_length_cm: number;
+  full_length_cm: number;
+  spacing_cm: number | null;
+  position_cm: number;
+  diameter_mm?: number;
+  tube_mm?: number;
+  tip_from_boom_face_mm?: number;
+  correction_mm?: number;
+}
+
+/// `lpda table --json`.
+export interface Table {
+  elements: Element[];
+  header: {
+    boom_length_cm: number;
+    elements: number;
+    gain_dbd: number;
+    shortest_element_cm: number;
+    spacing_guide: number;
+  };
+  spacing_factor: { note: string | null; source: string; value: number };
+  inputs: Record<string, unknown>;
+  mounting?: Record<string, unknown>;
+}

@@ -1,0 +1,253 @@
+// The designer page of `lpda serve`. The address is #TOKEN&DESIGN: the token lets the page
+// talk to its server; the design after it makes a copied link open the same antenna.
+import "./style.css";
+import { setToken, Table } from "./api";
+import {
+  askTable,
+  designAddress,
+  designFromAddress,
+  DesignState,
+  drawTopView,
+  FieldRefusal,
+  fieldOfMessage,
+  fillCutList,
+} from "./design";
+import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
+
+interface Field {
+  key: keyof DesignState;
+  label: string;
+  kind: "number" | "check" | "select";
+  unit?: string;
+  hint?: string;
+  choices?: [string, string][];
+}
+
+const fieldsets: { legend: string; fields: Field[] }[] = [
+  {
+    legend: N_("Band"),
+    fields: [
+      { key: "lower", label: N_("lower limit frequency"), kind: "number", unit: "MHz" },
+      { key: "upper", label: N_("upper limit frequency"), kind: "number", unit: "MHz" },
+      { key: "dual", label: N_("dual band"), kind: "check" },
+    ],
+  },
+  {
+    legend: N_("Series"),
+    fields: [
+      { key: "factor", label: N_("shortening factor τ (at most .989)"), kind: "number" },
+      {
+        key: "spacing",
+        label: N_("spacing factor σ (at most .19)"),
+        kind: "number",
+        hint: N_("empty: the guide value"),
+      },
+      { key: "guide", label: N_("use the spacing guide value"), kind: "check" },
+      {
+        key: "series",
+        label: N_("element series"),
+        kind: "select",
+        choices: [
+          ["classic", N_("classic (lpdacalc's)")],
+          ["carrel", N_("carrel (every length and spacing τ times the previous one)")],
+        ],
+      },
+    ],
+  },
+  {
+    legend: N_("Construction"),
+    fields: [
+      {
+        key: "boomShape",
+        label: N_("booms"),
+        kind: "select",
+        choices: [
+          ["", N_("not given")],
+          ["round", N_("round tube")],
+          ["square", N_("square tube")],
+        ],
+      },
+      { key: "boomMm", label: N_("boom diameter or side"), kind: "number", unit: "mm" },
+      {
+        key: "mount",
+        label: N_("mounting"),
+        kind: "select",
+        choices: [
+          ["", N_("not given")],
+          ["insulated", N_("insulated")],
+          ["bonded", N_("bonded through a metal boom")],
+        ],
+      },
+      { key: "clampMm", label: N_("length held in the clamp"), kind: "number", unit: "mm" },
+      { key: "taper", label: N_("element diameters tapered"), kind: "check" },
+      { key: "diameter", label: N_("element 1's diameter"), kind: "number", unit: "mm", hint: N_("empty: the default") },
+    ],
+  },
+];
+
+const [tokenPart, ...designParts] = location.hash.replace(/^#/, "").split("&");
+setToken(tokenPart ?? "");
+let design: DesignState = designFromAddress(designParts.join("&"));
+let lastTable: Table | undefined;
+let inFlight: AbortController | undefined;
+
+/// What the page measured and answered, for its tests and its timing (never the token).
+const observed = {
+  timings: [] as number[],
+  table: undefined as Table | undefined,
+  refusal: "",
+};
+(window as unknown as { lpda: typeof observed }).lpda = observed;
+
+function element<T extends HTMLElement>(tag: string, attributes: Record<string, string> = {}, text = ""): T {
+  const made = document.createElement(tag) as T;
+  for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
+  if (text) made.textContent = text;
+  return made;
+}
+
+function buildPage(): void {
+  document.title = tr("LPDA designer");
+  document.getElementById("title")!.textContent = tr("LPDA designer");
+  document.getElementById("language-label")!.textContent = tr("Language");
+  const page = document.getElementById("page")!;
+  page.replaceChildren();
+
+  const designTab = element<HTMLElement>("section", { id: "design", "aria-labelledby": "design-heading" });
+  designTab.append(element("h2", { id: "design-heading" }, tr("Design")));
+  const layout = element<HTMLDivElement>("div", { class: "layout" });
+  const form = element<HTMLFormElement>("form", { id: "design-form", novalidate: "" });
+  form.addEventListener("submit", (event) => event.preventDefault());
+  for (const set of fieldsets) {
+    const fieldset = element<HTMLFieldSetElement>("fieldset");
+    fieldset.append(element("legend", {}, tr(set.legend)));
+    for (const field of set.fields) {
+      fieldset.append(fieldRow(field));
+    }
+    form.append(fieldset);
+  }
+  form.append(element("p", { id: "design-message", class: "message", role: "alert" }));
+  layout.append(form);
+
+  const results = element<HTMLElement>("section", { id: "results", "aria-live": "polite", "aria-labelledby": "results-heading" });
+  results.append(element("h3", { id: "results-heading" }, tr("The design")));
+  results.append(element("dl", { id: "figures" }));
+  const figure = element<HTMLElement>("figure");
+  const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  svg.id = "top-view";
+  figure.append(svg, element("figcaption", {}, tr("The antenna from above, to scale")));
+  results.append(figure);
+  const tableWrap = element<HTMLDivElement>("div", { class: "table-wrap", tabindex: "0", role: "region", "aria-label": tr("cut list") });
+  const table = element<HTMLTableElement>("table", { id: "cut-list" });
+  table.append(element("caption", {}, tr("cut list")));
+  tableWrap.append(table);
+  results.append(tableWrap);
+  layout.append(results);
+  designTab.append(layout);
+  page.append(designTab);
+  if (lastTable) showTable(lastTable);
+}
+
+function fieldRow(field: Field): HTMLElement {
+  const row = element<HTMLDivElement>("div", { class: `field field-${field.kind}` });
+  const id = `field-${field.key}`;
+  const messageId = `${id}-message`;
+  const label = element<HTMLLabelElement>("label", { for: id }, tr(field.label) + (field.unit ? ` (${field.unit})` : ""));
+  let input: HTMLInputElement | HTMLSelectElement;
+  if (field.kind === "select") {
+    const select = element<HTMLSelectElement>("select", { id, name: field.key });
+    for (const [value, text] of field.choices ?? []) {
+      const option = element<HTMLOptionElement>("option", { value }, tr(text));
+      select.append(option);
+    }
+    select.value = String(design[field.key]);
+    input = select;
+  } else if (field.kind === "check") {
+    const box = element<HTMLInputElement>("input", { id, name: field.key, type: "checkbox" });
+    box.checked = Boolean(design[field.key]);
+    input = box;
+  } else {
+    const text = element<HTMLInputElement>("input", { id, name: field.key, type: "text", inputmode: "decimal", autocomplete: "off" });
+    text.value = String(design[field.key]);
+    if (field.hint) text.placeholder = tr(field.hint);
+    input = text;
+  }
+  input.setAttribute("aria-describedby", messageId);
+  input.addEventListener(field.kind === "number" ? "input" : "change", () => {
+    const value = input instanceof HTMLInputElement && input.type === "checkbox" ? input.checked : input.value;
+    design = { ...design, [field.key]: value };
+    update(performance.now());
+  });
+  const message = element<HTMLParagraphElement>("p", { id: messageId, class: "field-message" });
+  if (field.kind === "check") row.append(input, label, message);
+  else row.append(label, input, message);
+  return row;
+}
+
+function showMessage(field: keyof DesignState | undefined, text: string): void {
+  for (const input of document.querySelectorAll<HTMLElement>("#design-form [aria-invalid]")) {
+    input.removeAttribute("aria-invalid");
+  }
+  for (const message of document.querySelectorAll<HTMLElement>(".field-message")) message.textContent = "";
+  document.getElementById("design-message")!.textContent = text && !field ? text : "";
+  if (field && text) {
+    document.getElementById(`field-${field}`)?.setAttribute("aria-invalid", "true");
+    document.getElementById(`field-${field}-message`)!.textContent = text;
+  }
+  observed.refusal = text;
+}
+
+function showTable(table: Table): void {
+  const figures = document.getElementById("figures")!;
+  figures.replaceChildren();
+  const rows: [string, string][] = [
+    [tr("elements"), String(table.header.elements)],
+    [tr("boom length"), `${numberText(table.header.boom_length_cm, 1)} cm`],
+    [tr("gain estimate (lpdacalc's table estimate, not a simulation)"), `${numberText(table.header.gain_dbd, 2)} dBd`],
+    [tr("spacing factor"), numberText(table.spacing_factor.value, 4)],
+    [tr("spacing guide value"), numberText(table.header.spacing_guide, 4)],
+    [tr("shortest element"), `${numberText(table.header.shortest_element_cm, 2)} cm`],
+  ];
+  for (const [term, value] of rows) {
+    figures.append(element("dt", {}, term), element("dd", {}, value));
+  }
+  drawTopView(document.getElementById("top-view") as unknown as SVGSVGElement, table);
+  fillCutList(document.getElementById("cut-list") as HTMLTableElement, table);
+  const spacing = document.getElementById("field-spacing") as HTMLInputElement | null;
+  if (spacing) spacing.placeholder = `${tr("empty: the guide value")} ${numberText(table.header.spacing_guide, 4)}`;
+}
+
+function update(started: number): void {
+  history.replaceState(null, "", `#${tokenPart}&${designAddress(design)}`);
+  inFlight?.abort();
+  const controller = new AbortController();
+  inFlight = controller;
+  askTable(design, controller.signal)
+    .then((table) => {
+      if (controller.signal.aborted) return;
+      lastTable = table;
+      observed.table = table;
+      showMessage(undefined, "");
+      showTable(table);
+      observed.timings.push(performance.now() - started);
+    })
+    .catch((error: unknown) => {
+      if (controller.signal.aborted) return;
+      if (error instanceof FieldRefusal) {
+        showMessage(error.field, error.message);
+      } else if (error instanceof Error) {
+        showMessage(fieldOfMessage(error.message), error.message);
+      }
+    });
+}
+
+const languageSelect = document.getElementById("language") as HTMLSelectElement;
+setLanguage(currentLanguage());
+languageSelect.value = currentLanguage();
+languageSelect.addEventListener("change", () => {
+  setLanguage(languageSelect.value as Language);
+  buildPage();
+  update(performance.now());
+});
+buildPage();
+update(performance.now());
