@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -88,7 +89,7 @@ struct DesignerServer::State {
     }
 };
 
-DesignerServer::DesignerServer() : state_(std::make_unique<State>()) {
+DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_unique<State>()) {
     auto& server = state_->server;
     server.set_default_headers({{"Content-Security-Policy", contentSecurityPolicy},
                                 {"X-Content-Type-Options", "nosniff"},
@@ -96,10 +97,22 @@ DesignerServer::DesignerServer() : state_(std::make_unique<State>()) {
                                 {"Cross-Origin-Opener-Policy", "same-origin"},
                                 {"Cross-Origin-Resource-Policy", "same-origin"},
                                 {"X-Frame-Options", "DENY"}});
+    // The library's default shares the port (SO_REUSEPORT): another program could then take
+    // part of the page's requests, and a busy port would pass for a free one. The port is ours
+    // alone; only a port left in TIME_WAIT by a server that ended may be taken again.
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+#ifdef _WIN32
+        setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+                   sizeof yes);
+#else
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    });
     server.set_payload_max_length(serveBodyLimit);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    server.set_keep_alive_timeout(5);
+    server.set_read_timeout(timeout);
+    server.set_write_timeout(timeout);
+    server.set_keep_alive_timeout(timeout.count());
     server.set_keep_alive_max_count(100);
 
     server.set_pre_routing_handler(
@@ -129,6 +142,11 @@ DesignerServer::DesignerServer() : state_(std::make_unique<State>()) {
 
     server.Post("/api/table", [](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
+        // lpda's refusals in the page's language where it is English; else in the locale's.
+        std::optional<EnglishOnly> english;
+        if (request.get_header_value("X-LPDA-Language") == "en") {
+            english.emplace();
+        }
         try {
             response.set_content(tableAnswer(request.body), "application/json");
         } catch (const RequestError& error) {
@@ -153,6 +171,13 @@ DesignerServer::~DesignerServer() {
 }
 
 int DesignerServer::bind(int port, bool portGiven) {
+    if (port == 0) {
+        state_->port = state_->server.bind_to_any_port("127.0.0.1");
+        if (state_->port <= 0) {
+            throw ServeError(tr("no free port from ") + "1" + tr(" to ") + "65535");
+        }
+        return state_->port;
+    }
     const int last = portGiven ? port : port + portsTried - 1;
     for (int candidate = port; candidate <= last && candidate <= 65535; ++candidate) {
         if (state_->server.bind_to_port("127.0.0.1", candidate)) {
@@ -191,19 +216,21 @@ std::string DesignerServer::address() const {
 int runServe(const ServeOptions& options) {
     DesignerServer server;
     const int port = server.bind(options.port, options.portGiven);
-    if (port != options.port) {
-        std::cout << tr("Port ") << options.port << tr(" is busy; the designer takes port ") << port
-                  << ".\n";
-    }
-    std::cout << tr("The designer page: ") << server.address() << '\n'
-              << tr("Keep this address to yourself: it holds the key to the page. Ctrl+C ends "
-                    "the server.")
-              << '\n'
-              << std::flush;
     std::thread answering;
     std::atomic<bool> answered{false};
     return serveUntilInterrupted(
         [&] {
+            // Said once the interrupt is held back: from then on Ctrl+C ends the server well.
+            if (port != options.port) {
+                std::cout << tr("Port ") << options.port << tr(" is busy; the designer takes port ")
+                          << port << ".\n";
+            }
+            std::cout
+                << tr("The designer page: ") << server.address() << '\n'
+                << tr("Keep this address to yourself: it holds the key to the page. Ctrl+C ends "
+                      "the server.")
+                << '\n'
+                << std::flush;
             answering = std::thread([&] {
                 server.run();
                 answered = true;

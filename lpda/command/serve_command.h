@@ -3,6 +3,7 @@
 // page shows of a design is what lpda's commands print for it, computed by the same functions.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,13 +26,14 @@ inline constexpr const char* tokenHeader = "X-LPDA-Token";
 
 class DesignerServer {
   public:
-    DesignerServer();
+    /// A request not read or answered within `timeout` (each read or write of it) is dropped.
+    explicit DesignerServer(std::chrono::seconds timeout = std::chrono::seconds(10));
     ~DesignerServer();
     DesignerServer(const DesignerServer&) = delete;
     DesignerServer& operator=(const DesignerServer&) = delete;
 
     /// Binds to 127.0.0.1: the port given, or, when it was not given and that one is busy, the
-    /// next free one above it. Throws ServeError. Returns the port bound.
+    /// next free one above it; port 0: any free one. Throws ServeError. Returns the port bound.
     int bind(int port, bool portGiven);
     /// Answers requests until stop(); call after bind().
     void run();
