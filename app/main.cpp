@@ -98,7 +98,8 @@ int runProgram() {
         lpda::DesignParameters parameters;
         lpda::DesignResult result;
         try {
-            lpda::mainCycle(console, parameters, result);
+            lpda::mainCycle(console, parameters, result,
+                            [&device](std::string_view words) { device.showNotice(words); });
         } catch (const lpda::ProgramEnd& end) {
             if (end.holdPicture) {
                 // In a window the last picture would vanish with the process: keep it,

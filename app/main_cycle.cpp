@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/failure.h"
 #include "console/number_text.h"
 #include "dataset/data_set_file.h"
 #include "dataset/dataset.h"
@@ -59,15 +60,31 @@ void runStep(Step step, Action&& action) {
     }
 }
 
+/// What failed, in words: "error 70 at 40 (storing the data set): ...".
+std::string failureInWords(const Failure& failure) {
+    std::string words =
+        "error " + std::to_string(failure.code) + " at " + std::to_string(failure.place);
+    if (const std::string_view step = stepInWords(failure.place); !step.empty()) {
+        words += " (" + std::string(step) + ")";
+    }
+    if (!failure.cause.empty()) {
+        words += ": " + failure.cause;
+    }
+    return words;
+}
+
 /// The trap is armed once, after the title; it takes the first failure and is spent then.
 class FailureTrap {
   public:
+    explicit FailureTrap(const FailureNotice& notice) : notice_(notice) {}
+
     void arm() { state_ = State::armed; }
 
     /// Takes the failure (the form comes next) or, unarmed or spent, ends the program.
     void take(Console& console, const Failure& failure) {
         if (state_ == State::armed) {
             state_ = State::spent;
+            tell(failure);
             return;
         }
         endWithFailureMessage(console, failure);
@@ -75,6 +92,24 @@ class FailureTrap {
 
   private:
     enum class State { unarmed, armed, spent };
+
+    // The screen goes silently back to the form; without a word elsewhere the user would see
+    // the values typed asked for again and not know that the data set was not written.
+    // A data set that does not exist yet is no failure to the user: the first pass makes it.
+    void tell(const Failure& failure) const {
+        if (failure.place == static_cast<int>(Step::loadDialog) &&
+            failure.code == failure_code::fileNotFound) {
+            return;
+        }
+        const std::string words = failureInWords(failure) +
+                                  "; on to the input form with the values held; the next failure "
+                                  "ends the program";
+        std::fprintf(stderr, "lpdacalc: %s\n", words.c_str());
+        std::fflush(stderr);
+        if (notice_) {
+            notice_(words);
+        }
+    }
 
     [[noreturn]] static void endWithFailureMessage(Console& console, const Failure& failure) {
         console.setColours(console.mode() == ScreenMode::graphics ? 15 : 7);
@@ -85,15 +120,7 @@ class FailureTrap {
         const std::string place = plainNumberText(static_cast<float>(failure.place));
         std::fprintf(stderr, "Error%s at pgm-ctr:%s\n", code.c_str(), place.c_str());
         // Standard error also says in words what failed, which the screen does not.
-        std::string words = "lpdacalc: error " + std::to_string(failure.code) + " at " +
-                            std::to_string(failure.place);
-        if (const std::string_view step = stepInWords(failure.place); !step.empty()) {
-            words += " (" + std::string(step) + ")";
-        }
-        if (!failure.cause.empty()) {
-            words += ": " + failure.cause;
-        }
-        std::fprintf(stderr, "%s\n", words.c_str());
+        std::fprintf(stderr, "lpdacalc: %s\n", failureInWords(failure).c_str());
         std::fflush(stderr);
         console.printText("Error");
         console.printText(code);
@@ -102,6 +129,7 @@ class FailureTrap {
         throw ProgramEnd{.exitStatus = 1, .holdPicture = true};
     }
 
+    const FailureNotice& notice_;
     State state_ = State::unarmed;
 };
 
@@ -139,8 +167,9 @@ void runPass(Console& console, DesignParameters& parameters, DesignResult& resul
 
 }  // namespace
 
-void mainCycle(Console& console, DesignParameters& parameters, DesignResult& result) {
-    FailureTrap trap;
+void mainCycle(Console& console, DesignParameters& parameters, DesignResult& result,
+               const FailureNotice& notice) {
+    FailureTrap trap(notice);
     try {
         runStep(Step::title, [&] { showTitle(console); });
         console.pollKey();  // a key typed during start-up is dropped, not waited for

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
@@ -54,20 +57,46 @@ ChartFont::ChartFont(ChartFont&&) noexcept = default;
 ChartFont& ChartFont::operator=(ChartFont&&) noexcept = default;
 ChartFont::~ChartFont() = default;
 
-std::optional<ChartFont> ChartFont::open(const std::filesystem::path& file) {
+std::optional<ChartFont> ChartFont::open(const std::filesystem::path& file, std::string* problem) {
+    const auto refuse = [problem](std::string what) -> std::optional<ChartFont> {
+        if (problem != nullptr) {
+            *problem = std::move(what);
+        }
+        return std::nullopt;
+    };
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) {
+        return refuse(error && error != std::errc::no_such_file_or_directory
+                          ? "it cannot be looked at: " + error.message()
+                          : std::string("it does not exist"));
+    }
+    if (fs::is_directory(status)) {
+        return refuse("it is a folder, not a font file");
+    }
+    if (!fs::is_regular_file(status)) {
+        return refuse("it is no regular file");
+    }
+    // FreeType keeps no errno: a file that cannot be opened is said with the system's reason.
+    if (std::FILE* in = std::fopen(file.string().c_str(), "rb"); in != nullptr) {
+        std::fclose(in);
+    } else {
+        return refuse(std::string("it cannot be opened: ") + std::strerror(errno));
+    }
     auto faces = std::make_unique<Faces>();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
-        return std::nullopt;
+        return refuse("FreeType does not start");
     }
     faces->library.reset(library);
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.string().c_str(), 0, &face) != 0) {
-        return std::nullopt;
+        return refuse("it is not a font file FreeType can read");
     }
     faces->face.reset(face);
     if (!FT_IS_SCALABLE(face)) {
-        return std::nullopt;
+        return refuse("it is a bitmap font; the chart needs a scalable (TrueType) one");
     }
     return ChartFont(std::move(faces));
 }
@@ -186,13 +215,25 @@ TextPixels ChartFont::render(std::string_view utf8, int widthPx, int heightPx, i
     return text;
 }
 
+namespace {
+
+const char* chosenChartFont() {
+    const char* chosen = std::getenv("KURVBILD_FONT");
+    return chosen != nullptr && *chosen != 0 ? chosen : nullptr;
+}
+
+}  // namespace
+
+bool isChosenChartFont(const std::filesystem::path& file) {
+    const char* chosen = chosenChartFont();
+    return chosen != nullptr && file == std::filesystem::path(chosen);
+}
+
 std::optional<std::filesystem::path> findChartFontFile() {
-    std::error_code error;
-    if (const char* chosen = std::getenv("KURVBILD_FONT"); chosen != nullptr && *chosen != 0) {
-        if (std::filesystem::is_regular_file(chosen, error)) {
-            return std::filesystem::path(chosen);
-        }
+    if (const char* chosen = chosenChartFont()) {
+        return std::filesystem::path(chosen);
     }
+    std::error_code error;
     // Debian and Ubuntu, Arch, Fedora (old and new), openSUSE, and a locally installed copy.
     static constexpr std::array kCandidates = {
         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",

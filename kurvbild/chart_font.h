@@ -24,8 +24,11 @@ struct TextPixels {
 
 class ChartFont {
   public:
-    /// The font in `file`; nothing when FreeType cannot read it.
-    static std::optional<ChartFont> open(const std::filesystem::path& file);
+    /// The font in `file`; nothing when there is none to use, and then, with `problem`
+    /// given, what is wrong with the file ("it does not exist", "it is not a font file
+    /// FreeType can read", ...). Only a regular file is opened: a pipe would never end.
+    static std::optional<ChartFont> open(const std::filesystem::path& file,
+                                         std::string* problem = nullptr);
 
     ChartFont(ChartFont&&) noexcept;
     ChartFont& operator=(ChartFont&&) noexcept;
@@ -46,9 +49,13 @@ class ChartFont {
 };
 
 /// Where the chart's font is: the file named by the environment variable KURVBILD_FONT when it
-/// is set and exists, else the first DejaVu Sans found in the usual font folders of Linux
-/// distributions; nothing when there is none.
+/// is set (whether or not it exists: a font asked for is used or its fault said, never passed
+/// over), else the first DejaVu Sans found in the usual font folders of Linux distributions;
+/// nothing when there is none.
 std::optional<std::filesystem::path> findChartFontFile();
+
+/// Whether `file` is the one KURVBILD_FONT names (so a message can say who chose it).
+bool isChosenChartFont(const std::filesystem::path& file);
 
 /// The characters of a UTF-8 text as code points; a malformed byte stands for itself.
 std::u32string decodeUtf8(std::string_view utf8);

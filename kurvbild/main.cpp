@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/replace_file.h"
 #include "console/standard_output.h"
 #include "kurvbild/chart_cache.h"
 #include "kurvbild/command_line.h"
@@ -23,22 +24,36 @@ void say(std::string_view text) {
     std::fprintf(stderr, "kurvbild: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-std::optional<kurvbild::ChartFont> openFont(const std::optional<std::filesystem::path>& file) {
+// The font, or nothing with what is wrong said: the file named (the one KURVBILD_FONT asks
+// for, or the DejaVu Sans found) and why it cannot be used, or that there is none at all.
+std::optional<kurvbild::ChartFont> openFont(const std::optional<std::filesystem::path>& file,
+                                            std::string_view consequence = {}) {
+    std::string problem;
+    std::optional<kurvbild::ChartFont> font;
     if (!file) {
-        return std::nullopt;
+        problem = kNoFont;
+    } else if (font = kurvbild::ChartFont::open(*file, &problem); !font) {
+        problem = "cannot use the font " + file->string() +
+                  (kurvbild::isChosenChartFont(*file) ? " (named by KURVBILD_FONT): " : ": ") +
+                  problem;
     }
-    auto font = kurvbild::ChartFont::open(*file);
     if (!font) {
-        say("cannot read the font " + file->string());
+        say(problem + std::string(consequence));
     }
     return font;
 }
 
-// A picture without its texts is no chart to hand on: saving needs the font.
+// Refused before the chart is drawn: a name that is no file (a folder, a pipe, a device) is
+// never replaced, and a folder that cannot be written is said at once.
 int saveChart(const std::string& file) {
+    if (const std::string problem = lpda::replaceableFileProblem(file, ".kurvbild-");
+        !problem.empty()) {
+        say(problem);
+        return 1;
+    }
+    // A picture without its texts is no chart to hand on: saving needs the font.
     const std::optional<kurvbild::ChartFont> font = openFont(kurvbild::findChartFontFile());
     if (!font) {
-        say(kNoFont);
         return 1;
     }
     const std::string problem = kurvbild::writePng(kurvbild::drawGainChart(&*font), file);
@@ -66,9 +81,9 @@ kurvbild::ChartPicture chartToShow() {
             return std::move(*kept);
         }
     }
-    const std::optional<kurvbild::ChartFont> font = openFont(fontFile);
+    const std::optional<kurvbild::ChartFont> font =
+        openFont(fontFile, "; showing the chart without its lettering");
     if (!font) {
-        say(std::string(kNoFont) + "; showing the chart without its lettering");
         return kurvbild::drawGainChart(nullptr);
     }
     kurvbild::ChartPicture picture = kurvbild::drawGainChart(&*font);

@@ -189,6 +189,12 @@ std::string PrintScreenKey::press(const IndexedPicture& picture,
     return line;
 }
 
+std::string PrintScreenKey::notice(std::string_view words, std::uint64_t nowMs,
+                                   std::uint64_t shownMs) {
+    restoreAtMs_ = nowMs + shownMs;
+    return program_ + ": " + std::string(words);
+}
+
 std::optional<std::string> PrintScreenKey::titleToRestore(std::uint64_t nowMs) {
     if (!restoreAtMs_ || nowMs < *restoreAtMs_) {
         return std::nullopt;

@@ -59,6 +59,9 @@ class PrintScreenKey {
     /// the title to show now.
     std::string press(const IndexedPicture& picture, std::span<const std::uint32_t, 16> palette,
                       std::uint64_t nowMs);
+    /// A notice of the program's own (`words`, which it has said on standard error itself)
+    /// at `nowMs`, shown for `shownMs`: the title to show now, "PROGRAM: WORDS".
+    std::string notice(std::string_view words, std::uint64_t nowMs, std::uint64_t shownMs);
     /// Once the notice has been shown long enough: the window's own title, given once.
     std::optional<std::string> titleToRestore(std::uint64_t nowMs);
     /// How long until the title is to be restored; nothing when no notice is shown.

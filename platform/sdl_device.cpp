@@ -812,6 +812,14 @@ void SdlDevice::toggleFullScreen() {
     impl_->pump();
 }
 
+void SdlDevice::showNotice(std::string_view words) {
+    // Longer than Print Screen's: it says why the form came again, which is read, not glanced.
+    constexpr std::uint64_t shownMs = 15000;
+    if (impl_->printScreen) {
+        impl_->printScreen->showNotice(words, shownMs);
+    }
+}
+
 void SdlDevice::takeFocus() {
     impl_->flush();
     impl_->takeFocus();

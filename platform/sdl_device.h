@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "console/device.h"
@@ -82,6 +83,9 @@ class SdlDevice : public Device {
     Viewport viewport();
     bool fullScreen() const;
     void toggleFullScreen();
+    /// Puts a notice of the program's own in the window's title for a while (as the Print
+    /// Screen key's notices); nothing before the window exists.
+    void showNotice(std::string_view words);
     /// Raises the window and gives it the keyboard focus.
     void takeFocus();
     /// Puts the picture given to present() on the window now. The device does that itself

@@ -20,6 +20,10 @@ bool SdlPrintScreen::takes(const SDL_Event& event, const IndexedPicture& picture
     return true;
 }
 
+void SdlPrintScreen::showNotice(std::string_view words, std::uint64_t shownMs) {
+    SDL_SetWindowTitle(window_, key_.notice(words, SDL_GetTicks64(), shownMs).c_str());
+}
+
 void SdlPrintScreen::restoreTitleWhenDue() {
     if (const auto title = key_.titleToRestore(SDL_GetTicks64())) {
         SDL_SetWindowTitle(window_, title->c_str());

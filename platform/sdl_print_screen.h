@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/print_screen.h"
 
@@ -23,6 +24,8 @@ class SdlPrintScreen {
     /// press (not its repeats) `picture` is written in the colours of `palette`.
     bool takes(const SDL_Event& event, const IndexedPicture& picture,
                std::span<const std::uint32_t, 16> palette);
+    /// Puts `words` in the title for `shownMs` (the program's own notice).
+    void showNotice(std::string_view words, std::uint64_t shownMs);
     /// Puts the window's own title back once a notice has been shown long enough.
     void restoreTitleWhenDue();
     /// Whether a notice is shown, whose end a wait must not sleep through.

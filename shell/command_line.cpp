@@ -1,8 +1,10 @@
 #include "shell/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <system_error>
 
+#include "console/cp437.h"
 #include "shell/shell_system.h"
 
 namespace lpdashell {
@@ -156,6 +158,85 @@ std::vector<std::string> listFolder(const fs::path& folder, std::string_view pat
         return upperA != upperB ? upperA < upperB : a < b;
     });
     return names;
+}
+
+std::optional<ListingRoom> listingRoomFrom(const char* text) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view room(text);
+    const std::size_t by = room.find('x');
+    if (by == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        int value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || value < 1) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    const std::optional<int> lines = number(room.substr(0, by));
+    const std::optional<int> columns = number(room.substr(by + 1));
+    if (!lines || !columns) {
+        return std::nullopt;
+    }
+    return ListingRoom{*lines, *columns};
+}
+
+namespace {
+
+/// The name with its control characters as "?", as ls shows them on a terminal.
+std::string shownName(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+/// The rows a line of UTF-8 takes on lpdacalc's screen, with its CR LF: a cell for each
+/// character as the console decodes it (a byte that is no UTF-8 a cell of its own), and one
+/// row more for each full row (a CR after the last column starts the next row first).
+int rowsOf(std::string_view line, int columns) {
+    const auto cells = static_cast<long long>(lpda::cp437FromUtf8(line).size());
+    return static_cast<int>(std::min<long long>(cells / columns + 1, 1 << 20));
+}
+
+}  // namespace
+
+std::vector<std::string> listingLines(const std::vector<std::string>& names,
+                                      std::optional<ListingRoom> room) {
+    std::vector<std::string> lines;
+    lines.reserve(names.size());
+    for (const std::string& name : names) {
+        lines.push_back(shownName(name));
+    }
+    if (!room) {
+        return lines;
+    }
+    int used = 0;
+    for (std::size_t shown = 0; shown < lines.size(); ++shown) {
+        const int rows = rowsOf(lines[shown], room->columns);
+        // The rest fits as it is, or the last row is kept for saying how many are left out.
+        const bool last = shown + 1 == lines.size();
+        if (used + rows <= room->lines - (last ? 0 : 1)) {
+            used += rows;
+            continue;
+        }
+        const std::size_t left = lines.size() - shown;
+        lines.resize(shown);
+        if (room->lines > used) {
+            lines.push_back("and " + std::to_string(left) + " more");
+        }
+        break;
+    }
+    return lines;
 }
 
 std::optional<fs::path> findProgram(const std::string& name, const fs::path& ownFolder,

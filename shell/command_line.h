@@ -37,6 +37,22 @@ ParsedLine parseLine(std::string_view line);
 /// their upper-cased names. A folder that cannot be read (removed, say) lists nothing.
 std::vector<std::string> listFolder(const std::filesystem::path& folder, std::string_view pattern);
 
+/// The room a listing has where it is printed, as LPDA_LISTING_ROOM gives it ("20x80"): the
+/// lines it may end (CR LF) before the screen scrolls, and the columns after which a line
+/// runs on to the next row. Nothing for a text that is not two numbers of at least 1.
+struct ListingRoom {
+    int lines = 0;
+    int columns = 0;
+};
+std::optional<ListingRoom> listingRoomFrom(const char* text);
+
+/// The lines of DIR's bare listing (without their CR LF): each name on one line, its control
+/// characters (a line feed, say) shown as "?" so that no name reads as two. Given a room, the
+/// names that would not fit in it give way to a last line "and N more", so that the listing
+/// never scrolls what stands above it out of sight.
+std::vector<std::string> listingLines(const std::vector<std::string>& names,
+                                      std::optional<ListingRoom> room);
+
 /// Where the program of this name is: beside lpdashell (`ownFolder`, when not empty) first,
 /// then in the absolute folders of `pathVariable` (PATH; relative entries would mean the
 /// current folder and are skipped, and so is the current folder under its absolute name). The exact

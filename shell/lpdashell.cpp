@@ -56,8 +56,10 @@ int runLine(std::string_view line) {
                 writeOut("File Not Found\r\n");
                 return statusFailed;
             }
-            for (const std::string& name : names) {
-                writeOut(lpdashell::listingText(name) + "\r\n");
+            // Run by lpdacalc, the listing is told the room it has on the screen.
+            for (const std::string& line : lpdashell::listingLines(
+                     names, lpdashell::listingRoomFrom(std::getenv("LPDA_LISTING_ROOM")))) {
+                writeOut(lpdashell::listingText(line) + "\r\n");
             }
             return 0;
         }
@@ -84,6 +86,11 @@ constexpr const char* usageText =
     "  NAME [ARGUMENTS]           run the program NAME found beside lpdashell or on\n"
     "                             PATH (never in the current folder) and give its exit\n"
     "                             status; \"Bad command or file name\" when there is none\n"
+    "\n"
+    "Environment:\n"
+    "  LPDA_LISTING_ROOM  LINESxCOLUMNS, the room DIR's listing has on the screen\n"
+    "                     (lpdacalc sets it): names beyond it are counted in a last\n"
+    "                     line \"and N more\" instead\n"
     "\n"
     "Options:\n"
     "  /?, --help                 print this text and exit\n"

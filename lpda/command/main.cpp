@@ -19,6 +19,7 @@
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
+#include "lpda/command/option_groups.h"
 #include "lpda/command/serve_command.h"
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
@@ -41,187 +42,12 @@ using namespace lpda::cli;
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 
-/// The design options of every subcommand.
-struct DesignArguments {
-    std::string name;
-    double lowerMHz = 0;
-    double upperMHz = 0;
-    double factor = 0;
-    double spacing = 0;
-    std::string dual;
-    bool guide = false;
-    std::string series = "classic";
-    CLI::Option* nameOption = nullptr;
-    CLI::Option* lowerOption = nullptr;
-    CLI::Option* upperOption = nullptr;
-    CLI::Option* factorOption = nullptr;
-    CLI::Option* spacingOption = nullptr;
-    CLI::Option* dualOption = nullptr;
-
-    void add(CLI::App* command) {
-        nameOption = command->add_option(
-            "NAME", name,
-            tr("data set, as lpdacalc's load dialog takes it: ini is INI.DAT, sets/ini is "
-               "sets/INI.DAT"));
-        lowerOption = command->add_option("--lower", lowerMHz, tr("lower limit frequency"))
-                          ->type_name("MHZ")
-                          ->check(decimalNumber());
-        upperOption = command->add_option("--upper", upperMHz, tr("upper limit frequency"))
-                          ->type_name("MHZ")
-                          ->check(decimalNumber());
-        factorOption =
-            command->add_option("--factor", factor, tr("shortening factor (at most .989)"))
-                ->type_name("TAU")
-                ->check(decimalNumber());
-        spacingOption =
-            command
-                ->add_option(
-                    "--spacing", spacing,
-                    tr("spacing factor, at most .19; none (or 0 and below): the guide value"))
-                ->type_name("SIGMA")
-                ->check(decimalNumber());
-        dualOption = command->add_option("--dual", dual, tr("dual band: j or n (default n)"))
-                         ->type_name("j|n")
-                         ->check(CLI::IsMember({"j", "n"}));
-        command->add_flag(
-            "--guide", guide,
-            tr("use the spacing guide value whatever the data set or --spacing says"));
-        command
-            ->add_option("--series", series,
-                         tr("element series: classic (lpdacalc's, the default) or carrel (every "
-                            "length and spacing tau times the previous one; single band only)"))
-            ->type_name("classic|carrel")
-            ->check(CLI::IsMember({"classic", "carrel"}));
-        for (auto* option : {lowerOption, upperOption, factorOption, spacingOption, dualOption}) {
-            nameOption->excludes(option);
-        }
-        lowerOption->needs(upperOption)->needs(factorOption);
-        upperOption->needs(lowerOption);
-        factorOption->needs(lowerOption);
-        spacingOption->needs(lowerOption);
-        dualOption->needs(lowerOption);
-    }
-
-    DesignInput input() const {
-        DesignInput result;
-        if (nameOption->count() > 0) {
-            result.dataSet = name;
-        }
-        if (lowerOption->count() > 0) {
-            result.lowerMHz = lowerMHz;
-            result.upperMHz = upperMHz;
-            result.shorteningFactor = factor;
-        }
-        if (spacingOption->count() > 0) {
-            result.spacingFactor = spacing;
-        }
-        if (dualOption->count() > 0) {
-            result.dualBand = dual;
-        }
-        result.guide = guide;
-        result.series = seriesNamed(series).value_or(Series::classic);
-        return result;
-    }
-
-    bool given() const { return nameOption->count() > 0 || lowerOption->count() > 0; }
-};
-
-/// The modelling options of `nec` and `simulate`.
-struct ModelArguments {
-    double diameterMm = 0;
-    double feederOhm = 0;
-    std::string termination = "short";
-    int points = 0;
-    double stubCm = 0;
-    CLI::Option* diameterOption = nullptr;
-    CLI::Option* stubOption = nullptr;
-    CLI::Option* feederOption = nullptr;
-    CLI::Option* pointsOption = nullptr;
-    BuilderArguments builder;
-    std::string ground = "free";
-    double heightM = 0;
-    CLI::Option* heightOption = nullptr;
-
-    void add(CLI::App* command) {
-        std::vector<std::string> groundChoices;
-        for (const auto& choice : nec::grounds()) {
-            groundChoices.push_back(choice.name);
-        }
-        command
-            ->add_option("--ground", ground,
-                         tr("the ground under the antenna (default free: free space): perfect, or "
-                            "real ground by NEC's Sommerfeld-Norton method: average (permittivity "
-                            "13, 0.005 S/m), poor (5, 0.001 S/m), good (20, 0.0303 S/m), sea (81, "
-                            "5 S/m), fresh-water (80, 0.001 S/m)"))
-            ->type_name(nec::groundNames())
-            ->check(CLI::IsMember(groundChoices));
-        heightOption =
-            command->add_option("--height", heightM, tr("the boom's height over the ground"))
-                ->type_name("M")
-                ->check(decimalNumber());
-        diameterOption =
-            command
-                ->add_option("--diameter", diameterMm,
-                             tr("element diameter; default 5 mm x sqrt(centre wavelength / 1 m)"))
-                ->type_name("MM")
-                ->check(elementDiameter());
-        feederOption = command
-                           ->add_option("--feeder-ohm", feederOhm,
-                                        tr("impedance of the boom line; default: the value that "
-                                           "gives 50 ohm at the feed point"))
-                           ->type_name("Z")
-                           ->check(decimalNumber());
-        command
-            ->add_option("--termination", termination,
-                         tr("behind the longest element: short (a shorted stub of an eighth of the "
-                            "longest wavelength, the default), resistor (a matched load) or open"))
-            ->type_name("short|resistor|open")
-            ->check(CLI::IsMember({"short", "resistor", "open"}));
-        stubOption = command
-                         ->add_option("--stub-cm", stubCm,
-                                      tr("length of the stub (or the load's line) behind the "
-                                         "longest element; default an eighth of the longest "
-                                         "wavelength"))
-                         ->type_name("CM")
-                         ->check(CLI::PositiveNumber);
-        pointsOption = command
-                           ->add_option("--points", points,
-                                        tr("frequency points per band; default: at most 1 % of the "
-                                           "centre frequency apart, at least 11, then the fine "
-                                           "sweep; given: a plain grid of N points"))
-                           ->type_name("N")
-                           ->check(decimalWholeNumber())
-                           ->check(CLI::Range(1, 10000));
-        builder.addFeed(command);
-        builder.addBoom(command);
-        builder.addTaper(command);
-    }
-
-    nec::ModelOptions options() const {
-        nec::ModelOptions result;
-        if (diameterOption->count() > 0) {
-            result.diameterMm = diameterMm;
-        }
-        if (feederOption->count() > 0) {
-            result.feederOhm = feederOhm;
-        }
-        if (pointsOption->count() > 0) {
-            result.pointsPerBand = points;
-        }
-        if (stubOption->count() > 0) {
-            result.stubLengthM = stubCm / 100;
-        }
-        result.ground = ground;
-        if (heightOption->count() > 0) {
-            result.heightM = heightM;
-        }
-        result.termination = termination == "resistor" ? nec::Termination::resistor
-                             : termination == "open"   ? nec::Termination::open
-                                                       : nec::Termination::shortedStub;
-        builder.applyTo(result);
-        return result;
-    }
-};
+/// The model's choices with the sweep's points.
+nec::ModelOptions modelOptionsOf(const ModelArguments& model, const SweepArguments& sweep) {
+    nec::ModelOptions options = model.options();
+    options.pointsPerBand = sweep.pointsGiven();
+    return options;
+}
 
 void fail(const std::string& message) {
     std::cerr << "lpda: " << message << '\n';
@@ -309,10 +135,10 @@ int runTable(const DesignArguments& design, bool csv, bool json, const BuilderAr
     return 0;
 }
 
-int runNec(const DesignArguments& design, const ModelArguments& model, const std::string& file) {
+int runNec(const DesignArguments& design, const nec::ModelOptions& options,
+           const std::string& file) {
     const Design computed = designOf(design);
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, model.options());
+    const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     return 0;
 }
@@ -413,12 +239,11 @@ struct SimulateFiles {
 };
 
 int runSimulate(const DesignArguments& design, const ModelArguments& model,
-                std::optional<double> givenReferenceOhm, bool csv, const SimulateFiles& files,
-                int jobs, double timeLimitSeconds, bool timing) {
+                const nec::ModelOptions& options, std::optional<double> givenReferenceOhm, bool csv,
+                const SimulateFiles& files, int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
     const Design computed = designOf(design);
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, model.options());
+    const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
@@ -508,17 +333,16 @@ std::vector<std::string> commandLineOf(int argc, char** argv) {
 }
 
 int runSheet(const DesignArguments& design, const ModelArguments& model,
-             std::optional<double> givenReferenceOhm, const SheetFiles& files, int jobs,
-             double timeLimitSeconds, const std::vector<std::string>& command) {
+             const nec::ModelOptions& options, std::optional<double> givenReferenceOhm,
+             const SheetFiles& files, int jobs, double timeLimitSeconds,
+             const std::vector<std::string>& command) {
     const Design computed = designFor(design.input());
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, model.options());
+    const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
     const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
-    const std::optional<double> diameterMm =
-        model.diameterOption->count() > 0 ? std::optional(model.diameterMm) : std::nullopt;
+    const std::optional<double> diameterMm = model.diameterGiven();
     // A file that cannot be written is said now, not after the simulation.
     for (const std::string& file : {files.pdf, files.svg}) {
         if (const std::string problem =
@@ -575,7 +399,7 @@ static int runCommandLine(int argc, char** argv) {
            "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
            "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
            "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
-           "interrupted by signal N."),
+           "interrupted by signal N. 'lpda help SUBCOMMAND' gives a subcommand's options."),
         "lpda"};
     // CLI11's own words of the help in the chosen language too; "Subcommands" stays, as the
     // manual page's sections are found by it.
@@ -590,143 +414,112 @@ static int runCommandLine(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough(false);
 
+    // table: the design, the elements' diameter and taper, the booms and the mount.
     auto* table =
         app.add_subcommand("table", tr("the design as a table (or a CSV cut list, or JSON)"));
     DesignArguments tableDesign;
-    tableDesign.add(table);
+    tableDesign.add(table, OptionUse::design);
+    ModelArguments tableModel;
+    tableModel.addElements(table, tr("element 1's diameter, for the taper"));
+    tableModel.builder.addBoom(table);
+    tableModel.builder.boomOption->group(builderGroup());
+    addMount(table, tableModel.builder);
+    tableModel.builder.boomOption->needs(tableModel.builder.mountOption);
     bool tableCsvFlag = false;
     bool tableJsonFlag = false;
-    auto* csvOption = table->add_flag(
-        "--csv", tableCsvFlag,
+    auto* csvOption = addOutputFlag(
+        table, "--csv", tableCsvFlag,
         tr("a cut list: ") + "element,half_length_cm,full_length_cm,spacing_cm,position_cm");
-    table
-        ->add_flag("--json", tableJsonFlag,
-                   tr("inputs, spacing factor and its source, header values, elements"))
+    addOutputFlag(table, "--json", tableJsonFlag,
+                  tr("inputs, spacing factor and its source, header values, elements"))
         ->excludes(csvOption);
-    BuilderArguments tableBuilder;
-    tableBuilder.addBoom(table);
-    tableBuilder.addMount(table);
-    tableBuilder.addTaper(table);
-    tableBuilder.boomOption->needs(tableBuilder.mountOption);
-    double tableDiameterMm = 0;
-    auto* tableDiameter =
-        table->add_option("--diameter", tableDiameterMm, tr("element 1's diameter, for the taper"))
-            ->type_name("MM");
 
+    // nec: the design and its model.
     auto* necCommand = app.add_subcommand("nec", tr("the NEC-2 card deck of the design"));
     DesignArguments necDesign;
-    necDesign.add(necCommand);
+    necDesign.add(necCommand, OptionUse::design);
     ModelArguments necModel;
-    necModel.add(necCommand);
+    necModel.add(necCommand, OptionUse::design);
+    SweepArguments necSweep;
+    necSweep.addPoints(necCommand);
     std::string deckFile;
-    necCommand
-        ->add_option("-o,--output", deckFile,
-                     tr("write the deck to FILE (default: standard "
-                        "output)"))
-        ->type_name("FILE")
-        ->check(outputFileName(true));
+    addOutput(necCommand, "-o,--output", deckFile,
+              tr("write the deck to FILE (default: standard output)"), "FILE", true);
 
+    // simulate: the design, its model with the mount, the sweep, the outputs.
     auto* simulate = app.add_subcommand(
-        "simulate",
+        "simulate", tr("simulate the design with nec2c: impedance, SWR, gain, F/B, beam width"));
+    simulate->footer(
         tr("simulate the design with nec2c: impedance, SWR, gain, F/B and beam width of the "
-           "forward "
-           "lobe, the strongest direction over the sphere, over ground the take-off angle"));
+           "forward lobe, the strongest direction over the sphere, over ground the take-off "
+           "angle"));
     DesignArguments simulateDesign;
-    simulateDesign.add(simulate);
+    simulateDesign.add(simulate, OptionUse::design);
     ModelArguments simulateModel;
-    simulateModel.add(simulate);
-    double referenceOhm = 50;
+    simulateModel.add(simulate, OptionUse::design);
+    addMount(simulate, simulateModel.builder);
+    SweepArguments simulateSweep;
+    simulateSweep.addPoints(simulate);
+    simulateSweep.addReference(
+        simulate, tr("reference impedance of the SWR and of --s1p (default: --feed-ohm)"));
+    simulateSweep.addRuns(simulate, INFINITY,
+                          tr("stop nec2c after this many seconds in all (default: no limit; a "
+                             "nec2c that finishes no frequency for ten minutes, longer for a "
+                             "large model, is stopped)"));
+    simulateSweep.addTiming(simulate);
     bool simulateCsvFlag = false;
     SimulateFiles simulateFiles;
-    std::string& plotFile = simulateFiles.plot;
-    int jobs = 0;
-    double timeLimitSeconds = INFINITY;
-    bool timing = false;
-    auto* referenceOption =
-        simulate
-            ->add_option("--z0", referenceOhm,
-                         tr("reference impedance of the SWR and of --s1p (default: --feed-ohm)"))
-            ->type_name("OHM")
-            ->check(referenceImpedance());
-    simulateModel.builder.addMount(simulate);
-    simulate
-        ->add_option("--s1p", simulateFiles.s1p,
-                     tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"))
-        ->type_name("FILE")
-        ->check(outputFileName(false));
+    addOutput(simulate, "--s1p", simulateFiles.s1p,
+              tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"), "FILE");
     simulate
         ->add_option("--measured", simulateFiles.measured,
                      tr("a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
                         "and X beside the model in the table, the CSV and the plot"))
-        ->type_name("FILE.s1p");
-    simulate->add_flag("--csv", simulateCsvFlag,
-                       ("frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                        "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                        "beam_forward,takeoff_deg,added"));
-    simulate
-        ->add_option("--plot", plotFile,
-                     tr("write a PNG: gain and SWR over frequency, the pattern at the centre, the "
-                        "Smith chart, and over ground the vertical cut"))
-        ->type_name("FILE.png")
-        ->check(outputFileName(false));
-    simulate->add_option("--jobs", jobs, tr("nec2c runs at once (default: one per core)"))
-        ->type_name("N")
-        ->check(decimalWholeNumber())
-        ->check(CLI::Range(1, 1024));
-    simulate
-        ->add_option(
-            "--time-limit", timeLimitSeconds,
-            tr("stop nec2c after this many seconds in all (default: no limit; a nec2c that "
-               "finishes no frequency for ten minutes, longer for a large model, is "
-               "stopped)"))
-        ->type_name("SECONDS")
-        ->check(CLI::Validator(secondsCheck, ""));
-    simulate->add_flag(
-        "--timing", timing,
-        tr("report wall time and the CPU time of lpda and of nec2c on standard error"));
+        ->type_name("FILE.s1p")
+        ->group(sweepGroup());
+    addOutputFlag(simulate, "--csv", simulateCsvFlag,
+                  "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
+                  "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                  "beam_forward,takeoff_deg,added");
+    addOutput(simulate, "--plot", simulateFiles.plot,
+              tr("write a PNG: gain and SWR over frequency, the pattern at the centre, the "
+                 "Smith chart, and over ground the vertical cut"),
+              "FILE.png");
 
+    // sheet: as simulate, on paper.
     auto* sheet = app.add_subcommand(
-        "sheet",
+        "sheet", tr("the build sheet as a PDF: top view, cut list, materials, what it will do"));
+    sheet->footer(
         tr("the build sheet as a PDF: the top view to scale, the cut list, the materials and the "
            "inputs; with nec2c a second page of what the antenna will do (simulate's plot and "
            "summary)"));
     DesignArguments sheetDesign;
-    sheetDesign.add(sheet);
+    sheetDesign.add(sheet, OptionUse::design);
     ModelArguments sheetModel;
-    sheetModel.add(sheet);
-    sheetModel.builder.addMount(sheet);
+    sheetModel.add(sheet, OptionUse::design);
+    addMount(sheet, sheetModel.builder);
+    SweepArguments sheetSweep;
+    sheetSweep.addPoints(sheet);
+    sheetSweep.addReference(sheet,
+                            tr("reference impedance of the SWR on page 2 (default: --feed-ohm)"));
+    sheetSweep.addRuns(
+        sheet, INFINITY,
+        tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"));
     SheetFiles sheetFiles;
-    double sheetReferenceOhm = 50;
-    int sheetJobs = 0;
-    double sheetTimeLimitSeconds = INFINITY;
     auto* sheetPdfOption =
-        sheet->add_option("-o,--output", sheetFiles.pdf, tr("write the sheet as a PDF"))
-            ->type_name("FILE.pdf")
-            ->check(outputFileName(false));
+        addOutput(sheet, "-o,--output", sheetFiles.pdf, tr("write the sheet as a PDF"), "FILE.pdf");
     auto* sheetSvgOption =
-        sheet->add_option("--svg", sheetFiles.svg, tr("write page 1 as an SVG picture"))
-            ->type_name("FILE.svg")
-            ->check(outputFileName(false));
+        addOutput(sheet, "--svg", sheetFiles.svg, tr("write page 1 as an SVG picture"), "FILE.svg");
     sheet->add_option("--paper", sheetFiles.paper, tr("the paper: a4 (the default) or US letter"))
         ->type_name("a4|letter")
-        ->check(CLI::IsMember({"a4", "letter"}));
-    auto* sheetReferenceOption =
-        sheet
-            ->add_option("--z0", sheetReferenceOhm,
-                         tr("reference impedance of the SWR on page 2 (default: --feed-ohm)"))
-            ->type_name("OHM");
-    sheet->add_option("--jobs", sheetJobs, tr("nec2c runs at once (default: one per core)"))
-        ->type_name("N")
-        ->check(CLI::Range(1, 1024));
-    sheet
-        ->add_option(
-            "--time-limit", sheetTimeLimitSeconds,
-            tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"))
-        ->type_name("SECONDS")
-        ->check(CLI::Validator(secondsCheck, ""));
+        ->check(CLI::IsMember({"a4", "letter"}))
+        ->group(outputGroup());
 
+    // optimise: the band and the search variables, the model, the goal, the search, the outputs.
     auto* optimise = app.add_subcommand(
         "optimise",
+        tr("search the design of the highest gain over a band, with nec2c in the loop"));
+    optimise->footer(
         tr("find the design of the highest worst-case forward gain over a band (or, with --goal "
            "flat, the flattest gain) whose SWR and F/B hold over the whole band, with nec2c in the "
            "loop.\n\nThe band comes from a data set NAME (a dual-band set: its lower band alone) "
@@ -752,132 +545,90 @@ static int runCommandLine(int argc, char** argv) {
            "result.\n\nExit status: 0 the goal met, 3 no design in reach meets the constraints "
            "(the closest printed), 1 a failed run, 2 a usage error."));
     OptimiseOptions optimiseOptions;
-    std::string optimiseName;
-    double optimiseLower = 0;
-    double optimiseUpper = 0;
-    std::string tauText, sigmaText, feederText, stubText, goalText = "gain";
+    DesignArguments optimiseDesign;
+    optimiseDesign.add(optimise, OptionUse::search);
+    ModelArguments optimiseModel;
+    optimiseModel.add(optimise, OptionUse::search);
+    SweepArguments optimiseSweep;
+    optimiseSweep.addReference(optimise, tr("reference impedance of the SWR (default 50)"));
+    optimiseSweep.addRuns(optimise, 600,
+                          tr("stop a nec2c run after this many seconds (default 600)"));
+    optimiseSweep.addTiming(optimise);
+    const std::string goalGroup = tr("Goal");
+    std::string goalText = "gain";
     double maxBoomCm = 0;
     int maxElements = 0;
-    auto* optimiseNameOption =
-        optimise->add_option("NAME", optimiseName, tr("data set whose band is searched"));
-    auto* optimiseLowerOption =
-        optimise->add_option("--lower", optimiseLower, tr("lower limit frequency"))
-            ->type_name("MHZ");
-    auto* optimiseUpperOption =
-        optimise->add_option("--upper", optimiseUpper, tr("upper limit frequency"))
-            ->type_name("MHZ");
-    optimiseNameOption->excludes(optimiseLowerOption)->excludes(optimiseUpperOption);
-    optimiseLowerOption->needs(optimiseUpperOption);
-    optimiseUpperOption->needs(optimiseLowerOption);
-    optimise->add_option("--series", optimiseOptions.series, tr("classic, carrel or any (default)"))
-        ->type_name("classic|carrel|any")
-        ->check(CLI::IsMember({"classic", "carrel", "any"}));
-    auto* tauOption =
-        optimise->add_option("--tau", tauText, tr("shortening factor: VALUE or MIN:MAX"))
-            ->type_name("T|MIN:MAX");
-    auto* sigmaOption =
-        optimise->add_option("--sigma", sigmaText, tr("spacing factor: VALUE or MIN:MAX"))
-            ->type_name("S|MIN:MAX");
-    auto* feederOption =
-        optimise
-            ->add_option("--feeder-ohm", feederText, tr("boom line impedance: VALUE or MIN:MAX"))
-            ->type_name("Z|MIN:MAX");
-    auto* stubOption = optimise
-                           ->add_option("--stub-cm", stubText,
-                                        tr("stub behind the longest element: VALUE or MIN:MAX"))
-                           ->type_name("CM|MIN:MAX");
-    std::string optimiseTermination = "resistor";
-    double optimiseDiameter = 0;
-    auto* optimiseDiameterOption =
-        optimise
-            ->add_option("--diameter", optimiseDiameter,
-                         tr("element diameter; default 5 mm x sqrt(centre wavelength / 1 m)"))
-            ->type_name("MM");
-    optimise
-        ->add_option("--termination", optimiseTermination,
-                     tr("behind the longest element: resistor (a matched load, the default here: a "
-                        "reactive one puts narrow resonances into wide designs), short (a shorted "
-                        "stub, whose length --stub-cm then searches) or open"))
-        ->type_name("short|resistor|open")
-        ->check(CLI::IsMember({"short", "resistor", "open"}));
-    optimise
-        ->add_option("--z0", optimiseOptions.referenceOhm,
-                     tr("reference impedance of the SWR (default 50)"))
-        ->type_name("OHM");
     optimise
         ->add_option("--goal", goalText,
                      tr("gain (the highest worst-case forward gain, the default) or flat (the "
                         "least spread)"))
         ->type_name("gain|flat")
-        ->check(CLI::IsMember({"gain", "flat"}));
+        ->check(CLI::IsMember({"gain", "flat"}))
+        ->group(goalGroup);
     optimise
         ->add_option("--max-swr", optimiseOptions.goal.maxSwr,
                      tr("highest SWR allowed over the band (default 2)"))
-        ->type_name("SWR");
+        ->type_name("SWR")
+        ->group(goalGroup);
     optimise
         ->add_option("--min-fb", optimiseOptions.goal.minFrontToBackDb,
                      tr("lowest front-to-back ratio allowed (default 15)"))
-        ->type_name("DB");
+        ->type_name("DB")
+        ->group(goalGroup);
     auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, tr("longest boom allowed"))
                               ->type_name("CM")
-                              ->check(CLI::PositiveNumber);
+                              ->check(CLI::PositiveNumber)
+                              ->group(goalGroup);
     auto* maxElementsOption =
         optimise->add_option("--max-elements", maxElements, tr("most elements allowed"))
             ->type_name("N")
-            ->check(CLI::Range(1, 23));
+            ->check(CLI::Range(1, 23))
+            ->group(goalGroup);
+    const std::string searchGroup = tr("Search");
     optimise
         ->add_option("--grid", optimiseOptions.search.gridSteps,
                      tr("grid steps per axis of the global stage (default 5)"))
         ->type_name("N")
-        ->check(CLI::Range(1, 50));
+        ->check(CLI::Range(1, 50))
+        ->group(searchGroup);
     optimise
         ->add_option("--starts", optimiseOptions.search.polishStarts,
                      tr("local searches per series (default 2)"))
         ->type_name("N")
-        ->check(CLI::Range(0, 20));
+        ->check(CLI::Range(0, 20))
+        ->group(searchGroup);
     optimise
         ->add_option("--evaluations", optimiseOptions.search.polishBudget,
                      tr("designs per local search (default 40)"))
         ->type_name("N")
-        ->check(CLI::Range(1, 10000));
+        ->check(CLI::Range(1, 10000))
+        ->group(searchGroup);
     optimise
         ->add_option("--seed", optimiseOptions.search.seed,
                      tr("seed of NLopt's random numbers (default 1)"))
-        ->type_name("N");
+        ->type_name("N")
+        ->group(searchGroup);
     int searchPoints = 0;
     auto* searchPointsOption = optimise
                                    ->add_option("--search-points", searchPoints,
                                                 tr("frequencies per design during the search"))
                                    ->type_name("N")
-                                   ->check(CLI::Range(1, 10000));
-    optimise->add_flag("--map", optimiseOptions.map,
-                       tr("evaluate a whole 25 x 25 grid over tau x sigma for the map"));
+                                   ->check(CLI::Range(1, 10000))
+                                   ->group(searchGroup);
     optimise
-        ->add_option("--plot", optimiseOptions.plotFile,
-                     tr("write a PNG: the search map and the winner's gain and SWR"))
-        ->type_name("FILE.png")
-        ->check(outputFileName(false));
+        ->add_flag("--map", optimiseOptions.map,
+                   tr("evaluate a whole 25 x 25 grid over tau x sigma for the map"))
+        ->group(searchGroup);
+    addOutput(optimise, "--plot", optimiseOptions.plotFile,
+              tr("write a PNG: the search map and the winner's gain and SWR"), "FILE.png");
     optimise
         ->add_option("--save", optimiseOptions.saveName,
                      tr("write the winner as the data set NAME for lpdacalc (classic series only)"))
-        ->type_name("NAME");
-    optimise->add_option("--deck", optimiseOptions.deckFile, tr("write the winner's NEC-2 deck"))
-        ->type_name("FILE")
-        ->check(outputFileName(false));
-    optimise->add_flag("--json", optimiseOptions.json, tr("everything as JSON"));
-    optimise
-        ->add_option("--jobs", optimiseOptions.jobs,
-                     tr("nec2c runs at once (default: one per core)"))
-        ->type_name("N")
-        ->check(CLI::Range(1, 1024));
-    optimise
-        ->add_option("--time-limit", optimiseOptions.timeLimitSeconds,
-                     tr("stop a nec2c run after this many seconds (default 600)"))
-        ->type_name("SECONDS")
-        ->check(CLI::Validator(secondsCheck, ""));
-    optimise->add_flag(
-        "--timing", optimiseOptions.timing,
-        tr("report wall time and the CPU time of lpda and of nec2c on standard error"));
+        ->type_name("NAME")
+        ->group(outputGroup());
+    addOutput(optimise, "--deck", optimiseOptions.deckFile, tr("write the winner's NEC-2 deck"),
+              "FILE");
+    addOutputFlag(optimise, "--json", optimiseOptions.json, tr("everything as JSON"));
 
     auto* serve = app.add_subcommand(
         "serve", tr("the designer page in the browser: design, look at and take away an antenna "
@@ -942,33 +693,31 @@ static int runCommandLine(int argc, char** argv) {
             }
         }
         if (optimise->parsed()) {
-            if (optimiseNameOption->count() == 0 && optimiseLowerOption->count() == 0) {
+            if (!optimiseDesign.given()) {
                 fail(tr("optimise: give a data set NAME or --lower and --upper"));
                 std::cerr << tr("Try 'lpda help optimise'.\n");
                 return exitUsage;
             }
-            if (optimiseNameOption->count() > 0) {
-                optimiseOptions.band.dataSet = optimiseName;
-            } else {
-                optimiseOptions.band.lowerMHz = optimiseLower;
-                optimiseOptions.band.upperMHz = optimiseUpper;
-            }
+            optimiseOptions.band = optimiseDesign.input();
+            optimiseOptions.series = optimiseDesign.series;
             for (const auto& [option, text, target] :
-                 {std::tuple{tauOption, &tauText, &optimiseOptions.tau},
-                  std::tuple{sigmaOption, &sigmaText, &optimiseOptions.sigma},
-                  std::tuple{feederOption, &feederText, &optimiseOptions.feederOhm},
-                  std::tuple{stubOption, &stubText, &optimiseOptions.stubCm}}) {
+                 {std::tuple{optimiseDesign.tauOption, &optimiseDesign.tauText,
+                             &optimiseOptions.tau},
+                  std::tuple{optimiseDesign.sigmaOption, &optimiseDesign.sigmaText,
+                             &optimiseOptions.sigma},
+                  std::tuple{optimiseModel.feederOption, &optimiseModel.feederText,
+                             &optimiseOptions.feederOhm},
+                  std::tuple{optimiseModel.stubOption, &optimiseModel.stubText,
+                             &optimiseOptions.stubCm}}) {
                 if (option->count() > 0) {
                     *target = *text;
                 }
             }
-            if (optimiseDiameterOption->count() > 0) {
-                optimiseOptions.model.diameterMm = optimiseDiameter;
-            }
-            optimiseOptions.model.termination =
-                optimiseTermination == "resistor" ? nec::Termination::resistor
-                : optimiseTermination == "open"   ? nec::Termination::open
-                                                  : nec::Termination::shortedStub;
+            optimiseOptions.model = optimiseModel.options();
+            optimiseOptions.referenceOhm = optimiseSweep.referenceOhm;
+            optimiseOptions.jobs = optimiseSweep.jobs;
+            optimiseOptions.timeLimitSeconds = optimiseSweep.timeLimitSeconds;
+            optimiseOptions.timing = optimiseSweep.timing;
             optimiseOptions.goal.kind =
                 goalText == "flat" ? GoalKind::flat : GoalKind::highestWorstGain;
             if (maxBoomOption->count() > 0) {
@@ -995,19 +744,18 @@ static int runCommandLine(int argc, char** argv) {
             return runServe(serveOptions);
         }
         if (table->parsed()) {
-            return runTable(
-                tableDesign, tableCsvFlag, tableJsonFlag, tableBuilder,
-                tableDiameter->count() > 0 ? std::optional(tableDiameterMm) : std::nullopt);
+            return runTable(tableDesign, tableCsvFlag, tableJsonFlag, tableModel.builder,
+                            tableModel.diameterGiven());
         }
         if (necCommand->parsed()) {
-            return runNec(necDesign, necModel, deckFile);
+            return runNec(necDesign, modelOptionsOf(necModel, necSweep), deckFile);
         }
         if (simulate->parsed()) {
             return runStoppable([&] {
                 return runSimulate(
-                    simulateDesign, simulateModel,
-                    referenceOption->count() > 0 ? std::optional(referenceOhm) : std::nullopt,
-                    simulateCsvFlag, simulateFiles, jobs, timeLimitSeconds, timing);
+                    simulateDesign, simulateModel, modelOptionsOf(simulateModel, simulateSweep),
+                    simulateSweep.referenceGiven(), simulateCsvFlag, simulateFiles,
+                    simulateSweep.jobs, simulateSweep.timeLimitSeconds, simulateSweep.timing);
             });
         }
         if (sheet->parsed()) {
@@ -1017,11 +765,9 @@ static int runCommandLine(int argc, char** argv) {
                 return exitUsage;
             }
             return runStoppable([&] {
-                return runSheet(sheetDesign, sheetModel,
-                                sheetReferenceOption->count() > 0 ? std::optional(sheetReferenceOhm)
-                                                                  : std::nullopt,
-                                sheetFiles, sheetJobs, sheetTimeLimitSeconds,
-                                commandLineOf(argc, argv));
+                return runSheet(sheetDesign, sheetModel, modelOptionsOf(sheetModel, sheetSweep),
+                                sheetSweep.referenceGiven(), sheetFiles, sheetSweep.jobs,
+                                sheetSweep.timeLimitSeconds, commandLineOf(argc, argv));
             });
         }
     } catch (const std::exception& error) {

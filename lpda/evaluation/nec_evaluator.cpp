@@ -135,7 +135,8 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     run.parallelRuns = std::max(1, parallelRuns);
     run.progress = nullptr;
     worked.results = nec::simulate(worked.model, designComments(worked.design), run);
-    worked.performances = performancesOf(worked.results, setup_.referenceOhm);
+    worked.performances =
+        performancesOf(worked.results, setup_.referenceOhm, !worked.model.ground.isFree());
     worked.figures = figuresOf(worked.design, worked.performances);
     return worked;
 }
@@ -234,7 +235,8 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
             figures[index] = prepared[index].figures;
         } else {
             figures[index] = figuresOf(prepared[index].design,
-                                       performancesOf(results[index], setup_.referenceOhm));
+                                       performancesOf(results[index], setup_.referenceOhm,
+                                                      !prepared[index].model.ground.isFree()));
         }
     }
     return figures;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,9 +107,127 @@ TEST_F(ProgramTest, SecondFailureEndsWithTheFatalMessage) {
     EXPECT_TRUE(screen().shows(24, 1, "Error 76  at pgm-ctr: 40 ", 15));
     // Standard error says in words what the screen gives as numbers.
     EXPECT_EQ(errorOutput,
+              "lpdacalc: error 76 at 20 (loading the data set): the folder of nodir/X.DAT does "
+              "not exist; on to the input form with the values held; the next failure ends the "
+              "program\n"
               "Error 76  at pgm-ctr: 40 \n"
               "lpdacalc: error 76 at 40 (storing the data set): the folder of nodir/X.DAT does "
               "not exist\n");
+    EXPECT_EQ(notices_.size(), 1u) << "the failed load alone was said beforehand";
+}
+
+// The screen goes silently back to the form after the trap's failure; standard error and the
+// window's title say what failed, except for a data set that does not exist yet (the first
+// pass makes it). The form that follows is the same as ever.
+TEST_F(ProgramTest, AFailureTheTrapTakesIsSaidOffTheScreen) {
+    struct Case {
+        const char* name;
+        std::string_view dataSet;        // INI.DAT's bytes; empty: none
+        std::vector<std::string> lines;  // typed, each with Enter, until the form waits again
+        std::string told;                // on standard error after "lpdacalc: "; empty: nothing
+        bool folderReadOnly = false;     // by its permissions, which root passes over
+    };
+    const std::string onward =
+        "; on to the input form with the values held; the next failure ends the program";
+    const std::vector<Case> cases = {
+        {"no data set yet", "", {""}, ""},
+        {"data set too short",
+         "n\r\n 144 \r\n",
+         {""},
+         "error 62 at 20 (loading the data set): INI.DAT holds fewer than five items" + onward},
+        // Refused by root too: the folder named is a file.
+        {"save into a file",
+         sampleDataSet,
+         {"", "", "", "", "", "", "", "d", "INI.DAT/neu"},
+         "error 76 at 100 (saving the data set): a folder of INI.DAT/NEU.DAT is a file" + onward},
+        {"store in a write-protected folder",
+         sampleDataSet,
+         {"", "", "", "", "", ""},
+         "error 70 at 40 (storing the data set): the folder of INI.DAT is write-protected" + onward,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        HeadlessDevice device;
+        Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+        DesignParameters parameters;
+        DesignResult result;
+        if (!c.dataSet.empty()) {
+            std::ofstream(folder.path() / "INI.DAT", std::ios::binary) << c.dataSet;
+        }
+        if (c.folderReadOnly && ::geteuid() == 0) {
+            std::printf("not tried as root, whom permissions do not stop: %s\n", c.name);
+            continue;
+        }
+        for (const std::string& line : c.lines) {
+            device.type(cp437FromUtf8(line));
+            device.typeEnter();
+        }
+        std::vector<std::string> notices;
+        if (c.folderReadOnly) {
+            std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(mainCycle(console, parameters, result,
+                               [&](std::string_view words) { notices.emplace_back(words); }),
+                     ScriptExhausted);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+
+        EXPECT_EQ(said, c.told.empty() ? std::string() : "lpdacalc: " + c.told + "\n");
+        EXPECT_EQ(notices,
+                  c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
+        const ScreenReader screen(console);
+        EXPECT_TRUE(screen.shows(10, 23, "Eingabe, mit [RETURN] abschließen.", 14))
+            << screen.dump();
+        EXPECT_EQ(screen.dump().find("rror"), std::string::npos) << screen.dump();
+    }
+}
+
+// A name longer than the screens show is shortened in the dialog, so the form's line and the
+// result screen's header keep their rows; every row but the name's is as with INI.
+TEST_F(ProgramTest, ALongNameIsShortenedSoTheHeaderKeepsItsRows) {
+    const std::string longName = std::string(100, 'L') + std::string(100, 'n');
+    const std::string shortened = std::string(29, 'L');
+    const auto resultScreen = [&](const std::string& typed) {
+        TempDir folder;
+        HeadlessDevice device;
+        Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+        DesignParameters parameters;
+        DesignResult result;
+        device.type(typed);
+        device.typeEnter();
+        for (const char* field : {"n", "144", "146", "0.95", ""}) {
+            device.type(field);
+            device.typeEnter();
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(mainCycle(console, parameters, result), ScriptExhausted);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(
+            std::filesystem::exists((typed.empty() ? std::string("INI") : shortened) + ".DAT"));
+        std::vector<std::string> rows;
+        const ScreenReader screen(console);
+        for (int row = 1; row <= 30; ++row) {
+            rows.push_back(screen.row(row));
+        }
+        // Column 45 holds the header's divider line.
+        rows[1] = screen.text(2, 1, 44) + "|" + screen.text(2, 46, 35);
+        return std::pair{rows, said};
+    };
+    const auto [ini, iniSaid] = resultScreen("");
+    const auto [shown, said] = resultScreen(longName);
+
+    EXPECT_EQ(said, "lpdacalc: the name typed is longer than 29 characters; it is taken as \"" +
+                        shortened + "\"\n");
+    std::vector<std::string> wanted = ini;
+    ASSERT_EQ(wanted[1].substr(0, 46), "  EINBAND-LPDA (INI.dat)   144 - 146 MHz    | ");
+    // The band line is cut at column 46 by the gain that follows it, as ever.
+    wanted[1] = "  EINBAND-LPDA (" + shortened.substr(1) + "|." + wanted[1].substr(46);
+    EXPECT_EQ(shown, wanted);
 }
 
 TEST_F(ProgramTest, DesignThatIsNotCalculableLeadsBackToTheForm) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/main_cycle.h"
 #include "console/console.h"
@@ -55,7 +56,8 @@ class ProgramTest : public ::testing::Test {
     /// Runs the program until it ends; nothing when it ran out of keys instead.
     std::optional<ProgramEnd> run() {
         try {
-            mainCycle(console_, parameters_, result_);
+            mainCycle(console_, parameters_, result_,
+                      [this](std::string_view words) { notices_.emplace_back(words); });
         } catch (const ProgramEnd& end) {
             return end;
         } catch (const ScriptExhausted&) {
@@ -70,6 +72,8 @@ class ProgramTest : public ::testing::Test {
     Console console_;
     DesignParameters parameters_;
     DesignResult result_;
+    /// What the program gave a window for its title, in order.
+    std::vector<std::string> notices_;
 };
 
 /// The sample data set: single band, 144 to 146 MHz, factor 0.95, spacing factor 0.1805.

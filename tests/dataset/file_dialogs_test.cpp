@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,67 @@ TEST_F(LoadDialog, ListsTheDataSetsLeftOfItsFramesAndAsksForAName) {
                      {639, 450, 13}, {300, 392, 13}, {300, 394, 13}, {300, 477, 13}, {300, 479, 13},
                      {119, 200, 0},  {60, 100, 0},  // the strip stays free
                  });
+}
+
+// Listings longer than the rows below row 10: the interpreter is told the room, so the title
+// and "Exist Files:" stay where they are and the last row counts the names left out. Names
+// that would read as two (a line feed in them) list as one.
+TEST_F(LoadDialog, ALongListingStopsAboveTheLastRowAndEveryNameTakesOneLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> strip;  // rows 10 to 30, columns 1 to 15, trailing blanks cut
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 10000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "D%04d.DAT", i);
+        many.emplace_back(name);
+    }
+    std::vector<std::string> manyShown(many.begin(), many.begin() + 19);
+    manyShown.push_back("and 9981 more");
+    manyShown.push_back("");
+    std::vector<std::string> fits(many.begin(), many.begin() + 20);
+    std::vector<std::string> fitsShown = fits;
+    fitsShown.push_back("");
+    std::vector<std::string> oneTooMany(many.begin(), many.begin() + 21);
+    std::vector<std::string> oneTooManyShown(many.begin(), many.begin() + 19);
+    oneTooManyShown.push_back("and 2 more");
+    oneTooManyShown.push_back("");
+    std::vector<std::string> lineFeed = {"A\nB.DAT", "C.DAT"};
+    std::vector<std::string> lineFeedShown = {"A?B.DAT", "C.DAT"};
+    lineFeedShown.resize(21);
+    const std::vector<Case> cases = {
+        {"10 000 files", many, manyShown},
+        {"20 files fill the rows", fits, fitsShown},
+        {"21 files", oneTooMany, oneTooManyShown},
+        {"a line feed in a name", lineFeed, lineFeedShown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        for (const std::string& file : c.files) {
+            std::ofstream(folder.path() / file) << "x";
+        }
+        HeadlessDevice device;
+        Console console(device, Console::Options{.programDirectory = LPDA_BIN_DIR});
+        DesignParameters parameters;
+        showTitle(console);
+        EXPECT_THROW(runLoadDialog(console, parameters), ScriptExhausted);
+        const ScreenReader screen = screenAtPrompt(console);
+
+        std::vector<std::string> strip;
+        for (int row = 1; row <= 30; ++row) {
+            std::string text = screen.text(row, 1, 15);
+            text.erase(text.find_last_not_of(' ') + 1);
+            strip.push_back(text);
+        }
+        std::vector<std::string> wanted = {"", "", "", "", "", "", "Exist", "Files:", ""};
+        wanted.insert(wanted.end(), c.strip.begin(), c.strip.end());
+        EXPECT_EQ(strip, wanted);
+        EXPECT_TRUE(screen.shows(7, 24, "ANTENNA CALCULATION  de QX 7 ZRB", 13));  // not scrolled
+        EXPECT_FALSE(std::getenv("LPDA_LISTING_ROOM")) << "told the listing alone";
+    }
 }
 
 TEST_F(LoadDialog, EnterAloneReadsIniAndTheFormShowsItsName) {
@@ -252,12 +314,17 @@ TEST_F(SaveDialog, WritesUnderTheNameAndEndsTheProgram) {
         std::string enteredName;
         std::string dataSetName;
         std::string diskName;
+        int rowAfter = 21;  // two line ends after the answer
     };
     const std::vector<Case> cases = {
         {"", "", "INI.dat", "INI.DAT"},  // the current data set again
         {"neu", "neu", "neu.dat", "NEU.DAT"},
         {" Neu2,x", "Neu2", "Neu2.dat", "NEU2.DAT"},
         {"test.txt", "test.txt", "test.txt.dat", "TEST.TXT.DAT"},
+        // Longer than the screens show: shortened to the first 29 characters.
+        // (Its echo runs on over three more rows.)
+        {std::string(200, 'z'), std::string(29, 'z'), std::string(29, 'z') + ".dat",
+         std::string(29, 'Z') + ".DAT", 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed '" + c.typed + "'");
@@ -282,7 +349,7 @@ TEST_F(SaveDialog, WritesUnderTheNameAndEndsTheProgram) {
         if (c.diskName != "INI.DAT") {
             EXPECT_EQ(readBytes("INI.DAT"), otherBytes);  // the start-up file is left alone
         }
-        EXPECT_EQ(console.cursorRow(), 21);  // two line ends after the answer
+        EXPECT_EQ(console.cursorRow(), c.rowAfter);
         EXPECT_EQ(console.cursorColumn(), 1);
     }
 }

@@ -105,9 +105,14 @@ TEST_P(WorkingFolderOnSmallDisk, StoreFailsTwiceThenTheProgramEndsAndTheDataSetI
     EXPECT_EQ(device_.scriptLeft(), 0u) << "the first refusal did not lead back to the form";
     EXPECT_NE(screen().dump().find(fatalMessage(GetParam().failure)), std::string::npos)
         << screen().dump();
-    const std::string cause = "lpdacalc: error " + std::to_string(GetParam().failure) +
-                              " at 40 (storing the data set): " + GetParam().cause + "\n";
-    EXPECT_EQ(errorOutput, fatalMessage(GetParam().failure) + "\n" + cause);
+    const std::string cause = "error " + std::to_string(GetParam().failure) +
+                              " at 40 (storing the data set): " + GetParam().cause;
+    // The first refusal is said off the screen, which goes silently back to the form.
+    const std::string told =
+        cause + "; on to the input form with the values held; the next failure ends the program";
+    EXPECT_EQ(errorOutput, "lpdacalc: " + told + "\n" + fatalMessage(GetParam().failure) +
+                               "\nlpdacalc: " + cause + "\n");
+    EXPECT_EQ(notices_, std::vector<std::string>{told});
     EXPECT_EQ(readFile("INI.DAT"), sampleDataSet);
     EXPECT_EQ(filesIn(folder_.path()), before);
     EXPECT_FLOAT_EQ(parameters_.shorteningFactor, 0.9f);  // the typed values are still held

@@ -121,6 +121,28 @@ void checkDir(const Folders& folders, const lpdashell::ParsedLine& parsed, std::
                                return lpdashell::upperCased(a) < lpdashell::upperCased(b);
                            }),
             "DIR lists by upper-cased name", input);
+
+    // Given a room, the listing keeps to it: one line a name at most, no control character
+    // left to split a name, and what is left out counted in the last line.
+    const lpdashell::ListingRoom room{1 + static_cast<int>(input.size() % 23),
+                                      1 + static_cast<int>((input.size() * 7) % 80)};
+    const std::vector<std::string> lines = lpdashell::listingLines(names, room);
+    require(lines.size() <= static_cast<std::size_t>(room.lines),
+            "the listing takes no more lines than its room", input);
+    for (const std::string& line : lines) {
+        require(
+            std::none_of(line.begin(), line.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
+            "a listed line holds no control character", input);
+    }
+    const std::vector<std::string> whole = lpdashell::listingLines(names, std::nullopt);
+    require(whole.size() == names.size(), "without a room every name is listed", input);
+    if (lines != whole) {
+        const std::size_t listed = lines.empty() ? 0 : lines.size() - 1;
+        require(!lines.empty() && std::equal(lines.begin(), lines.end() - 1, whole.begin()) &&
+                    lines.back() == "and " + std::to_string(names.size() - listed) + " more",
+                "a cut listing lists the first names and counts the others", input);
+    }
 }
 
 void checkProgram(const Folders& folders, const lpdashell::ParsedLine& parsed,

@@ -250,7 +250,7 @@ TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
          2,
          "0 mm or more"},
         {{"table", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},
-        {{"table", "ini", "--taper", "--diameter", "0"}, 1, "diameter must be positive"},
+        {{"table", "ini", "--taper", "--diameter", "0"}, 2, "at least 0.01 mm"},
         {{"nec", "ini", "--boom", "square:40", "--feeder-ohm", "10"}, 1, "would touch"},
         {{"nec", "ini", "--feed-ohm", "nan"}, 1, "feed impedance must be positive"},
         {{"simulate", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},

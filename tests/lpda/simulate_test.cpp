@@ -471,9 +471,10 @@ TEST(Simulate, ARunThatKeepsFinishingFrequenciesIsNotStoppedOneThatFallsSilentIs
     const nec::Model model = nec::buildModel(design.parameters, design.result, options);
     nec::RunSettings settings;
     settings.parallelRuns = 2;
-    settings.silenceLimit = std::chrono::milliseconds(400);
-    // Four frequencies a run, one every 0.15 s: longer in all than the silence limit.
-    fakeNec2cWritingBlocks(folder.path(), "0.15");
+    settings.silenceLimit = std::chrono::milliseconds(1500);
+    // Four frequencies a run, one every 0.5 s: longer in all than the silence limit, and each
+    // gap a second short of it, so a loaded machine's late start of a sleep never stops it.
+    fakeNec2cWritingBlocks(folder.path(), "0.5");
     settings.nec2c = folder.path() / "fakebin" / "nec2c";
     EXPECT_EQ(nec::simulate(model, {}, settings).size(), 8u);
 
@@ -483,7 +484,7 @@ TEST(Simulate, ARunThatKeepsFinishingFrequenciesIsNotStoppedOneThatFallsSilentIs
         nec::simulate(model, {}, settings);
         ADD_FAILURE() << "a silent nec2c was not stopped";
     } catch (const nec::RunError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("nec2c finished no frequency for 0.4 s and was "
+        EXPECT_THAT(error.what(), HasSubstr("nec2c finished no frequency for 1.5 s and was "
                                             "stopped (run 1 of 2 had done 1 of 4 frequencies)"));
     }
 }

@@ -210,5 +210,20 @@ TEST(PrintScreenKeyTest, TitleSaysWhatHappenedForAFewSecondsThenComesBack) {
     EXPECT_FALSE(key.msUntilRestore(1000 + PrintScreenKey::noticeMs));
 }
 
+// The program's own notice (a failure the form hides) takes the title the same way, for as
+// long as the program asks, and writes nothing.
+TEST(PrintScreenKeyTest, AProgramsNoticeTakesTheTitleForItsTime) {
+    TempDir folder(false);
+    PrintScreenKey key("lpdacalc", 4, 4, folder.path());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(key.notice("error 70 at 40 (storing the data set)", 1000, 15000),
+              "lpdacalc: error 70 at 40 (storing the data set)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the program says it there";
+    EXPECT_EQ(key.msUntilRestore(1000), 15000u);
+    EXPECT_FALSE(key.titleToRestore(15999));
+    EXPECT_EQ(key.titleToRestore(16000), "lpdacalc");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
 }  // namespace
 }  // namespace lpda

@@ -116,6 +116,53 @@ TEST_F(LpdashellDir, OnlyVisibleFilesAreListed) {
     EXPECT_EQ(shell("DIR/b/O:N *.dat").output, "A.dat\r\nb.DAT\r\nlink.dat\r\nZ.Dat\r\n");
 }
 
+// Given the room it has (LPDA_LISTING_ROOM, "LINESxCOLUMNS"), the listing never takes more
+// lines: a long name takes a line for each full row, and the last line counts what is left
+// out. A room that is no room lists everything.
+TEST_F(LpdashellDir, TheListingKeepsToTheRoomItIsGiven) {
+    touch(folder_.path() / (std::string(10, 'L') + ".dat"));
+    const std::string longName = std::string(10, 'L') + ".dat\r\n";
+    touch(folder_.path() / "\x84x.dat");
+    const std::string all = "A.dat\r\nb.DAT\r\n" + longName + "Z.Dat\r\n\x84x.dat\r\n";
+    const struct {
+        const char* room;
+        std::string listed;
+    } cases[] = {
+        {"5x80", all},
+        {"4x80", "A.dat\r\nb.DAT\r\n" + longName + "and 2 more\r\n"},
+        {"3x80", "A.dat\r\nb.DAT\r\nand 3 more\r\n"},
+        {"1x80", "and 5 more\r\n"},
+        // 14 characters wrap once at 10 columns: two rows.
+        {"6x10", all},
+        {"4x10", "A.dat\r\nb.DAT\r\nand 3 more\r\n"},
+        // Exactly a row wide: its CR LF starts another row.
+        {"4x5", "A.dat\r\nand 4 more\r\n"},
+        // A byte that is no UTF-8 is a cell of its own: the last name takes two rows of 6.
+        {"8x6", all},
+        {"7x6", "A.dat\r\nb.DAT\r\n" + longName + "Z.Dat\r\nand 1 more\r\n"},
+        {"0x80", all},
+        {"20", all},
+        {"20x", all},
+        {"-3x80", all},
+        {"", all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        const Outcome listed = runArgv({"/usr/bin/env", std::string("LPDA_LISTING_ROOM=") + c.room,
+                                        installedShell.string(), "/C", "DIR/b/O:N *.dat"});
+        EXPECT_EQ(listed.output, c.listed);
+        EXPECT_EQ(listed.status, 0);
+    }
+}
+
+TEST_F(LpdashellDir, ANameWithControlCharactersListsAsOneLine) {
+    touch(folder_.path() / "two\nlines.dat");
+    touch(folder_.path() / "tab\there.dat");
+    touch(folder_.path() / "cr\r.dat");
+    EXPECT_EQ(shell("DIR/b/O:N *.dat").output,
+              "A.dat\r\nb.DAT\r\ncr?.dat\r\ntab?here.dat\r\ntwo?lines.dat\r\nZ.Dat\r\n");
+}
+
 TEST_F(LpdashellDir, NoMatchSaysFileNotFound) {
     for (const char* line : {"DIR/b/O:N *.xyz", "DIR/b/O:N *.dat.txt"}) {
         SCOPED_TRACE(line);
