@@ -96,8 +96,8 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
-CutListOptions cutListOptions(const Design& design, std::optional<Mounting> mounting, bool taper,
-                              std::optional<double> diameterMm) {
+CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
+                              bool taper, std::optional<double> diameterMm) {
     CutListOptions options;
     options.mounting = mounting;
     if (taper || diameterMm) {
@@ -118,15 +118,10 @@ CutListOptions cutListOptions(const Design& design, std::optional<Mounting> moun
     return options;
 }
 
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
-                              std::optional<double> diameterMm) {
-    return cutListOptions(design, builder.mounting(), builder.taper, diameterMm);
-}
-
 std::string modelCutList(const Design& design, const nec::Model& model,
-                         const BuilderArguments& builder) {
+                         const std::optional<Mounting>& mounting) {
     CutListOptions options;
-    options.mounting = builder.mounting();
+    options.mounting = mounting;
     if (!options.mounting) {
         return "";
     }

@@ -37,15 +37,12 @@ struct BuilderArguments {
 
 /// The cut list's extras in `lpda table`: the tubes of the mount, and the diameters when a
 /// taper or a diameter is asked for.
-CutListOptions cutListOptions(const Design& design, const BuilderArguments& builder,
-                              std::optional<double> diameterMm);
-/// The same from the values themselves (the designer page's request).
-CutListOptions cutListOptions(const Design& design, std::optional<Mounting> mounting, bool taper,
-                              std::optional<double> diameterMm);
+CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
+                              bool taper, std::optional<double> diameterMm);
 
 /// The cut list after `lpda simulate`'s report when a mount is given, with the model's
 /// diameters when tapered; empty otherwise.
 std::string modelCutList(const Design& design, const nec::Model& model,
-                         const BuilderArguments& builder);
+                         const std::optional<Mounting>& mounting);
 
 }  // namespace lpda::cli

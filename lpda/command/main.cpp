@@ -24,6 +24,7 @@
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
+#include "lpda/evaluation/simulation_json.h"
 #include "lpda/evaluation/touchstone.h"
 #include "lpda/output/plot.h"
 #include "lpda/output/sheet.h"
@@ -42,11 +43,62 @@ using namespace lpda::cli;
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 
-/// The model's choices with the sweep's points.
-nec::ModelOptions modelOptionsOf(const ModelArguments& model, const SweepArguments& sweep) {
-    nec::ModelOptions options = model.options();
-    options.pointsPerBand = sweep.pointsGiven();
-    return options;
+/// The goal's options of `optimise`.
+struct PlanOptions {
+    std::string goalText = "gain";
+    double maxSwrValue = 2;
+    double minFbValue = 15;
+    double maxBoomValue = 0;
+    int maxElementsValue = 0;
+    CLI::Option* goal = nullptr;
+    CLI::Option* maxSwr = nullptr;
+    CLI::Option* minFb = nullptr;
+    CLI::Option* maxBoom = nullptr;
+    CLI::Option* maxElements = nullptr;
+};
+
+/// "LOW:HIGH" of a range, as the bounds' options take it, every digit kept.
+std::string rangeText(const ValueRange& range) {
+    return nec::numberText(range.low) + ":" + nec::numberText(range.high);
+}
+
+/// The search in force: the band, the model and the goal of the design file (if any) with the
+/// options given over them.
+void takePlan(OptimiseOptions& options, const DesignSource& source, const DesignArguments& design,
+              const ModelArguments& model, const PlanOptions& plan) {
+    options.document = source.document;
+    if (source.input.dataSet) {
+        options.band.dataSet = source.input.dataSet;
+    } else {
+        options.band.lowerMHz = source.input.lowerMHz;
+        options.band.upperMHz = source.input.upperMHz;
+    }
+    options.model = modelOptionsOf(source.document);
+    options.referenceOhm = source.document.referenceOhm.value_or(50);
+    const SearchPlan saved = source.document.search.value_or(SearchPlan{});
+    options.series = design.seriesOption->count() > 0 ? design.series
+                     : saved.series.empty()           ? std::string("any")
+                                                      : saved.series;
+    for (const auto& [option, text, range, target] :
+         {std::tuple{design.tauOption, &design.tauText, &saved.tau, &options.tau},
+          std::tuple{design.sigmaOption, &design.sigmaText, &saved.sigma, &options.sigma},
+          std::tuple{model.feederOption, &model.feederText, &saved.feederOhm, &options.feederOhm},
+          std::tuple{model.stubOption, &model.stubText, &saved.stubCm, &options.stubCm}}) {
+        if (option->count() > 0) {
+            *target = *text;
+        } else if (*range) {
+            *target = rangeText(**range);
+        }
+    }
+    const bool flat = plan.goal->count() > 0 ? plan.goalText == "flat" : saved.goal == "flat";
+    options.goal.kind = flat ? GoalKind::flat : GoalKind::highestWorstGain;
+    options.goal.maxSwr = plan.maxSwr->count() > 0 ? plan.maxSwrValue : saved.maxSwr.value_or(2);
+    options.goal.minFrontToBackDb =
+        plan.minFb->count() > 0 ? plan.minFbValue : saved.minFrontToBackDb.value_or(15);
+    options.goal.maxBoomCm =
+        plan.maxBoom->count() > 0 ? std::optional(plan.maxBoomValue) : saved.maxBoomCm;
+    options.goal.maxElements =
+        plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
 }
 
 void fail(const std::string& message) {
@@ -116,30 +168,63 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-/// The design, with the note on its spacing factor where lpdacalc's Enter would take another.
-Design designOf(const DesignArguments& arguments) {
-    Design design = designFor(arguments.input());
-    if (const auto notice = spacingNotice(design)) {
-        std::cerr << "lpda: " << *notice << '\n';
+/// The design in force, as a document, and the design computed from it.
+struct InForce {
+    DesignDocument document;
+    Design design;
+};
+
+/// The design of the source, with the note on its spacing factor (where `notice`) when
+/// lpdacalc's Enter would take another.
+InForce inForce(const DesignSource& source, bool notice = true) {
+    InForce result{source.document, designFor(source.input)};
+    if (const auto note = spacingNotice(result.design); note && notice) {
+        std::cerr << "lpda: " << *note << '\n';
     }
-    return design;
+    takeDesign(result.document, result.design);
+    return result;
 }
 
-int runTable(const DesignArguments& design, bool csv, bool json, const BuilderArguments& builder,
-             std::optional<double> diameterMm) {
-    const Design computed = designOf(design);
-    const CutListOptions options = cutListOptions(computed, builder, diameterMm);
+/// Says now, not after the work, when a file to write cannot be written.
+void checkWritable(std::initializer_list<std::string> files) {
+    for (const std::string& file : files) {
+        if (const std::string problem =
+                file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
+    }
+}
+
+/// --save-design's file, when given.
+void saveDesign(const std::string& file, const DesignDocument& document) {
+    if (!file.empty()) {
+        writeDesignFile(file, document);
+    }
+}
+
+int runTable(const DesignSource& source, bool csv, bool json, const std::string& designFile) {
+    checkWritable({designFile});
+    const InForce subject = inForce(source);
+    const Design& computed = subject.design;
+    const CutListOptions options =
+        cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
+                       subject.document.diameterMm);
     writeResult("", csv    ? tableCsv(computed, options)
                     : json ? tableJson(computed, options)
                            : tableText(computed, options));
+    saveDesign(designFile, subject.document);
     return 0;
 }
 
-int runNec(const DesignArguments& design, const nec::ModelOptions& options,
-           const std::string& file) {
-    const Design computed = designOf(design);
-    const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
+int runNec(const DesignSource& source, const std::string& file, const std::string& designFile) {
+    checkWritable({designFile});
+    const InForce subject = inForce(source);
+    const Design& computed = subject.design;
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
+    saveDesign(designFile, subject.document);
     return 0;
 }
 
@@ -231,20 +316,29 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
     return settings;
 }
 
+/// How `simulate` reports: a table (the default), CSV or JSON.
+struct SimulateOutput {
+    bool csv = false;
+    bool json = false;
+};
+
 /// What `simulate` writes and reads besides its report.
 struct SimulateFiles {
     std::string plot;
     std::string s1p;       // the simulated reflection, Touchstone
     std::string measured;  // a VNA's Touchstone file to show beside the model
+    std::string design;    // the design in force, as a design file
 };
 
-int runSimulate(const DesignArguments& design, const ModelArguments& model,
-                const nec::ModelOptions& options, std::optional<double> givenReferenceOhm, bool csv,
+int runSimulate(const DesignSource& source, const SimulateOutput& output,
                 const SimulateFiles& files, int jobs, double timeLimitSeconds, bool timing) {
     const auto started = std::chrono::steady_clock::now();
-    const Design computed = designOf(design);
-    const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
-    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    checkWritable({files.design});
+    const InForce subject = inForce(source);
+    const Design& computed = subject.design;
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
     if (!(referenceOhm > 0)) {
@@ -282,7 +376,17 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
                       << tr(": no measured point lies within the band") << '\n';
         }
     }
-    if (csv) {
+    if (output.json) {
+        SimulationReport report;
+        report.design = &computed;
+        report.document = &subject.document;
+        report.model = &necModel;
+        report.performances = performances;
+        report.referenceOhm = referenceOhm;
+        report.measured = measured;
+        report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+        writeResult("", simulationJson(report));
+    } else if (output.csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
@@ -290,7 +394,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
     } else {
         writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
                                        refined.outcome ? &*refined.outcome : nullptr) +
-                            modelCutList(computed, necModel, model.builder));
+                            modelCutList(computed, necModel, mountingOf(subject.document)));
     }
     if (!files.s1p.empty()) {
         const EnglishOnly english;  // a file for other programs
@@ -305,6 +409,7 @@ int runSimulate(const DesignArguments& design, const ModelArguments& model,
         writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined, referenceOhm,
                                         measured));
     }
+    saveDesign(files.design, subject.document);
     if (timing) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -321,6 +426,7 @@ struct SheetFiles {
     std::string pdf;
     std::string svg;  // page 1 as a picture
     std::string paper = "a4";
+    std::string design;  // the design in force, as a design file
 };
 
 /// The command that made a sheet, the program by its name alone.
@@ -332,17 +438,18 @@ std::vector<std::string> commandLineOf(int argc, char** argv) {
     return command;
 }
 
-int runSheet(const DesignArguments& design, const ModelArguments& model,
-             const nec::ModelOptions& options, std::optional<double> givenReferenceOhm,
-             const SheetFiles& files, int jobs, double timeLimitSeconds,
+int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, double timeLimitSeconds,
              const std::vector<std::string>& command) {
-    const Design computed = designFor(design.input());
-    const nec::Model necModel = nec::buildModel(computed.parameters, computed.result, options);
-    const double referenceOhm = givenReferenceOhm.value_or(necModel.targetFeedOhm);
+    checkWritable({files.design});
+    const InForce subject = inForce(source, false);
+    const Design& computed = subject.design;
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
-    const std::optional<double> diameterMm = model.diameterGiven();
+    const std::optional<double> diameterMm = subject.document.diameterMm;
     // A file that cannot be written is said now, not after the simulation.
     for (const std::string& file : {files.pdf, files.svg}) {
         if (const std::string problem =
@@ -351,15 +458,16 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
             throw std::runtime_error(problem);
         }
     }
-    SheetContent content{
-        computed,
-        sheetCutList(cutListOptions(computed, model.builder, diameterMm), necModel),
-        necModel,
-        std::nullopt,
-        "",
-        files.paper == "letter" ? Paper::letter : Paper::a4,
-        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() + tr(", made by: ") +
-            commandText(command)};
+    SheetContent content{computed,
+                         sheetCutList(cutListOptions(computed, mountingOf(subject.document),
+                                                     subject.document.taper, diameterMm),
+                                      necModel),
+                         necModel,
+                         std::nullopt,
+                         "",
+                         files.paper == "letter" ? Paper::letter : Paper::a4,
+                         std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
+                             tr(", made by: ") + commandText(command)};
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
             nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
@@ -387,6 +495,7 @@ int runSheet(const DesignArguments& design, const ModelArguments& model,
     if (!files.svg.empty()) {
         writeSheetFile(files.svg, sheetSvg(content));
     }
+    saveDesign(files.design, subject.document);
     return 0;
 }
 
@@ -433,6 +542,8 @@ static int runCommandLine(int argc, char** argv) {
     addOutputFlag(table, "--json", tableJsonFlag,
                   tr("inputs, spacing factor and its source, header values, elements"))
         ->excludes(csvOption);
+    std::string tableDesignFile;
+    addSaveDesign(table, tableDesignFile);
 
     // nec: the design and its model.
     auto* necCommand = app.add_subcommand("nec", tr("the NEC-2 card deck of the design"));
@@ -445,6 +556,8 @@ static int runCommandLine(int argc, char** argv) {
     std::string deckFile;
     addOutput(necCommand, "-o,--output", deckFile,
               tr("write the deck to FILE (default: standard output)"), "FILE", true);
+    std::string necDesignFile;
+    addSaveDesign(necCommand, necDesignFile);
 
     // simulate: the design, its model with the mount, the sweep, the outputs.
     auto* simulate = app.add_subcommand(
@@ -467,7 +580,7 @@ static int runCommandLine(int argc, char** argv) {
                              "nec2c that finishes no frequency for ten minutes, longer for a "
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
-    bool simulateCsvFlag = false;
+    SimulateOutput simulateOutput;
     SimulateFiles simulateFiles;
     addOutput(simulate, "--s1p", simulateFiles.s1p,
               tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"), "FILE");
@@ -477,14 +590,20 @@ static int runCommandLine(int argc, char** argv) {
                         "and X beside the model in the table, the CSV and the plot"))
         ->type_name("FILE.s1p")
         ->group(sweepGroup());
-    addOutputFlag(simulate, "--csv", simulateCsvFlag,
-                  "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
-                  "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                  "beam_forward,takeoff_deg,added");
+    auto* simulateCsvOption =
+        addOutputFlag(simulate, "--csv", simulateOutput.csv,
+                      "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
+                      "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
+                      "beam_forward,takeoff_deg,added");
+    addOutputFlag(simulate, "--json", simulateOutput.json,
+                  tr("everything as JSON: the design file in force, the design, every frequency's "
+                     "figures, the measured points, the summary and the model"))
+        ->excludes(simulateCsvOption);
     addOutput(simulate, "--plot", simulateFiles.plot,
               tr("write a PNG: gain and SWR over frequency, the pattern at the centre, the "
                  "Smith chart, and over ground the vertical cut"),
               "FILE.png");
+    addSaveDesign(simulate, simulateFiles.design);
 
     // sheet: as simulate, on paper.
     auto* sheet = app.add_subcommand(
@@ -514,6 +633,7 @@ static int runCommandLine(int argc, char** argv) {
         ->type_name("a4|letter")
         ->check(CLI::IsMember({"a4", "letter"}))
         ->group(outputGroup());
+    addSaveDesign(sheet, sheetFiles.design);
 
     // optimise: the band and the search variables, the model, the goal, the search, the outputs.
     auto* optimise = app.add_subcommand(
@@ -555,35 +675,36 @@ static int runCommandLine(int argc, char** argv) {
                           tr("stop a nec2c run after this many seconds (default 600)"));
     optimiseSweep.addTiming(optimise);
     const std::string goalGroup = tr("Goal");
-    std::string goalText = "gain";
-    double maxBoomCm = 0;
-    int maxElements = 0;
-    optimise
-        ->add_option("--goal", goalText,
-                     tr("gain (the highest worst-case forward gain, the default) or flat (the "
-                        "least spread)"))
-        ->type_name("gain|flat")
-        ->check(CLI::IsMember({"gain", "flat"}))
-        ->group(goalGroup);
-    optimise
-        ->add_option("--max-swr", optimiseOptions.goal.maxSwr,
-                     tr("highest SWR allowed over the band (default 2)"))
-        ->type_name("SWR")
-        ->group(goalGroup);
-    optimise
-        ->add_option("--min-fb", optimiseOptions.goal.minFrontToBackDb,
-                     tr("lowest front-to-back ratio allowed (default 15)"))
-        ->type_name("DB")
-        ->group(goalGroup);
-    auto* maxBoomOption = optimise->add_option("--max-boom", maxBoomCm, tr("longest boom allowed"))
-                              ->type_name("CM")
-                              ->check(CLI::PositiveNumber)
-                              ->group(goalGroup);
-    auto* maxElementsOption =
-        optimise->add_option("--max-elements", maxElements, tr("most elements allowed"))
-            ->type_name("N")
-            ->check(CLI::Range(1, 23))
+    PlanOptions planOptions;
+    planOptions.goal =
+        optimise
+            ->add_option("--goal", planOptions.goalText,
+                         tr("gain (the highest worst-case forward gain, the default) or flat (the "
+                            "least spread)"))
+            ->type_name("gain|flat")
+            ->check(CLI::IsMember({"gain", "flat"}))
             ->group(goalGroup);
+    planOptions.maxSwr = optimise
+                             ->add_option("--max-swr", planOptions.maxSwrValue,
+                                          tr("highest SWR allowed over the band (default 2)"))
+                             ->type_name("SWR")
+                             ->group(goalGroup);
+    planOptions.minFb = optimise
+                            ->add_option("--min-fb", planOptions.minFbValue,
+                                         tr("lowest front-to-back ratio allowed (default 15)"))
+                            ->type_name("DB")
+                            ->group(goalGroup);
+    planOptions.maxBoom =
+        optimise->add_option("--max-boom", planOptions.maxBoomValue, tr("longest boom allowed"))
+            ->type_name("CM")
+            ->check(CLI::PositiveNumber)
+            ->group(goalGroup);
+    planOptions.maxElements = optimise
+                                  ->add_option("--max-elements", planOptions.maxElementsValue,
+                                               tr("most elements allowed"))
+                                  ->type_name("N")
+                                  ->check(CLI::Range(1, 23))
+                                  ->group(goalGroup);
     const std::string searchGroup = tr("Search");
     optimise
         ->add_option("--grid", optimiseOptions.search.gridSteps,
@@ -629,6 +750,7 @@ static int runCommandLine(int argc, char** argv) {
     addOutput(optimise, "--deck", optimiseOptions.deckFile, tr("write the winner's NEC-2 deck"),
               "FILE");
     addOutputFlag(optimise, "--json", optimiseOptions.json, tr("everything as JSON"));
+    addSaveDesign(optimise, optimiseOptions.saveDesignFile);
 
     auto* serve = app.add_subcommand(
         "serve", tr("the designer page in the browser: design, look at and take away an antenna "
@@ -698,34 +820,12 @@ static int runCommandLine(int argc, char** argv) {
                 std::cerr << tr("Try 'lpda help optimise'.\n");
                 return exitUsage;
             }
-            optimiseOptions.band = optimiseDesign.input();
-            optimiseOptions.series = optimiseDesign.series;
-            for (const auto& [option, text, target] :
-                 {std::tuple{optimiseDesign.tauOption, &optimiseDesign.tauText,
-                             &optimiseOptions.tau},
-                  std::tuple{optimiseDesign.sigmaOption, &optimiseDesign.sigmaText,
-                             &optimiseOptions.sigma},
-                  std::tuple{optimiseModel.feederOption, &optimiseModel.feederText,
-                             &optimiseOptions.feederOhm},
-                  std::tuple{optimiseModel.stubOption, &optimiseModel.stubText,
-                             &optimiseOptions.stubCm}}) {
-                if (option->count() > 0) {
-                    *target = *text;
-                }
-            }
-            optimiseOptions.model = optimiseModel.options();
-            optimiseOptions.referenceOhm = optimiseSweep.referenceOhm;
+            const DesignSource source =
+                designSource(optimiseDesign, &optimiseModel, &optimiseSweep);
+            takePlan(optimiseOptions, source, optimiseDesign, optimiseModel, planOptions);
             optimiseOptions.jobs = optimiseSweep.jobs;
             optimiseOptions.timeLimitSeconds = optimiseSweep.timeLimitSeconds;
             optimiseOptions.timing = optimiseSweep.timing;
-            optimiseOptions.goal.kind =
-                goalText == "flat" ? GoalKind::flat : GoalKind::highestWorstGain;
-            if (maxBoomOption->count() > 0) {
-                optimiseOptions.goal.maxBoomCm = maxBoomCm;
-            }
-            if (maxElementsOption->count() > 0) {
-                optimiseOptions.goal.maxElements = maxElements;
-            }
             if (searchPointsOption->count() > 0) {
                 optimiseOptions.searchPoints = searchPoints;
             }
@@ -744,18 +844,18 @@ static int runCommandLine(int argc, char** argv) {
             return runServe(serveOptions);
         }
         if (table->parsed()) {
-            return runTable(tableDesign, tableCsvFlag, tableJsonFlag, tableModel.builder,
-                            tableModel.diameterGiven());
+            return runTable(designSource(tableDesign, &tableModel, nullptr), tableCsvFlag,
+                            tableJsonFlag, tableDesignFile);
         }
         if (necCommand->parsed()) {
-            return runNec(necDesign, modelOptionsOf(necModel, necSweep), deckFile);
+            return runNec(designSource(necDesign, &necModel, &necSweep), deckFile, necDesignFile);
         }
         if (simulate->parsed()) {
+            const DesignSource source =
+                designSource(simulateDesign, &simulateModel, &simulateSweep);
             return runStoppable([&] {
-                return runSimulate(
-                    simulateDesign, simulateModel, modelOptionsOf(simulateModel, simulateSweep),
-                    simulateSweep.referenceGiven(), simulateCsvFlag, simulateFiles,
-                    simulateSweep.jobs, simulateSweep.timeLimitSeconds, simulateSweep.timing);
+                return runSimulate(source, simulateOutput, simulateFiles, simulateSweep.jobs,
+                                   simulateSweep.timeLimitSeconds, simulateSweep.timing);
             });
         }
         if (sheet->parsed()) {
@@ -764,12 +864,20 @@ static int runCommandLine(int argc, char** argv) {
                 std::cerr << tr("Try 'lpda help sheet'.\n");
                 return exitUsage;
             }
+            const DesignSource source = designSource(sheetDesign, &sheetModel, &sheetSweep);
             return runStoppable([&] {
-                return runSheet(sheetDesign, sheetModel, modelOptionsOf(sheetModel, sheetSweep),
-                                sheetSweep.referenceGiven(), sheetFiles, sheetSweep.jobs,
-                                sheetSweep.timeLimitSeconds, commandLineOf(argc, argv));
+                return runSheet(source, sheetFiles, sheetSweep.jobs, sheetSweep.timeLimitSeconds,
+                                commandLineOf(argc, argv));
             });
         }
+    } catch (const UsageError& error) {
+        fail(error.what());
+        for (auto* command : {table, necCommand, simulate, sheet, optimise}) {
+            if (command->parsed()) {
+                std::cerr << tr("Try 'lpda help ") << command->get_name() << "'.\n";
+            }
+        }
+        return exitUsage;
     } catch (const std::exception& error) {
         fail(error.what());
         return exitFailed;

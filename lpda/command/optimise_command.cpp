@@ -244,7 +244,7 @@ int runOptimise(const OptimiseOptions& options) {
     }
 
     // A file that cannot be written is said now, not after the search.
-    for (const std::string& file : {options.deckFile, options.plotFile}) {
+    for (const std::string& file : {options.deckFile, options.plotFile, options.saveDesignFile}) {
         if (const std::string problem =
                 file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
             !problem.empty()) {
@@ -556,13 +556,46 @@ int runOptimise(const OptimiseOptions& options) {
         map.referenceOhm = options.referenceOhm;
         writeSearchMap(options.plotFile, map);
     }
+    // The winner in full: its band, series, factors, feeder and line, with the model, the
+    // surroundings and the search that found it.
+    DesignDocument winnerDocument = options.document;
+    takeDesign(winnerDocument, design);
+    winnerDocument.feederOhm = best.feederOhm;
+    winnerDocument.lineCm = best.stubCm;
+    winnerDocument.termination = options.model.termination;
+    winnerDocument.referenceOhm = options.referenceOhm;
+    SearchPlan plan;
+    plan.goal = options.goal.kind == GoalKind::flat ? "flat" : "gain";
+    plan.series = options.series;
+    plan.maxSwr = options.goal.maxSwr;
+    plan.minFrontToBackDb = options.goal.minFrontToBackDb;
+    plan.maxBoomCm = options.goal.maxBoomCm;
+    plan.maxElements = options.goal.maxElements;
+    plan.tau = ValueRange{space.tau.low, space.tau.high};
+    plan.sigma = ValueRange{space.sigma.low, space.sigma.high};
+    plan.feederOhm = ValueRange{space.feederOhm.low, space.feederOhm.high};
+    plan.stubCm = ValueRange{space.stubCm.low, space.stubCm.high};
+    winnerDocument.search = plan;
+    if (!options.saveDesignFile.empty()) {
+        writeFile(options.saveDesignFile, designDocumentText(winnerDocument));
+    }
+    const std::string keptIn =
+        options.saveDesignFile.empty()
+            ? tr("--save-design FILE.lpda keeps all of it")
+            : tr("the design file ") + options.saveDesignFile + tr(" holds all of it");
     if (!options.saveName.empty()) {
         if (best.series != Series::classic) {
             std::cerr << "lpda: --save: "
                       << tr("the winner is a carrel design, which lpdacalc cannot compute; no "
                             "data set written (--series classic finds one it can)")
-                      << '\n';
+                      << "; " << keptIn << '\n';
         } else {
+            std::cerr << "lpda: --save: "
+                      << tr("the data set holds the band, tau and sigma alone, not the feeder (")
+                      << fixed(best.feederOhm, 1) << tr(" ohm), the termination (")
+                      << nec::terminationName(options.model.termination) << ", "
+                      << fixed(best.stubCm, 1) << tr(" cm of line) nor the model's other choices; ")
+                      << keptIn << '\n';
             DesignParameters parameters = design.parameters;
             parameters.dualBand = "n";
             parameters.spacingFactor = parameters.effectiveSpacingFactor;

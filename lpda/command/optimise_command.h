@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
 #include "lpda/evaluation/search.h"
 #include "nec/nec_model.h"
@@ -34,6 +35,8 @@ struct OptimiseOptions {
     int mapSteps = 25;
     std::string plotFile;
     std::string saveName;
+    std::string saveDesignFile;  // the winner as a design file
+    DesignDocument document;     // the design in force: model, surroundings, notes
     std::string deckFile;
     bool json = false;
     bool progressBar = false;

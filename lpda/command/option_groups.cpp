@@ -1,8 +1,13 @@
 #include "lpda/command/option_groups.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
+#include "console/replace_file.h"
 #include "console/translation.h"
+#include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 #include "lpda/evaluation/run_control.h"
 #include "nec/nec_ground.h"
@@ -43,9 +48,8 @@ void DesignArguments::add(CLI::App* command, OptionUse how) {
                       ->type_name("MHZ")
                       ->check(decimalNumber())
                       ->group(designGroup());
-    nameOption->excludes(lowerOption)->excludes(upperOption);
-    lowerOption->needs(upperOption);
-    upperOption->needs(lowerOption);
+    // NAME excludes the band's options when it is a data set, not when it is a design file;
+    // designSource checks that and what each needs.
     if (search) {
         series = "any";
         seriesOption =
@@ -90,13 +94,6 @@ void DesignArguments::add(CLI::App* command, OptionUse how) {
             ->type_name("classic|carrel")
             ->check(CLI::IsMember({"classic", "carrel"}))
             ->group(designGroup());
-    for (auto* option : {factorOption, spacingOption, dualOption}) {
-        nameOption->excludes(option);
-    }
-    lowerOption->needs(factorOption);
-    factorOption->needs(lowerOption);
-    spacingOption->needs(lowerOption);
-    dualOption->needs(lowerOption);
 }
 
 DesignInput DesignArguments::input() const {
@@ -292,6 +289,176 @@ std::optional<int> SweepArguments::pointsGiven() const {
                                                                 : std::nullopt;
 }
 
+bool isDesignFileName(const std::string& name) {
+    constexpr std::string_view suffix = ".lpda";
+    if (name.size() <= suffix.size()) {
+        return false;
+    }
+    std::string end = name.substr(name.size() - suffix.size());
+    for (char& c : end) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return end == suffix;
+}
+
+std::string designFileText(const std::string& file) {
+    constexpr std::size_t limit = 1 << 20;
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw std::runtime_error(file + tr(": a folder, not a design file"));
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(file + tr(": the design file cannot be read"));
+    }
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > limit) {
+            throw std::runtime_error(file + tr(": larger than a design file may be (1 MiB)"));
+        }
+    }
+    return text;
+}
+
+void writeDesignFile(const std::string& file, const DesignDocument& document) {
+    const std::string text = designDocumentText(document);
+    const std::string problem = replaceFile(file, ".lpda-", [&text](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                   ? std::string()
+                   : std::string(tr("the text was not written whole"));
+    });
+    if (!problem.empty()) {
+        throw std::runtime_error(problem);
+    }
+}
+
+namespace {
+
+/// The first of the options given, by its name; none when none is.
+const CLI::Option* firstGiven(std::initializer_list<const CLI::Option*> options) {
+    for (const auto* option : options) {
+        if (option != nullptr && option->count() > 0) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
+bool given(const CLI::Option* option) {
+    return option != nullptr && option->count() > 0;
+}
+
+}  // namespace
+
+DesignSource designSource(const DesignArguments& design, const ModelArguments* model,
+                          const SweepArguments* sweep) {
+    DesignSource source;
+    DesignDocument& document = source.document;
+    const bool named = given(design.nameOption);
+    const bool fromFile = named && isDesignFileName(design.name);
+    if (fromFile) {
+        try {
+            document = readDesignDocument(designFileText(design.name));
+        } catch (const DesignError& error) {
+            throw DesignError(design.name + ": " + error.what());
+        }
+    } else if (named) {
+        if (const auto* option = firstGiven({design.lowerOption, design.factorOption,
+                                             design.spacingOption, design.dualOption})) {
+            throw UsageError("NAME excludes " + option->get_name());
+        }
+        source.input.dataSet = design.name;
+    }
+    if (given(design.lowerOption) != given(design.upperOption)) {
+        throw UsageError(given(design.lowerOption) ? "--lower requires --upper"
+                                                   : "--upper requires --lower");
+    }
+    if (!named && design.use == OptionUse::design) {
+        if (given(design.lowerOption) && !given(design.factorOption)) {
+            throw UsageError("--lower requires --factor");
+        }
+        if (const auto* option =
+                firstGiven({design.factorOption, design.spacingOption, design.dualOption});
+            option != nullptr && !given(design.lowerOption)) {
+            throw UsageError(option->get_name() + " requires --lower");
+        }
+    }
+    if (given(design.lowerOption)) {
+        document.bands = {{design.lowerMHz, design.upperMHz}};
+    }
+    if (given(design.factorOption)) {
+        document.tau = design.factor;
+    }
+    if (given(design.spacingOption)) {
+        document.sigma = design.spacing;
+    }
+    if (given(design.dualOption)) {
+        document.dualBand = design.dual == "j";
+    }
+    if (design.use == OptionUse::design && given(design.seriesOption)) {
+        document.series = seriesNamed(design.series).value_or(Series::classic);
+    }
+    if (design.guide) {
+        document.sigma.reset();
+    }
+    if (model != nullptr) {
+        if (given(model->diameterOption)) {
+            document.diameterMm = model->diameterMm;
+        }
+        if (model->builder.taper) {
+            document.taper = true;
+        }
+        if (given(model->builder.feedOption)) {
+            document.feedOhm = model->builder.feedOhm;
+        }
+        if (model->use == OptionUse::design && given(model->feederOption)) {
+            document.feederOhm = model->feederOhm;
+        }
+        if (given(model->terminationOption)) {
+            document.termination = model->terminationGiven();
+        } else if (!fromFile) {
+            document.termination = model->terminationGiven();  // the subcommand's default
+        }
+        if (model->use == OptionUse::design && given(model->stubOption)) {
+            document.lineCm = model->stubCm;
+        }
+        if (given(model->groundOption)) {
+            document.ground = model->ground;
+            if (model->ground == "free" && !given(model->heightOption)) {
+                document.heightM.reset();
+            }
+        }
+        if (given(model->heightOption)) {
+            document.heightM = model->heightM;
+        }
+        if (const auto boom = model->builder.boomGiven()) {
+            document.boom = boom;
+        }
+        if (given(model->builder.mountOption)) {
+            document.mount = model->builder.mount == "bonded" ? Mount::bonded : Mount::insulated;
+            document.clampMm = model->builder.clampMm;
+        }
+    }
+    if (sweep != nullptr) {
+        if (const auto points = sweep->pointsGiven()) {
+            document.points = points;
+        }
+        if (const auto reference = sweep->referenceGiven()) {
+            document.referenceOhm = reference;
+        }
+    }
+    if (!source.input.dataSet) {
+        if (document.bands.empty() || (design.use == OptionUse::design && !document.tau)) {
+            throw UsageError(design.name + tr(": the design file gives no band or no tau"));
+        }
+        source.input = designInputOf(document);
+    }
+    source.input.guide = design.guide;
+    return source;
+}
+
 void addMount(CLI::App* command, BuilderArguments& builder) {
     builder.addMount(command);
     builder.mountOption->group(builderGroup());
@@ -304,6 +471,13 @@ CLI::Option* addOutput(CLI::App* command, const std::string& name, std::string& 
         ->type_name(typeName)
         ->check(outputFileName(standardOutput))
         ->group(outputGroup());
+}
+
+CLI::Option* addSaveDesign(CLI::App* command, std::string& target) {
+    return addOutput(command, "--save-design", target,
+                     tr("write the design in force as a design file (NAME.lpda), which every "
+                        "subcommand takes as its NAME"),
+                     "FILE.lpda");
 }
 
 CLI::Option* addOutputFlag(CLI::App* command, const std::string& name, bool& target,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
 #include "lpda/command/builder_options.h"
 #include "nec/nec_model.h"
@@ -94,6 +95,7 @@ struct SweepArguments {
     bool timing = false;
     CLI::Option* pointsOption = nullptr;
     CLI::Option* referenceOption = nullptr;
+    CLI::Option* jobsOption = nullptr;
 
     /// --points (for one design; the search has its own sweeps).
     void addPoints(CLI::App* command);
@@ -106,6 +108,25 @@ struct SweepArguments {
     std::optional<int> pointsGiven() const;
 };
 
+/// Whether NAME names a design file (it ends in .lpda) rather than a data set.
+bool isDesignFileName(const std::string& name);
+
+/// The text of a design file, at most a megabyte; throws std::runtime_error naming the file.
+std::string designFileText(const std::string& file);
+
+/// Writes the document as every file of lpda is written: a new file renamed over the old.
+void writeDesignFile(const std::string& file, const DesignDocument& document);
+
+/// The design in force: the design file's document (or an empty one) with every option given
+/// over it, and what designFor takes from it (a data set NAME stays the data set). Throws
+/// UsageError for options that do not go together, DesignError for a design file refused.
+struct DesignSource {
+    DesignDocument document;
+    DesignInput input;
+};
+DesignSource designSource(const DesignArguments& design, const ModelArguments* model,
+                          const SweepArguments* sweep);
+
 /// The builder's mount and clamp (they need --boom, added before), in the builder's group.
 void addMount(CLI::App* command, BuilderArguments& builder);
 
@@ -113,6 +134,8 @@ void addMount(CLI::App* command, BuilderArguments& builder);
 CLI::Option* addOutput(CLI::App* command, const std::string& name, std::string& target,
                        const std::string& help, const std::string& typeName,
                        bool standardOutput = false);
+/// --save-design FILE: the design in force written as a design file.
+CLI::Option* addSaveDesign(CLI::App* command, std::string& target);
 CLI::Option* addOutputFlag(CLI::App* command, const std::string& name, bool& target,
                            const std::string& help);
 

@@ -1,0 +1,96 @@
+// The design document, NAME.lpda: the whole antenna in one JSON text (its bands, series and
+// factors, elements, feed and feeder, booms and mount, termination and its line, ground and
+// height, the sweep's points and reference, a search's goal, constraints and bounds, and free
+// notes). Read with every fault named by its place in the document, written with every number
+// as the shortest text that reads back the same. Texts in, texts out: the caller reads and
+// writes the files (or takes the text from elsewhere).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lpda/antenna/construction.h"
+#include "lpda/antenna/design_input.h"
+#include "nec/nec_model.h"
+
+namespace lpda::cli {
+
+/// The version this program writes; it reads every version up to it.
+inline constexpr int designDocumentVersion = 1;
+
+struct FrequencyBand {
+    double lowerMHz = 0;
+    double upperMHz = 0;
+};
+
+struct ValueRange {
+    double low = 0;
+    double high = 0;
+};
+
+/// What `lpda optimise` searches for and within which bounds; an empty value is its default.
+struct SearchPlan {
+    std::string goal = "gain";  // gain or flat
+    std::string series;         // classic, carrel or any
+    std::optional<double> maxSwr;
+    std::optional<double> minFrontToBackDb;
+    std::optional<double> maxBoomCm;
+    std::optional<int> maxElements;
+    std::optional<double> maxTakeoffDeg;
+    std::optional<ValueRange> tau, sigma, feederOhm, stubCm;
+};
+
+/// An empty value takes the default that the subcommands document for its option.
+struct DesignDocument {
+    int version = designDocumentVersion;
+    std::vector<FrequencyBand> bands;  // the design covers their hull
+    bool dualBand = false;
+    Series series = Series::classic;
+    std::optional<double> tau;    // the shortening factor
+    std::optional<double> sigma;  // the spacing factor; none: the guide value
+    std::optional<double> diameterMm;
+    bool taper = false;
+    std::optional<double> feedOhm;
+    std::optional<double> feederOhm;  // none: from the feed
+    std::optional<nec::Boom> boom;
+    std::optional<Mount> mount;
+    double clampMm = 0;
+    nec::Termination termination = nec::Termination::shortedStub;
+    std::optional<double> lineCm;  // the stub or the load's line behind the longest element
+    std::string ground = "free";
+    std::optional<double> heightM;
+    std::optional<int> points;  // per band; none: the default sweep and its fine points
+    std::optional<double> referenceOhm;
+    std::optional<SearchPlan> search;
+    std::string notes;
+};
+
+/// Reads a document; throws DesignError naming the place of the first fault ("/ground/height_m:
+/// ..."), an unknown key among them, and a later version's document with the version it needs.
+DesignDocument readDesignDocument(std::string_view text);
+
+/// The document as JSON text, keys in a fixed order, ending in a newline.
+std::string designDocumentText(const DesignDocument& document);
+
+/// The float as the double of its shortest text ("0.95", not 0.949999988...): what a document
+/// holds of the design's single-precision values.
+double shortestOfFloat(float value);
+
+/// The lowest lower and the highest upper limit of the bands.
+FrequencyBand hullOf(const std::vector<FrequencyBand>& bands);
+
+/// The inputs of designFor that the document gives (its hull, factors, series).
+DesignInput designInputOf(const DesignDocument& document);
+
+/// The model's choices that the document gives.
+nec::ModelOptions modelOptionsOf(const DesignDocument& document);
+
+/// The booms and the mount, when both are given.
+std::optional<Mounting> mountingOf(const DesignDocument& document);
+
+/// The design's own values (bands, series, factors as computed) into the document.
+void takeDesign(DesignDocument& document, const Design& design);
+
+}  // namespace lpda::cli

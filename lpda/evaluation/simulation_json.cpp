@@ -1,0 +1,147 @@
+#include "lpda/evaluation/simulation_json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "console/translation.h"
+#include "lpda/antenna/table.h"
+
+namespace lpda::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+/// A number, or null where there is none (NaN, an infinite SWR).
+ordered_json number(double value) {
+    return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr);
+}
+
+ordered_json pointJson(const nec::Performance& p) {
+    return {{"frequency_mhz", number(p.frequencyMHz)},
+            {"r_ohm", number(p.rOhm)},
+            {"x_ohm", number(p.xOhm)},
+            {"swr", number(p.swr)},
+            {"gain_dbi", number(p.gainDbi)},
+            {"gain_dbd", number(p.gainDbd)},
+            {"front_to_back_db", number(p.frontToBackDb)},
+            {"beamwidth_deg", p.beamwidthDeg > 0 ? number(p.beamwidthDeg) : ordered_json(nullptr)},
+            {"max_gain_dbi", number(p.maxGainDbi)},
+            {"max_azimuth_deg", number(p.maxAzimuthDeg)},
+            {"max_elevation_deg", number(p.maxElevationDeg)},
+            {"beam_forward", p.beamForward},
+            {"takeoff_deg", p.overGround ? number(p.takeoffDeg) : ordered_json(nullptr)},
+            {"added", p.added}};
+}
+
+ordered_json cutJson(const std::vector<nec::PatternPoint>& cut) {
+    ordered_json points = ordered_json::array();
+    for (const auto& point : cut) {
+        points.push_back(
+            {{"theta_deg", number(point.thetaDeg)},
+             {"phi_deg", number(point.phiDeg)},
+             {"gain_dbi", point.gainDbi > -999 ? number(point.gainDbi) : ordered_json(nullptr)}});
+    }
+    return points;
+}
+
+ordered_json summaryJson(const SimulationReport& report) {
+    const auto& performances = report.performances;
+    ordered_json summary = {{"z0_ohm", report.referenceOhm}};
+    if (performances.empty()) {
+        return summary;
+    }
+    const auto by = [](auto field) {
+        return [field](const nec::Performance& a, const nec::Performance& b) {
+            return a.*field < b.*field;
+        };
+    };
+    const auto [gainLow, gainHigh] = std::minmax_element(performances.begin(), performances.end(),
+                                                         by(&nec::Performance::gainDbi));
+    const auto [swrLow, swrHigh] =
+        std::minmax_element(performances.begin(), performances.end(), by(&nec::Performance::swr));
+    const auto worstFb = std::min_element(performances.begin(), performances.end(),
+                                          by(&nec::Performance::frontToBackDb));
+    summary["gain_dbi"] = {{"min", number(gainLow->gainDbi)},
+                           {"max", number(gainHigh->gainDbi)},
+                           {"min_at_mhz", gainLow->frequencyMHz}};
+    summary["gain_dbd"] = {{"min", number(gainLow->gainDbd)}, {"max", number(gainHigh->gainDbd)}};
+    summary["gain_estimate_dbd"] = report.design->result.gainDbd;
+    summary["swr"] = {{"min", number(swrLow->swr)},
+                      {"max", number(swrHigh->swr)},
+                      {"max_at_mhz", swrHigh->frequencyMHz}};
+    summary["worst_front_to_back_db"] = {{"value", number(worstFb->frontToBackDb)},
+                                         {"at_mhz", worstFb->frequencyMHz}};
+    if (!report.model->ground.isFree()) {
+        const auto [low, high] = std::minmax_element(performances.begin(), performances.end(),
+                                                     by(&nec::Performance::takeoffDeg));
+        summary["takeoff_deg"] = {{"min", number(low->takeoffDeg)},
+                                  {"max", number(high->takeoffDeg)}};
+    }
+    summary["beam_off_forward"] = std::count_if(performances.begin(), performances.end(),
+                                                [](const auto& p) { return !p.beamForward; });
+    summary["points"] = performances.size();
+    if (report.fineSweep != nullptr) {
+        summary["fine_sweep"] = {{"added", report.fineSweep->added},
+                                 {"rounds", report.fineSweep->rounds},
+                                 {"finest_gap_mhz", report.fineSweep->finestGapMHz},
+                                 {"smallest_gap_mhz", report.fineSweep->smallestGapMHz},
+                                 {"limit_reached", report.fineSweep->limitReached}};
+    } else {
+        summary["fine_sweep"] = nullptr;
+    }
+    if (!report.measured.empty()) {
+        const auto [low, high] =
+            std::minmax_element(report.measured.begin(), report.measured.end(),
+                                [](const auto& a, const auto& b) { return a.swr < b.swr; });
+        summary["measured_swr"] = {{"min", number(low->swr)},
+                                   {"max", number(high->swr)},
+                                   {"points", report.measured.size()}};
+    }
+    return summary;
+}
+
+}  // namespace
+
+std::string simulationJson(const SimulationReport& report) {
+    const EnglishOnly english;  // JSON holds its texts in English whatever the locale
+    ordered_json root;
+    if (report.document != nullptr) {
+        root["design_file"] = ordered_json::parse(designDocumentText(*report.document));
+    }
+    root["design"] = ordered_json::parse(tableJson(*report.design));
+    const nec::Model& model = *report.model;
+    root["model"] = {
+        {"ground", model.ground.name},
+        {"height_m", model.ground.isFree() ? ordered_json(nullptr) : ordered_json(model.heightM)},
+        {"segments", model.segmentCount()},
+        {"choices", nec::choiceLines(model)}};
+    ordered_json frequencies = ordered_json::array();
+    for (const auto& p : report.performances) {
+        frequencies.push_back(pointJson(p));
+    }
+    root["frequencies"] = frequencies;
+    ordered_json measured = ordered_json::array();
+    for (const auto& point : report.measured) {
+        measured.push_back({{"frequency_mhz", point.frequencyMHz},
+                            {"r_ohm", number(point.rOhm)},
+                            {"x_ohm", number(point.xOhm)},
+                            {"swr", number(point.swr)}});
+    }
+    root["measured"] = measured;
+    root["summary"] = summaryJson(report);
+    ordered_json patterns = ordered_json::array();
+    for (const auto& pattern : report.patterns) {
+        ordered_json item = {{"frequency_mhz", pattern.frequencyMHz},
+                             {"azimuth", cutJson(pattern.azimuth)}};
+        if (!pattern.elevation.empty()) {
+            item["elevation"] = cutJson(pattern.elevation);
+        }
+        patterns.push_back(item);
+    }
+    root["patterns"] = patterns;
+    return root.dump(2) + "\n";
+}
+
+}  // namespace lpda::cli

@@ -1,0 +1,40 @@
+// A simulation as JSON: the design simulated (its document and its table), every frequency's
+// figures, the measured points, the summary, the model's choices and the patterns asked for.
+// No command line: the web server hands in what `lpda simulate --json` hands in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lpda/antenna/design_document.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/evaluation/fine_sweep.h"
+#include "lpda/evaluation/touchstone.h"
+#include "nec/nec_model.h"
+#include "nec/nec_output.h"
+
+namespace lpda::cli {
+
+/// The cuts of the pattern at one frequency: azimuth (the plane of the elements in free space,
+/// the take-off elevation over ground) and, over ground, the vertical cut.
+struct PatternAt {
+    double frequencyMHz = 0;
+    std::vector<nec::PatternPoint> azimuth;
+    std::vector<nec::PatternPoint> elevation;  // empty in free space
+};
+
+struct SimulationReport {
+    const Design* design = nullptr;
+    const DesignDocument* document = nullptr;  // the design in force
+    const nec::Model* model = nullptr;
+    std::vector<nec::Performance> performances;
+    double referenceOhm = 50;
+    std::vector<MeasuredPoint> measured;
+    const FineSweepOutcome* fineSweep = nullptr;  // none: the plain grid of --points
+    std::vector<PatternAt> patterns;
+};
+
+/// The JSON text (English, whatever the locale), ending in a newline.
+std::string simulationJson(const SimulationReport& report);
+
+}  // namespace lpda::cli
