@@ -140,21 +140,24 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
             response.set_header("Cache-Control", "no-cache");
         });
 
-    server.Post("/api/table", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_header("Cache-Control", "no-store");
-        // lpda's refusals in the page's language where it is English; else in the locale's.
-        std::optional<EnglishOnly> english;
-        if (request.get_header_value("X-LPDA-Language") == "en") {
-            english.emplace();
-        }
-        try {
-            response.set_content(tableAnswer(request.body), "application/json");
-        } catch (const RequestError& error) {
-            refuse(response, 400, error.what());
-        } catch (const std::exception& error) {
-            refuse(response, 422, error.what());
-        }
-    });
+    // Each answer is what a subcommand prints for the document in the body.
+    const auto answer = [](std::string (*compute)(const std::string&), const char* type) {
+        return [compute, type](const httplib::Request& request, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+            // lpda's refusals in the page's language where it is English; else the locale's.
+            std::optional<EnglishOnly> english;
+            if (request.get_header_value("X-LPDA-Language") == "en") {
+                english.emplace();
+            }
+            try {
+                response.set_content(compute(request.body), type);
+            } catch (const std::exception& error) {
+                refuse(response, 422, error.what());
+            }
+        };
+    };
+    server.Post("/api/table", answer(tableAnswer, "application/json"));
+    server.Post("/api/design-file", answer(designFileAnswer, "application/json"));
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {

@@ -14,11 +14,13 @@
 
 #include "lpda/command/serve_command.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace lpda::cli {
 namespace {
 
 using lpda::testing::runLpda;
+using lpda::testing::TempDir;
 
 /// A server of the test's own on a free port, answering on a thread of its own.
 class RunningServer {
@@ -59,7 +61,9 @@ class RunningServer {
     std::thread thread_;
 };
 
-const std::string sampleRequest = R"({"lower":144,"upper":146,"factor":0.95,"spacing":0.1805})";
+/// A design document of the sample: 144 to 146 MHz, .95, .1805.
+const std::string sampleRequest =
+    R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805})";
 
 TEST(Serve, AnAddressWithAFreshTokenAtEachStart) {
     DesignerServer first;
@@ -160,68 +164,85 @@ TEST(Serve, OnlyItsOwnNameAndOriginAreAnswered) {
     EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Headers"));
 }
 
-TEST(Serve, TheCutListIsTheBytesOfLpdaTable) {
+TEST(Serve, TheAnswersAreTheBytesOfLpda) {
     const RunningServer server;
     struct Case {
         const char* name;
-        std::string request;
-        std::vector<std::string> options;
+        const char* path;
+        std::string document;
+        std::vector<std::string> command;
     };
     const Case cases[] = {
-        {"the sample",
+        {"the sample's table",
+         "/api/table",
          sampleRequest,
-         {"--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805"}},
-        {"carrel, tapered, on bonded booms",
-         R"({"lower":14,"upper":30,"factor":0.9,"series":"carrel","boom":"square:40",)"
-         R"("mount":"bonded","clamp_mm":20,"taper":true})",
-         {"--lower", "14", "--upper", "30", "--factor", ".9", "--series", "carrel", "--boom",
-          "square:40", "--mount", "bonded", "--clamp-mm", "20", "--taper"}},
-        {"dual band with the guide",
-         R"({"lower":144,"upper":432,"factor":0.93,"dual":"j","guide":true,"diameter":6})",
-         {"--lower", "144", "--upper", "432", "--factor", ".93", "--dual", "j", "--guide",
+         {"table", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing",
+          ".1805"}},
+        {"a carrel table, tapered, on bonded booms",
+         "/api/table",
+         R"({"lpda":1,"bands":[{"lower_mhz":14,"upper_mhz":30}],"series":"carrel","tau":0.9,)"
+         R"("elements":{"taper":true},"booms":{"shape":"square","width_mm":40},)"
+         R"("mount":{"kind":"bonded","clamp_mm":20}})",
+         {"table", "--json", "--lower", "14", "--upper", "30", "--factor", ".9", "--series",
+          "carrel", "--boom", "square:40", "--mount", "bonded", "--clamp-mm", "20", "--taper"}},
+        {"a dual-band table of the guide value",
+         "/api/table",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":432}],"dual_band":true,"tau":0.93,)"
+         R"("sigma":"guide","elements":{"diameter_mm":6}})",
+         {"table", "--json", "--lower", "144", "--upper", "432", "--factor", ".93", "--dual", "j",
           "--diameter", "6"}},
+        {"the sample's design file",
+         "/api/design-file",
+         sampleRequest,
+         {"table", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805",
+          "--save-design"}},
     };
     for (const auto& c : cases) {
         auto answer =
-            server.client().Post("/api/table", server.withToken(), c.request, "application/json");
+            server.client().Post(c.path, server.withToken(), c.document, "application/json");
         ASSERT_TRUE(answer) << c.name;
         EXPECT_EQ(answer->status, 200) << c.name << ": " << answer->body;
-        std::vector<std::string> arguments{"table", "--json"};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const auto run = runLpda(arguments);
+        const TempDir folder;
+        const auto designFile = folder.path() / "design.lpda";
+        std::vector<std::string> command = c.command;
+        const bool savesDesign = command.back() == "--save-design";
+        if (savesDesign) {
+            command.push_back(designFile.string());
+        }
+        const auto run = runLpda(command);
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
-        EXPECT_EQ(answer->body, run.out) << c.name;
+        EXPECT_EQ(answer->body, savesDesign ? lpda::testing::fileText(designFile) : run.out)
+            << c.name;
     }
 }
 
-TEST(Serve, RefusalsSayWhy) {
+TEST(Serve, RefusalsSayWhatLpdaSays) {
     const RunningServer server;
     struct Case {
         const char* name;
         std::string body;
-        int status;
         std::string said;
     };
     const Case cases[] = {
-        {"not JSON", "lower=144", 400, "not a JSON object"},
-        {"a data set's name: no file is read", R"({"name":"/etc/passwd","lower":1})", 400,
-         "no field name"},
-        {"a number as text", R"({"lower":"144","upper":146,"factor":0.9})", 400,
-         "lower is not a number"},
-        {"no factor", R"({"lower":144,"upper":146})", 400, "give lower, upper and factor"},
-        {"a factor lpda refuses", R"({"lower":144,"upper":146,"factor":1.3})", 422,
+        {"not JSON", "lower=144", "design file: not JSON"},
+        {"a data set's name: no file is read", R"({"lpda":1,"data_set":"/etc/passwd"})",
+         "/data_set: unknown key"},
+        {"a number as text",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":"0.9"})",
+         "/tau: must be a number"},
+        {"a factor lpda refuses",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":1.3})",
          "the shortening factor is at most .989"},
-        {"a spacing lpda refuses", R"({"lower":144,"upper":146,"factor":0.9,"spacing":0.3})", 422,
+        {"a spacing lpda refuses",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.9,"sigma":0.3})",
          "the spacing factor is at most .19"},
-        {"a mount without booms", R"({"lower":144,"upper":146,"factor":0.9,"mount":"bonded"})", 400,
-         "--mount needs --boom"},
     };
     for (const auto& c : cases) {
         auto answer =
             server.client().Post("/api/table", server.withToken({{"X-LPDA-Language", "en"}}),
                                  c.body, "application/json");
         ASSERT_TRUE(answer) << c.name;
-        EXPECT_EQ(answer->status, c.status) << c.name;
+        EXPECT_EQ(answer->status, 422) << c.name;
         const auto error = nlohmann::json::parse(answer->body, nullptr, false);
         ASSERT_TRUE(error.is_object()) << c.name << ": " << answer->body;
         EXPECT_NE(error.value("error", "").find(c.said), std::string::npos)
