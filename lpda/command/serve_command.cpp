@@ -109,6 +109,8 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 #endif
     });
+    // Answers go out at once, not after the peer's delayed acknowledgement (40 ms on Linux).
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(serveBodyLimit);
     server.set_read_timeout(timeout);
     server.set_write_timeout(timeout);
@@ -157,6 +159,8 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
         };
     };
     server.Post("/api/table", answer(tableAnswer, "application/json"));
+    server.Post("/api/table-csv", answer(tableCsvAnswer, "text/csv; charset=utf-8"));
+    server.Post("/api/nec", answer(necDeckAnswer, "text/plain; charset=utf-8"));
     server.Post("/api/design-file", answer(designFileAnswer, "application/json"));
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {

@@ -4,6 +4,8 @@
 #include "lpda/antenna/design_input.h"
 #include "lpda/antenna/table.h"
 #include "lpda/command/builder_options.h"
+#include "lpda/evaluation/simulation.h"
+#include "nec/nec_model.h"
 
 namespace lpda::cli {
 
@@ -12,6 +14,21 @@ std::string tableAnswer(const std::string& text) {
     const Design design = designFor(designInputOf(document));
     return tableJson(
         design, cutListOptions(design, mountingOf(document), document.taper, document.diameterMm));
+}
+
+std::string tableCsvAnswer(const std::string& text) {
+    const DesignDocument document = readDesignDocument(text);
+    const Design design = designFor(designInputOf(document));
+    return tableCsv(
+        design, cutListOptions(design, mountingOf(document), document.taper, document.diameterMm));
+}
+
+std::string necDeckAnswer(const std::string& text) {
+    const DesignDocument document = readDesignDocument(text);
+    const Design design = designFor(designInputOf(document));
+    const nec::Model model =
+        nec::buildModel(design.parameters, design.result, modelOptionsOf(document));
+    return nec::deckText(model, designComments(design), model.sweeps);
 }
 
 std::string designFileAnswer(const std::string& text) {

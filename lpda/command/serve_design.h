@@ -11,6 +11,12 @@ namespace lpda::cli {
 /// message) for a document or a design lpda refuses.
 std::string tableAnswer(const std::string& document);
 
+/// `lpda table --csv NAME.lpda`.
+std::string tableCsvAnswer(const std::string& document);
+
+/// `lpda nec NAME.lpda`: the NEC-2 card deck.
+std::string necDeckAnswer(const std::string& document);
+
 /// The bytes `lpda table NAME.lpda --save-design FILE` writes: the design in force.
 std::string designFileAnswer(const std::string& document);
 

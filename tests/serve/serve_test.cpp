@@ -191,6 +191,18 @@ TEST(Serve, TheAnswersAreTheBytesOfLpda) {
          R"("sigma":"guide","elements":{"diameter_mm":6}})",
          {"table", "--json", "--lower", "144", "--upper", "432", "--factor", ".93", "--dual", "j",
           "--diameter", "6"}},
+        {"the sample's cut list as CSV",
+         "/api/table-csv",
+         sampleRequest,
+         {"table", "--csv", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing",
+          ".1805"}},
+        {"a deck over ground on booms",
+         "/api/nec",
+         R"({"lpda":1,"bands":[{"lower_mhz":14,"upper_mhz":30}],"tau":0.9,)"
+         R"("booms":{"shape":"round","width_mm":30},"ground":{"kind":"average","height_m":15},)"
+         R"("termination":{"kind":"resistor"},"frequencies":{"points":5}})",
+         {"nec", "--lower", "14", "--upper", "30", "--factor", ".9", "--boom", "round:30",
+          "--ground", "average", "--height", "15", "--termination", "resistor", "--points", "5"}},
         {"the sample's design file",
          "/api/design-file",
          sampleRequest,

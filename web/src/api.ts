@@ -40,6 +40,20 @@ export async function post<T>(path: string, body: unknown, signal?: AbortSignal)
   return answer as T;
 }
 
+/// The bytes the server answers (a file to take away).
+export async function postBytes(path: string, body: unknown): Promise<Blob> {
+  const response = await fetch(path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-LPDA-Token": token, "X-LPDA-Language": currentLanguage() },
+    body: JSON.stringify(body),
+  });
+  if (!response.ok) {
+    const answer = await response.json().catch(() => ({ error: response.statusText }));
+    throw new Refusal(String(answer.error ?? response.statusText), response.status);
+  }
+  return response.blob();
+}
+
 /// One element of `lpda table --json`.
 export interface Element {
   element: number;

@@ -19,6 +19,11 @@ export interface DesignState {
   clampMm: string;
   taper: boolean;
   diameter: string;
+  feedOhm: string;
+  termination: string;
+  ground: string;
+  heightM: string;
+  points: string;
 }
 
 export const sampleDesign: DesignState = {
@@ -35,6 +40,11 @@ export const sampleDesign: DesignState = {
   clampMm: "0",
   taper: false,
   diameter: "",
+  feedOhm: "",
+  termination: "short",
+  ground: "free",
+  heightM: "",
+  points: "",
 };
 
 const keys = Object.keys(sampleDesign) as (keyof DesignState)[];
@@ -70,52 +80,54 @@ function numberOf(text: string): number {
   return /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(trimmed) ? Number(trimmed) : NaN;
 }
 
-/// The request of `lpda table --json`; the field whose text is no number is named.
-export function tableRequest(design: DesignState): { request?: object; badField?: keyof DesignState } {
-  const request: Record<string, unknown> = {};
-  for (const key of ["lower", "upper", "factor"] as const) {
-    const value = numberOf(design[key]);
+/// The design document (NAME.lpda) of the form; the field whose text is no number is named.
+export function designDocument(design: DesignState): { document?: object; badField?: keyof DesignState } {
+  const numbers: Partial<Record<keyof DesignState, number>> = {};
+  const optional: (keyof DesignState)[] = ["spacing", "diameter", "feedOhm", "heightM", "points", "clampMm"];
+  for (const key of ["lower", "upper", "factor", "boomMm", ...optional] as (keyof DesignState)[]) {
+    const text = String(design[key]).trim();
+    if (text === "" && optional.includes(key)) continue;
+    if (key === "boomMm" && design.boomShape === "") continue;
+    const value = numberOf(text);
     if (Number.isNaN(value)) return { badField: key };
-    request[key] = value;
+    numbers[key] = value;
   }
-  if (design.spacing.trim() !== "") {
-    const value = numberOf(design.spacing);
-    if (Number.isNaN(value)) return { badField: "spacing" };
-    request.spacing = value;
-  }
-  request.dual = design.dual ? "j" : "n";
-  request.guide = design.guide;
-  request.series = design.series;
+  const document: Record<string, unknown> = {
+    lpda: 1,
+    bands: [{ lower_mhz: numbers.lower, upper_mhz: numbers.upper }],
+    dual_band: design.dual,
+    series: design.series,
+    tau: numbers.factor,
+    sigma: design.guide || numbers.spacing === undefined ? "guide" : numbers.spacing,
+    elements: { taper: design.taper, ...(numbers.diameter !== undefined ? { diameter_mm: numbers.diameter } : {}) },
+  };
+  if (numbers.feedOhm !== undefined) document.feed = { impedance_ohm: numbers.feedOhm };
   if (design.boomShape !== "") {
-    const width = numberOf(design.boomMm);
-    if (Number.isNaN(width)) return { badField: "boomMm" };
-    request.boom = `${design.boomShape}:${width}`;
-    if (design.mount !== "") {
-      request.mount = design.mount;
-      const clamp = design.clampMm.trim() === "" ? 0 : numberOf(design.clampMm);
-      if (Number.isNaN(clamp)) return { badField: "clampMm" };
-      request.clamp_mm = clamp;
-    }
+    document.booms = { shape: design.boomShape, width_mm: numbers.boomMm };
+    if (design.mount !== "") document.mount = { kind: design.mount, clamp_mm: numbers.clampMm ?? 0 };
   }
-  request.taper = design.taper;
-  if (design.diameter.trim() !== "") {
-    const value = numberOf(design.diameter);
-    if (Number.isNaN(value)) return { badField: "diameter" };
-    request.diameter = value;
-  }
-  return { request };
+  document.termination = { kind: design.termination };
+  document.ground = {
+    kind: design.ground,
+    ...(design.ground !== "free" && numbers.heightM !== undefined ? { height_m: numbers.heightM } : {}),
+  };
+  if (numbers.points !== undefined) document.frequencies = { points: numbers.points };
+  return { document };
 }
 
 /// Which field lpda's refusal speaks of, by the option it names.
 export function fieldOfMessage(message: string): keyof DesignState | undefined {
   const options: [RegExp, keyof DesignState][] = [
-    [/--lower|lower limit/, "lower"],
-    [/--upper|upper limit/, "upper"],
-    [/--factor|shortening/i, "factor"],
-    [/--spacing|spacing factor/i, "spacing"],
+    [/--lower|lower limit|lower_mhz/, "lower"],
+    [/--upper|upper limit|upper_mhz/, "upper"],
+    [/--factor|shortening|\/tau/i, "factor"],
+    [/--spacing|spacing factor|\/sigma/i, "spacing"],
     [/--diameter|diameter/i, "diameter"],
     [/--boom|boom/i, "boomMm"],
     [/--clamp|clamp/i, "clampMm"],
+    [/--height|height/i, "heightM"],
+    [/--points|points/i, "points"],
+    [/--feed-ohm|impedance_ohm/i, "feedOhm"],
   ];
   return options.find(([pattern]) => pattern.test(message))?.[1];
 }
@@ -127,12 +139,17 @@ export class FieldRefusal extends Refusal {
   }
 }
 
-export function askTable(design: DesignState, signal?: AbortSignal): Promise<Table> {
-  const { request, badField } = tableRequest(design);
-  if (!request) {
+/// What the server answers for the form's design document at `path`.
+export function ask<T>(path: string, design: DesignState, signal?: AbortSignal): Promise<T> {
+  const { document, badField } = designDocument(design);
+  if (!document) {
     return Promise.reject(new FieldRefusal(badField ?? "lower"));
   }
-  return post<Table>("/api/table", request, signal);
+  return post<T>(path, document, signal);
+}
+
+export function askTable(design: DesignState, signal?: AbortSignal): Promise<Table> {
+  return ask<Table>("/api/table", design, signal);
 }
 
 const svgNamespace = "http://www.w3.org/2000/svg";

@@ -1,10 +1,11 @@
 // The designer page of `lpda serve`. The address is #TOKEN&DESIGN: the token lets the page
 // talk to its server; the design after it makes a copied link open the same antenna.
 import "./style.css";
-import { setToken, Table } from "./api";
+import { postBytes, setToken, Table } from "./api";
 import {
   askTable,
   designAddress,
+  designDocument,
   designFromAddress,
   DesignState,
   drawTopView,
@@ -81,8 +82,48 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
       { key: "clampMm", label: N_("length held in the clamp"), kind: "number", unit: "mm" },
       { key: "taper", label: N_("element diameters tapered"), kind: "check" },
       { key: "diameter", label: N_("element 1's diameter"), kind: "number", unit: "mm", hint: N_("empty: the default") },
+      { key: "feedOhm", label: N_("feed impedance"), kind: "number", unit: "Ω", hint: N_("empty: the default") },
     ],
   },
+  {
+    legend: N_("Model"),
+    fields: [
+      {
+        key: "termination",
+        label: N_("termination behind the longest element"),
+        kind: "select",
+        choices: [
+          ["short", N_("shorted stub")],
+          ["resistor", N_("matched load")],
+          ["open", N_("open")],
+        ],
+      },
+      {
+        key: "ground",
+        label: N_("ground"),
+        kind: "select",
+        choices: [
+          ["free", N_("free space")],
+          ["perfect", N_("perfect ground")],
+          ["average", N_("average ground")],
+          ["poor", N_("poor ground")],
+          ["good", N_("good ground")],
+          ["sea", N_("sea water")],
+          ["fresh-water", N_("fresh water")],
+        ],
+      },
+      { key: "heightM", label: N_("height of the boom over ground"), kind: "number", unit: "m" },
+      { key: "points", label: N_("frequency points per band"), kind: "number", hint: N_("empty: the default") },
+    ],
+  },
+];
+
+/// What the Take away section offers: each the bytes lpda writes for the design.
+const takeAway: { label: string; path: string; name: string }[] = [
+  { label: N_("design file"), path: "/api/design-file", name: "design.lpda" },
+  { label: N_("NEC-2 deck"), path: "/api/nec", name: "design.nec" },
+  { label: N_("cut list (CSV)"), path: "/api/table-csv", name: "cut-list.csv" },
+  { label: N_("cut list (JSON)"), path: "/api/table", name: "cut-list.json" },
 ];
 
 const [tokenPart, ...designParts] = location.hash.replace(/^#/, "").split("&");
@@ -96,6 +137,7 @@ const observed = {
   timings: [] as number[],
   table: undefined as Table | undefined,
   refusal: "",
+  pending: false,
 };
 (window as unknown as { lpda: typeof observed }).lpda = observed;
 
@@ -145,7 +187,45 @@ function buildPage(): void {
   layout.append(results);
   designTab.append(layout);
   page.append(designTab);
+
+  const takeAwayTab = element<HTMLElement>("section", { id: "take-away", "aria-labelledby": "take-away-heading" });
+  takeAwayTab.append(element("h2", { id: "take-away-heading" }, tr("Take away")));
+  takeAwayTab.append(element("p", {}, tr("Each file holds the bytes lpda writes for this design.")));
+  const list = element<HTMLUListElement>("ul", { class: "downloads" });
+  for (const item of takeAway) {
+    const button = element<HTMLButtonElement>("button", { type: "button", "data-file": item.name }, tr(item.label));
+    button.addEventListener("click", () => download(item.path, item.name));
+    const entry = element<HTMLLIElement>("li");
+    entry.append(button);
+    list.append(entry);
+  }
+  takeAwayTab.append(list, element("p", { id: "take-away-message", class: "message", role: "alert" }));
+  page.append(takeAwayTab);
   if (lastTable) showTable(lastTable);
+}
+
+/// Saves the server's bytes for the design as a file of the browser's downloads: made in memory,
+/// never a path of the machine.
+function download(path: string, name: string): void {
+  const { document: designText } = designDocument(design);
+  const message = document.getElementById("take-away-message")!;
+  message.textContent = "";
+  if (!designText) {
+    message.textContent = tr("Give a number here.");
+    return;
+  }
+  postBytes(path, designText)
+    .then((blob) => {
+      const address = URL.createObjectURL(blob);
+      const link = element<HTMLAnchorElement>("a", { href: address, download: name });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(address), 10_000);
+    })
+    .catch((error: unknown) => {
+      message.textContent = error instanceof Error ? error.message : String(error);
+    });
 }
 
 function fieldRow(field: Field): HTMLElement {
@@ -222,6 +302,7 @@ function update(started: number): void {
   inFlight?.abort();
   const controller = new AbortController();
   inFlight = controller;
+  observed.pending = true;
   askTable(design, controller.signal)
     .then((table) => {
       if (controller.signal.aborted) return;
@@ -230,9 +311,11 @@ function update(started: number): void {
       showMessage(undefined, "");
       showTable(table);
       observed.timings.push(performance.now() - started);
+      observed.pending = false;
     })
     .catch((error: unknown) => {
       if (controller.signal.aborted) return;
+      observed.pending = false;
       if (error instanceof FieldRefusal) {
         showMessage(error.field, error.message);
       } else if (error instanceof Error) {

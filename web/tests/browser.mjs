@@ -1,0 +1,202 @@
+// The designer page in a real browser against the real `lpda serve`: what a builder types,
+// sees, switches and takes away, compared with what lpda's command line prints.
+//   LPDA=build/bin/lpda LPDA_WEB_MODULES=.../node_modules node web/tests/browser.mjs
+// Exit status 77 (skipped) without a browser.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { browserAvailable, cutListShown, launchBrowser, require, runLpda, startServer, stopServer } from "./harness.mjs";
+
+if (!browserAvailable()) {
+  console.log("no chromium: the browser tests are skipped");
+  process.exit(77);
+}
+
+const server = await startServer();
+const browser = await launchBrowser();
+const results = [];
+
+async function test(name, body) {
+  const context = await browser.newContext({ acceptDownloads: true, locale: "en-GB" });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  // A refused design's 422 is an answer the page shows, not a fault of the page.
+  page.on("console", (message) => {
+    if (message.type() === "error" && !/status of 422/.test(message.text())) problems.push(message.text());
+  });
+  try {
+    await body(page, context, problems);
+    results.push([name, null]);
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`not ok - ${name}\n${String(error.stack ?? error).replace(/^/gm, "    ")}`);
+  } finally {
+    await context.close();
+  }
+}
+
+/// Types into the field as a user does and waits for the page's answer.
+async function type(page, field, text) {
+  await page.fill(`#field-${field}`, "");
+  await page.type(`#field-${field}`, text);
+  await page.waitForFunction(() => !window.lpda.pending);
+}
+
+async function settled(page) {
+  await page.waitForFunction(() => window.lpda && !window.lpda.pending && (window.lpda.table || window.lpda.refusal));
+}
+
+const design14to30 = ["--lower", "14", "--upper", "30", "--factor", ".9"];
+
+await test("a typed band shows the cut list of lpda table", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "lower", "14");
+  await type(page, "upper", "30");
+  await type(page, "factor", "0.9");
+  const shown = await page.evaluate(() => window.lpda.table);
+  const expected = JSON.parse(await runLpda(["table", "--json", ...design14to30]));
+  assert.deepEqual(shown, expected);
+  // The rows show lpda's lengths as its table rounds them.
+  const rows = await page.$$eval("#cut-list tbody tr", (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  assert.equal(rows.length, expected.elements.length);
+  expected.elements.forEach((element, index) => {
+    assert.equal(rows[index][0], String(element.element));
+    assert.equal(rows[index][2], element.full_length_cm.toFixed(1));
+    assert.equal(rows[index][4], element.position_cm.toFixed(1));
+  });
+  const text = await page.textContent("#figures");
+  assert.match(text, new RegExp(`${expected.header.boom_length_cm.toFixed(1)} cm`));
+  assert.match(text, /lpdacalc's table estimate/);
+  // Drawn to scale: one line per element, the boom as long as the boom.
+  assert.equal(await page.locator("#top-view line.element").count(), expected.elements.length);
+  const boomEnd = Number(await page.getAttribute("#top-view line.boom", "x2"));
+  assert.ok(Math.abs(boomEnd - expected.header.boom_length_cm) < 1e-6);
+  assert.deepEqual(problems, []);
+  // The address holds the design: a copied link opens the same antenna.
+  const copied = await page.context().newPage();
+  await copied.goto(page.url());
+  await cutListShown(copied);
+  assert.deepEqual(await copied.evaluate(() => window.lpda.table), expected);
+  await copied.close();
+});
+
+await test("a refused input says lpda's refusal beside its field", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "1.3");
+  assert.match(await page.textContent("#field-factor-message"), /the shortening factor is at most \.989/);
+  assert.equal(await page.getAttribute("#field-factor", "aria-invalid"), "true");
+  await type(page, "lower", "abc");
+  assert.equal(await page.textContent("#field-lower-message"), "Give a number here.");
+  await type(page, "lower", "144");
+  await type(page, "factor", "0.93");
+  assert.equal(await page.textContent("#field-factor-message"), "");
+});
+
+await test("the files taken away are lpda's bytes", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "lower", "14");
+  await type(page, "upper", "30");
+  await type(page, "factor", "0.9");
+  await page.selectOption("#field-ground", "average");
+  await type(page, "heightM", "15");
+  const files = [
+    ["design.lpda", null],
+    ["design.nec", ["nec", ...design14to30, "--ground", "average", "--height", "15"]],
+    ["cut-list.csv", ["table", "--csv", ...design14to30]],
+  ];
+  for (const [name, command] of files) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click(`button[data-file="${name}"]`)]);
+    assert.equal(download.suggestedFilename(), name);
+    const bytes = readFileSync(await download.path(), "utf8");
+    if (command) {
+      assert.equal(bytes, await runLpda(command), name);
+    } else {
+      const document = JSON.parse(bytes);
+      assert.deepEqual(document.bands, [{ lower_mhz: 14, upper_mhz: 30 }]);
+      assert.deepEqual(document.ground, { kind: "average", height_m: 15 });
+    }
+  }
+});
+
+await test("German from the browser's language and from the switch", async (_page, context) => {
+  const german = await browser.newContext({ locale: "de-DE" });
+  const page = await german.newPage();
+  await page.goto(server.address);
+  await cutListShown(page);
+  assert.equal(await page.textContent("h1"), "LPDA-Entwurf");
+  assert.equal(await page.getAttribute("html", "lang"), "de");
+  assert.match(await page.textContent("label[for=field-lower]"), /untere Grenzfrequenz|Grenzfrequenz/);
+  await page.selectOption("#language", "en");
+  await page.waitForFunction(() => document.querySelector("h1").textContent === "LPDA designer");
+  await german.close();
+  void context;
+});
+
+await test("a phone's width: one column, nothing wider than the screen", async (page) => {
+  await page.setViewportSize({ width: 360, height: 740 });
+  await page.goto(server.address);
+  await cutListShown(page);
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 360, `the page is ${width} px wide`);
+});
+
+await test("every control is reached with the keyboard", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  const reached = new Set();
+  for (let step = 0; step < 60; ++step) {
+    await page.keyboard.press("Tab");
+    const id = await page.evaluate(() => document.activeElement?.id || document.activeElement?.dataset?.file || "");
+    if (id) reached.add(id);
+  }
+  for (const id of ["language", "field-lower", "field-upper", "field-factor", "field-ground", "design.lpda"]) {
+    assert.ok(reached.has(id), `${id} is not reached by Tab`);
+  }
+});
+
+await test("no accessibility violation (axe-core)", async () => {
+  // axe is put into the page from outside: the page's own policy admits no other script.
+  const context = await browser.newContext({ bypassCSP: true });
+  const page = await context.newPage();
+  await page.goto(server.address);
+  await cutListShown(page);
+  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const outcome = await page.evaluate(() => window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] }));
+  await context.close();
+  const violations = outcome.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  assert.deepEqual(violations, []);
+});
+
+await test("without the token the page gets no design", async (page) => {
+  await page.goto(server.address.replace(/#.*/, "#0123"));
+  await page.waitForFunction(() => window.lpda && window.lpda.refusal);
+  assert.equal(await page.evaluate(() => window.lpda.table), undefined);
+  assert.match(await page.evaluate(() => window.lpda.refusal), /token/);
+});
+
+await test("the redraw after a change, in the page's own timing", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await page.evaluate(() => (window.lpda.timings.length = 0));
+  for (const factor of ["0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.9", "0.89", "0.88", "0.87"]) {
+    await type(page, "factor", factor);
+  }
+  const timings = (await page.evaluate(() => window.lpda.timings)).sort((a, b) => a - b);
+  const median = timings[Math.floor(timings.length / 2)];
+  // A figure for docs/performance.md, not a pass mark.
+  console.log(`# redraw after a change: median ${median.toFixed(1)} ms of ${timings.length}`);
+  assert.ok(timings.length > 0);
+});
+
+await browser.close();
+const status = await stopServer(server);
+const failed = results.filter(([, error]) => error).length;
+results.push(["lpda serve ends with status 0 at Ctrl+C", status === 0 ? null : new Error(String(status))]);
+console.log(status === 0 ? "ok - lpda serve ends at Ctrl+C" : `not ok - lpda serve ended with ${status}`);
+const failures = failed + (status === 0 ? 0 : 1);
+console.log(`${results.length - failures} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
