@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <semaphore>
 #include <thread>
 
 #include "console/translation.h"
 #include "lpda/antenna/design_input.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/serve_design.h"
+#include "lpda/command/serve_simulate.h"
 #include "lpda/command/web_files.h"
 
 namespace lpda::cli {
@@ -63,8 +65,16 @@ void refuse(httplib::Response& response, int status, const std::string& why) {
 
 }  // namespace
 
+/// What ends a simulation that nobody waits for any more.
+struct Cancelled : std::runtime_error {
+    Cancelled() : std::runtime_error("cancelled") {}
+};
+
 struct DesignerServer::State {
     httplib::Server server;
+    /// Simulations at once; the others wait, and the page says so.
+    std::counting_semaphore<> simulations{maxSimulationsAtOnce};
+    std::atomic<bool> stopping{false};
     std::string token = freshToken();
     int port = 0;
 
@@ -163,6 +173,57 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
     server.Post("/api/nec", answer(necDeckAnswer, "text/plain; charset=utf-8"));
     server.Post("/api/design-file", answer(designFileAnswer, "application/json"));
 
+    // A simulation streams its progress as lines, then its JSON:
+    //   waiting               (while other simulations take every place)
+    //   progress DONE TOTAL   (about every 100 ms)
+    //   result                (followed by the bytes of `lpda simulate --json`)
+    //   error                 (followed by lpda's message)
+    // A closed connection (a closed tab, Cancel) fails the next line's write: the runs end.
+    server.Post("/api/simulate", [this](const httplib::Request& request,
+                                        httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        const bool english = request.get_header_value("X-LPDA-Language") == "en";
+        const std::string document = request.body;
+        response.set_chunked_content_provider(
+            "text/plain; charset=utf-8",
+            [this, document, english](std::size_t, httplib::DataSink& sink) {
+                std::optional<EnglishOnly> inEnglish;
+                if (english) {
+                    inEnglish.emplace();
+                }
+                const auto say = [&](const std::string& line) {
+                    if (state_->stopping || !sink.write(line.data(), line.size())) {
+                        throw Cancelled();
+                    }
+                };
+                try {
+                    if (!state_->simulations.try_acquire()) {
+                        say("waiting\n");
+                        while (
+                            !state_->simulations.try_acquire_for(std::chrono::milliseconds(200))) {
+                            say("waiting\n");
+                        }
+                    }
+                    struct Release {
+                        std::counting_semaphore<>& slots;
+                        ~Release() { slots.release(); }
+                    } release{state_->simulations};
+                    const std::string json = simulationAnswer(document, [&](int done, int total) {
+                        say("progress " + std::to_string(done) + " " + std::to_string(total) +
+                            "\n");
+                    });
+                    say("result\n" + json);
+                } catch (const Cancelled&) {
+                    return false;
+                } catch (const std::exception& error) {
+                    const std::string text = std::string("error\n") + error.what() + "\n";
+                    sink.write(text.data(), text.size());
+                }
+                sink.done();
+                return true;
+            });
+    });
+
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {
             const char* what = response.status == 413   ? "the request is too large"
@@ -205,6 +266,7 @@ void DesignerServer::run() {
 }
 
 void DesignerServer::stop() {
+    state_->stopping = true;
     state_->server.stop();
 }
 

@@ -16,6 +16,9 @@ inline constexpr int defaultServePort = 8742;
 /// Bodies beyond this are refused with 413: a design is a few kB, a Touchstone file a few MB.
 inline constexpr std::size_t serveBodyLimit = 4 * 1024 * 1024;
 
+/// Simulations run at once; more wait for a place.
+inline constexpr int maxSimulationsAtOnce = 2;
+
 /// A server that cannot start: the port is busy or cannot be bound.
 struct ServeError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "lpda/command/serve_command.h"
@@ -310,6 +311,111 @@ int freePort() {
     getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
     close(socket);
     return ntohs(address.sin_port);
+}
+
+/// The simulation's answer of the page: its lines up to "result", then the JSON.
+std::string simulationJsonOf(const std::string& answer) {
+    const auto result = answer.find("result\n");
+    return result == std::string::npos ? "no result in: " + answer.substr(0, 400)
+                                       : answer.substr(result + 7);
+}
+
+TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
+    const RunningServer server;
+    struct Case {
+        const char* name;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"the sample", sampleRequest},
+        {"a carrel design",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":148}],"series":"carrel","tau":0.9,)"
+         R"("frequencies":{"points":5}})"},
+        {"over ground",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805,)"
+         R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})"},
+    };
+    for (const auto& c : cases) {
+        auto answer = server.client().Post("/api/simulate", server.withToken(), c.document,
+                                           "application/json");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 200) << c.name;
+        EXPECT_EQ(answer->body.rfind("progress ", 0), 0u) << c.name;
+        const TempDir folder;
+        lpda::testing::writeText(folder.path() / "design.lpda", c.document);
+        const auto run = runLpda({"simulate", "--json", (folder.path() / "design.lpda").string()});
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(simulationJsonOf(answer->body), run.out) << c.name;
+    }
+    auto refused = server.client().Post(
+        "/api/simulate", server.withToken({{"X-LPDA-Language", "en"}}),
+        R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":1.3})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->body.rfind("error\n", 0), 0u) << refused->body;
+    EXPECT_NE(refused->body.find("at most .989"), std::string::npos) << refused->body;
+}
+
+/// Whether the process ends within two seconds.
+bool endsSoon(pid_t pid) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (kill(pid, 0) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(Serve, AClosedPageEndsItsRunsAndTheThirdSimulationWaits) {
+    // A nec2c that writes its process id and never finishes.
+    const TempDir folder;
+    const auto fake = folder.path() / "nec2c";
+    lpda::testing::writeText(fake, "#!/bin/sh\necho $$ >> " + (folder.path() / "pids").string() +
+                                       "\nexec /bin/sleep 60\n");
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string before = getenv("PATH");
+    setenv("PATH", folder.path().c_str(), 1);
+    {
+        const RunningServer server;
+        const std::string request =
+            "POST /api/simulate HTTP/1.1\r\nHost: " + server.host() + "\r\n" + tokenHeader + ": " +
+            server.server().token() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(sampleRequest.size()) + "\r\n\r\n" + sampleRequest;
+        std::vector<int> pages;
+        std::vector<std::string> firstLines;
+        for (int page = 0; page < maxSimulationsAtOnce + 1; ++page) {
+            const int socket = connected(server.server().port());
+            ASSERT_EQ(send(socket, request.data(), request.size(), 0),
+                      static_cast<ssize_t>(request.size()));
+            pages.push_back(socket);
+            // Each page's first line: progress while it runs, waiting beyond the places.
+            std::string seen;
+            char buffer[512];
+            while (seen.find("progress") == std::string::npos &&
+                   seen.find("waiting") == std::string::npos) {
+                const ssize_t count = recv(socket, buffer, sizeof buffer, 0);
+                ASSERT_GT(count, 0);
+                seen.append(buffer, static_cast<std::size_t>(count));
+            }
+            firstLines.push_back(seen.find("waiting") != std::string::npos ? "waiting"
+                                                                           : "progress");
+        }
+        EXPECT_EQ(firstLines, (std::vector<std::string>{"progress", "progress", "waiting"}));
+        for (const int socket : pages) {
+            close(socket);
+        }
+        // Every nec2c the server started ends once its page is gone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::istringstream pids(lpda::testing::fileText(folder.path() / "pids"));
+        pid_t pid = 0;
+        int started = 0;
+        while (pids >> pid) {
+            ++started;
+            EXPECT_TRUE(endsSoon(pid)) << "nec2c " << pid << " outlived its page";
+        }
+        EXPECT_GE(started, maxSimulationsAtOnce);
+    }
+    setenv("PATH", before.c_str(), 1);
 }
 
 /// Runs `lpda serve`; when `interrupt` holds, reads its standard output until the address is

@@ -1,0 +1,59 @@
+#include "lpda/command/serve_simulate.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include "console/translation.h"
+#include "lpda/antenna/design_document.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/command/sweep_refinement.h"
+#include "lpda/evaluation/simulation.h"
+#include "lpda/evaluation/simulation_json.h"
+#include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
+
+namespace lpda::cli {
+
+std::string simulationAnswer(const std::string& text,
+                             const std::function<void(int done, int total)>& progress) {
+    DesignDocument document = readDesignDocument(text);
+    const Design computed = designFor(designInputOf(document));
+    takeDesign(document, computed);
+    const nec::Model necModel =
+        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(document));
+    const double referenceOhm = document.referenceOhm.value_or(necModel.targetFeedOhm);
+    if (!(referenceOhm > 0)) {
+        throw std::runtime_error(tr("--z0 must be positive"));
+    }
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        throw std::runtime_error(
+            tr("nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
+               "(apt install nec2c)"));
+    }
+    // As `lpda simulate` without --jobs and --time-limit runs them.
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.parallelRuns = cores;
+    settings.silenceLimit =
+        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
+    settings.progress = progress;
+    const auto comments = designComments(computed);
+    const auto results = nec::simulate(necModel, comments, settings);
+    const bool overGround = !necModel.ground.isFree();
+    const auto regular = performancesOf(results, referenceOhm, overGround);
+    const SweepRefinement refined =
+        refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+    SimulationReport report;
+    report.design = &computed;
+    report.document = &document;
+    report.model = &necModel;
+    report.performances = refined.performances;
+    report.referenceOhm = referenceOhm;
+    report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+    return simulationJson(report);
+}
+
+}  // namespace lpda::cli

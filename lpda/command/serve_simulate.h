@@ -1,0 +1,17 @@
+// `lpda simulate --json` for the designer page: the same steps and functions as the command
+// line's, with the progress handed to the page as frequencies finish.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace lpda::cli {
+
+/// The JSON `lpda simulate --json NAME.lpda` prints for the document's text. `progress` is
+/// called about every 100 ms with the frequencies finished and their total; what it throws
+/// ends the nec2c runs at once and comes out of here. Throws DesignError, RunError or another
+/// std::exception with lpda's message otherwise.
+std::string simulationAnswer(const std::string& document,
+                             const std::function<void(int done, int total)>& progress);
+
+}  // namespace lpda::cli
