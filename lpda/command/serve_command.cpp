@@ -179,13 +179,14 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
     //   result                (followed by the bytes of `lpda simulate --json`)
     //   error                 (followed by lpda's message)
     // A closed connection (a closed tab, Cancel) fails the next line's write: the runs end.
+    // Its own type: a browser holds back text/plain to sniff it, and the progress with it.
     server.Post("/api/simulate", [this](const httplib::Request& request,
                                         httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
         const bool english = request.get_header_value("X-LPDA-Language") == "en";
         const std::string document = request.body;
         response.set_chunked_content_provider(
-            "text/plain; charset=utf-8",
+            "application/x-lpda-progress",
             [this, document, english](std::size_t, httplib::DataSink& sink) {
                 std::optional<EnglishOnly> inEnglish;
                 if (english) {

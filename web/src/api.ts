@@ -22,6 +22,11 @@ export function currentToken(): string {
   return token;
 }
 
+/// The token's header of every request of the page's data.
+export function currentTokenHeaders(): Record<string, string> {
+  return { "X-LPDA-Token": token };
+}
+
 export async function post<T>(path: string, body: unknown, signal?: AbortSignal): Promise<T> {
   const response = await fetch(path, {
     method: "POST",

@@ -13,6 +13,7 @@ import {
   fieldOfMessage,
   fillCutList,
 } from "./design";
+import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -138,6 +139,8 @@ const observed = {
   table: undefined as Table | undefined,
   refusal: "",
   pending: false,
+  simulating: false,
+  simulation: undefined as Simulation | undefined,
 };
 (window as unknown as { lpda: typeof observed }).lpda = observed;
 
@@ -188,6 +191,30 @@ function buildPage(): void {
   designTab.append(layout);
   page.append(designTab);
 
+  const simulateTab = element<HTMLElement>("section", { id: "simulate", "aria-labelledby": "simulate-heading" });
+  simulateTab.append(element("h2", { id: "simulate-heading" }, tr("Simulate")));
+  const controls = element<HTMLDivElement>("div", { class: "controls" });
+  const start = element<HTMLButtonElement>("button", { type: "button", id: "simulate-start" }, tr("Simulate with NEC-2"));
+  const cancel = element<HTMLButtonElement>("button", { type: "button", id: "simulate-cancel", disabled: "" }, tr("Cancel"));
+  start.addEventListener("click", startSimulation);
+  cancel.addEventListener("click", cancelSimulation);
+  controls.append(start, cancel);
+  const bar = element<HTMLProgressElement>("progress", { id: "simulate-progress", max: "1", value: "0", "aria-label": tr("frequencies finished") });
+  simulateTab.append(
+    controls,
+    bar,
+    element("p", { id: "simulate-status", role: "status" }),
+    element("div", { id: "simulate-summary" }),
+    element("div", { id: "charts", class: "charts" }),
+  );
+  const smithFigure = element<HTMLElement>("figure", { id: "smith-figure", hidden: "" });
+  const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  smith.id = "smith";
+  smithFigure.append(smith, element("figcaption", {}, tr("Smith chart")));
+  simulateTab.append(smithFigure);
+  page.append(simulateTab);
+  if (lastSimulation) showSimulation(lastSimulation);
+
   const takeAwayTab = element<HTMLElement>("section", { id: "take-away", "aria-labelledby": "take-away-heading" });
   takeAwayTab.append(element("h2", { id: "take-away-heading" }, tr("Take away")));
   takeAwayTab.append(element("p", {}, tr("Each file holds the bytes lpda writes for this design.")));
@@ -226,6 +253,87 @@ function download(path: string, name: string): void {
     .catch((error: unknown) => {
       message.textContent = error instanceof Error ? error.message : String(error);
     });
+}
+
+let running: AbortController | undefined;
+let lastSimulation: Simulation | undefined;
+
+function simulateStatus(text: string): void {
+  document.getElementById("simulate-status")!.textContent = text;
+}
+
+function startSimulation(): void {
+  const { document: designText } = designDocument(design);
+  if (!designText) {
+    simulateStatus(tr("Give a number here."));
+    return;
+  }
+  running?.abort();
+  const controller = new AbortController();
+  running = controller;
+  observed.simulating = true;
+  (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = false;
+  (document.getElementById("simulate-start") as HTMLButtonElement).disabled = true;
+  const bar = document.getElementById("simulate-progress") as HTMLProgressElement;
+  bar.value = 0;
+  simulateStatus(tr("Starting nec2c…"));
+  const finished = () => {
+    if (running !== controller) return;
+    running = undefined;
+    observed.simulating = false;
+    (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = true;
+    (document.getElementById("simulate-start") as HTMLButtonElement).disabled = false;
+  };
+  simulate(designText, controller.signal, (state: SimulationState) => {
+    if (state.kind === "waiting") simulateStatus(tr("Waiting: other simulations take every place."));
+    else if (state.kind === "progress") {
+      bar.value = state.total > 0 ? state.done / state.total : 0;
+      simulateStatus(`${state.done} / ${state.total} ${tr("frequencies")}`);
+    } else if (state.kind === "result") {
+      bar.value = 1;
+      lastSimulation = state.simulation;
+      observed.simulation = state.simulation;
+      simulateStatus(tr("Done."));
+      showSimulation(state.simulation);
+    } else {
+      simulateStatus(state.message);
+    }
+  })
+    .catch((error: unknown) => {
+      simulateStatus(controller.signal.aborted ? tr("Cancelled.") : String(error));
+    })
+    .finally(finished);
+}
+
+function cancelSimulation(): void {
+  running?.abort();
+}
+
+function showSimulation(simulation: Simulation): void {
+  const figures = simulation.frequencies;
+  const summary = document.getElementById("simulate-summary")!;
+  summary.replaceChildren(
+    element("p", {}, `${tr("points")}: ${simulation.summary.points}; ${tr("segments")}: ${simulation.model.segments}; Z0 ${numberText(simulation.summary.z0_ohm, 0)} Ω`),
+  );
+  const charts = document.getElementById("charts")!;
+  charts.replaceChildren();
+  const chart = (id: string) => {
+    const holder = element<HTMLDivElement>("div", { id, class: "chart" });
+    charts.append(holder);
+    return holder;
+  };
+  drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
+    { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
+    { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
+  ]);
+  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }]);
+  drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }]);
+  drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
+    { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
+    { label: "X", value: (f) => f.x_ohm, colour: "#b45f06" },
+  ]);
+  document.getElementById("smith-figure")!.hidden = false;
+  drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm);
 }
 
 function fieldRow(field: Field): HTMLElement {

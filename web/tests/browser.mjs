@@ -3,7 +3,9 @@
 //   LPDA=build/bin/lpda LPDA_WEB_MODULES=.../node_modules node web/tests/browser.mjs
 // Exit status 77 (skipped) without a browser.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { browserAvailable, cutListShown, launchBrowser, require, runLpda, startServer, stopServer } from "./harness.mjs";
 
 if (!browserAvailable()) {
@@ -119,6 +121,72 @@ await test("the files taken away are lpda's bytes", async (page) => {
       assert.deepEqual(document.bands, [{ lower_mhz: 14, upper_mhz: 30 }]);
       assert.deepEqual(document.ground, { kind: "average", height_m: 15 });
     }
+  }
+});
+
+await test("the sample simulated: the charts' data is lpda simulate's CSV", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  await page.click("#simulate-start");
+  await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+  const shown = await page.evaluate(() => window.lpda.simulation.frequencies);
+  const csv = (await runLpda(["simulate", "--csv", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805"]))
+    .trim()
+    .split("\n");
+  const columns = csv[0].split(",");
+  assert.equal(shown.length, csv.length - 1);
+  csv.slice(1).forEach((line, index) => {
+    const fields = line.split(",");
+    for (const name of ["frequency_mhz", "r_ohm", "x_ohm", "gain_dbi", "front_to_back_db"]) {
+      const column = columns.indexOf(name);
+      assert.ok(Math.abs(Number(fields[column]) - shown[index][name]) < 0.006, `${name} at ${fields[0]} MHz`);
+    }
+  });
+  // Four charts and a Smith chart with a point per frequency.
+  assert.equal(await page.locator("#charts .uplot").count(), 4);
+  assert.equal(await page.locator("#smith circle.smith-point").count(), shown.length);
+  assert.equal(await page.textContent("#simulate-status"), "Done.");
+  assert.deepEqual(problems, []);
+});
+
+await test("Cancel ends the runs at once, and no nec2c is left", async () => {
+  // A nec2c that never finishes and writes its process id.
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  const pids = join(folder, "pids");
+  writeFileSync(join(folder, "nec2c"), `#!/bin/sh\necho $$ >> ${pids}\nexec /bin/sleep 60\n`);
+  chmodSync(join(folder, "nec2c"), 0o755);
+  const hanging = await startServer([], { ...process.env, PATH: `${folder}:${process.env.PATH}` });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(hanging.address);
+    await cutListShown(page);
+    await page.click("#simulate-start");
+    await page.waitForFunction(() => /frequencies/.test(document.getElementById("simulate-status").textContent));
+    assert.ok(existsSync(pids));
+    await page.click("#simulate-cancel");
+    await page.waitForFunction(() => !window.lpda.simulating);
+    assert.equal(await page.textContent("#simulate-status"), "Cancelled.");
+    const alive = () =>
+      readFileSync(pids, "utf8")
+        .trim()
+        .split("\n")
+        .filter((pid) => {
+          try {
+            process.kill(Number(pid), 0);
+            return true;
+          } catch {
+            return false;
+          }
+        });
+    for (let attempt = 0; attempt < 50 && alive().length > 0; ++attempt) await new Promise((r) => setTimeout(r, 40));
+    assert.deepEqual(alive(), [], "nec2c left running after Cancel");
+  } finally {
+    await context.close();
+    await stopServer(hanging);
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 

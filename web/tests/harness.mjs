@@ -21,9 +21,9 @@ export function browserAvailable() {
 
 /// Starts `lpda serve --no-open`; resolves to { address, process, output } once it printed the
 /// address.
-export function startServer(extra = []) {
+export function startServer(extra = [], environment = process.env) {
   return new Promise((resolve, reject) => {
-    const child = spawn(lpda, ["serve", "--no-open", ...extra], { stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(lpda, ["serve", "--no-open", ...extra], { stdio: ["ignore", "pipe", "pipe"], env: environment });
     let output = "";
     const timer = setTimeout(() => reject(new Error(`lpda serve said nothing: ${output}`)), 10_000);
     child.stdout.on("data", (chunk) => {

@@ -1,0 +1,151 @@
+// The Simulate tab: lpda's simulation of the design (the JSON of `lpda simulate --json`),
+// its progress as frequencies finish, a Cancel that ends the runs, and the figures over
+// frequency drawn as charts (uPlot) and on a Smith chart. Every figure is lpda's; the page only
+// draws them.
+import uPlot from "uplot";
+import "uplot/dist/uPlot.min.css";
+import { currentTokenHeaders } from "./api";
+import { currentLanguage, numberText, tr } from "./i18n";
+
+export interface FrequencyFigures {
+  frequency_mhz: number;
+  r_ohm: number;
+  x_ohm: number;
+  swr: number;
+  gain_dbi: number;
+  gain_dbd: number;
+  front_to_back_db: number;
+  beamwidth_deg: number | null;
+  max_gain_dbi: number;
+  beam_forward: boolean;
+  takeoff_deg: number | null;
+  added: boolean;
+}
+
+export interface Simulation {
+  frequencies: FrequencyFigures[];
+  summary: { z0_ohm: number; points: number; beam_off_forward: number; gain_estimate_dbd: number };
+  model: { ground: string; segments: number; choices: string[] };
+}
+
+export type SimulationState =
+  | { kind: "waiting" }
+  | { kind: "progress"; done: number; total: number }
+  | { kind: "result"; simulation: Simulation; text: string }
+  | { kind: "error"; message: string };
+
+/// Runs the simulation of the document; `onState` hears every line of the server's answer.
+/// Aborting the signal closes the connection, and the server ends the nec2c runs.
+export async function simulate(document: object, signal: AbortSignal, onState: (state: SimulationState) => void): Promise<void> {
+  const response = await fetch("/api/simulate", {
+    method: "POST",
+    headers: { "Content-Type": "application/json", ...currentTokenHeaders(), "X-LPDA-Language": currentLanguage() },
+    body: JSON.stringify(document),
+    signal,
+  });
+  if (!response.ok || !response.body) {
+    const answer = await response.json().catch(() => ({ error: response.statusText }));
+    onState({ kind: "error", message: String(answer.error ?? response.statusText) });
+    return;
+  }
+  const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+  let buffer = "";
+  let tail: "result" | "error" | null = null;
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (value) buffer += value;
+    while (tail === null) {
+      const end = buffer.indexOf("\n");
+      if (end < 0) break;
+      const line = buffer.slice(0, end);
+      buffer = buffer.slice(end + 1);
+      if (line === "waiting") onState({ kind: "waiting" });
+      else if (line.startsWith("progress ")) {
+        const [, doneText, totalText] = line.split(" ");
+        onState({ kind: "progress", done: Number(doneText), total: Number(totalText) });
+      } else if (line === "result" || line === "error") tail = line;
+    }
+    if (done) break;
+  }
+  if (tail === "result") onState({ kind: "result", simulation: JSON.parse(buffer) as Simulation, text: buffer });
+  else if (tail === "error") onState({ kind: "error", message: buffer.trim() });
+  else onState({ kind: "error", message: tr("The simulation ended without a result.") });
+}
+
+/// One chart over frequency: the series named, the beam-off points marked.
+export function drawChart(
+  holder: HTMLElement,
+  title: string,
+  figures: FrequencyFigures[],
+  series: { label: string; value: (f: FrequencyFigures) => number | null; colour: string }[],
+): uPlot {
+  holder.replaceChildren();
+  const frequencies = figures.map((f) => f.frequency_mhz);
+  const data: (number | null)[][] = [frequencies, ...series.map((s) => figures.map(s.value))];
+  const marked = figures.map((f, index) => (f.beam_forward ? null : (data[1][index] ?? null)));
+  const withMarks = figures.some((f) => !f.beam_forward);
+  if (withMarks) data.push(marked);
+  const width = Math.max(280, Math.min(holder.clientWidth || 600, 900));
+  return new uPlot(
+    {
+      title,
+      width,
+      height: 220,
+      scales: { x: { time: false } },
+      axes: [{ label: "MHz" }, {}],
+      series: [
+        { label: "MHz", value: (_u, v) => (v == null ? "" : numberText(v, 3)) },
+        ...series.map((s) => ({ label: s.label, stroke: s.colour, width: 2, value: (_u: uPlot, v: number | null) => (v == null ? "" : numberText(v, 2)) })),
+        ...(withMarks
+          ? [{ label: tr("beam off forward"), stroke: "#a50e0e", width: 0, points: { show: true, size: 9, fill: "#a50e0e" } }]
+          : []),
+      ],
+    },
+    data as uPlot.AlignedData,
+    holder,
+  );
+}
+
+const svgNamespace = "http://www.w3.org/2000/svg";
+
+/// The impedances on a Smith chart of the reference impedance: the circles of constant
+/// resistance and reactance, the curve of the points, each point's values in its title.
+export function drawSmith(svg: SVGSVGElement, figures: FrequencyFigures[], referenceOhm: number): void {
+  svg.replaceChildren();
+  svg.setAttribute("viewBox", "-1.1 -1.1 2.2 2.2");
+  svg.setAttribute("role", "img");
+  const title = document.createElementNS(svgNamespace, "title");
+  title.textContent = `${tr("Smith chart")} (Z0 ${numberText(referenceOhm, 0)} Ω)`;
+  svg.append(title);
+  const add = (name: string, attributes: Record<string, string | number>) => {
+    const element = document.createElementNS(svgNamespace, name);
+    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
+    svg.append(element);
+    return element;
+  };
+  add("circle", { cx: 0, cy: 0, r: 1, class: "smith-grid" });
+  for (const r of [0.2, 0.5, 1, 2, 5]) add("circle", { cx: r / (1 + r), cy: 0, r: 1 / (1 + r), class: "smith-grid" });
+  add("line", { x1: -1, y1: 0, x2: 1, y2: 0, class: "smith-grid" });
+  for (const x of [0.2, 0.5, 1, 2, 5]) {
+    for (const sign of [1, -1]) {
+      // The arc of constant reactance inside the unit circle.
+      const radius = 1 / x;
+      const end = { u: (x * x - 1) / (x * x + 1), v: (sign * 2 * x) / (x * x + 1) };
+      add("path", { d: `M 1 0 A ${radius} ${radius} 0 0 ${sign > 0 ? 0 : 1} ${end.u} ${-end.v}`, class: "smith-grid" });
+    }
+  }
+  // Each impedance where it lies on the chart of Z0.
+  const points = figures.map((f) => {
+    const zr = f.r_ohm / referenceOhm;
+    const zx = f.x_ohm / referenceOhm;
+    const denominator = (zr + 1) * (zr + 1) + zx * zx;
+    return { u: (zr * zr + zx * zx - 1) / denominator, v: (2 * zx) / denominator, f };
+  });
+  add("polyline", { points: points.map((p) => `${p.u},${-p.v}`).join(" "), class: "smith-curve" });
+  for (const p of points) {
+    const dot = add("circle", { cx: p.u, cy: -p.v, r: 0.02, class: "smith-point" });
+    const hover = document.createElementNS(svgNamespace, "title");
+    hover.textContent = `${numberText(p.f.frequency_mhz, 3)} MHz: ${numberText(p.f.r_ohm, 1)} ${p.f.x_ohm < 0 ? "−" : "+"} j${numberText(Math.abs(p.f.x_ohm), 1)} Ω, SWR ${numberText(p.f.swr, 2)}`;
+    dot.append(hover);
+  }
+}
