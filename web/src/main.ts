@@ -317,11 +317,14 @@ function showSimulation(simulation: Simulation): void {
   );
   const charts = document.getElementById("charts")!;
   charts.replaceChildren();
-  const chart = (id: string) => {
+  // Every place first, so that each chart takes the width of its own column.
+  const holders = new Map<string, HTMLDivElement>();
+  for (const id of ["chart-gain", "chart-swr", "chart-fb", "chart-rx"]) {
     const holder = element<HTMLDivElement>("div", { id, class: "chart" });
     charts.append(holder);
-    return holder;
-  };
+    holders.set(id, holder);
+  }
+  const chart = (id: string) => holders.get(id)!;
   drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
     { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
     { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },

@@ -126,12 +126,16 @@ export function drawSmith(svg: SVGSVGElement, figures: FrequencyFigures[], refer
   add("circle", { cx: 0, cy: 0, r: 1, class: "smith-grid" });
   for (const r of [0.2, 0.5, 1, 2, 5]) add("circle", { cx: r / (1 + r), cy: 0, r: 1 / (1 + r), class: "smith-grid" });
   add("line", { x1: -1, y1: 0, x2: 1, y2: 0, class: "smith-grid" });
+  // The circles of constant reactance, inside the chart's circle alone.
+  const clip = document.createElementNS(svgNamespace, "clipPath");
+  clip.id = "smith-inside";
+  const inside = document.createElementNS(svgNamespace, "circle");
+  for (const [key, value] of Object.entries({ cx: 0, cy: 0, r: 1 })) inside.setAttribute(key, String(value));
+  clip.append(inside);
+  svg.append(clip);
   for (const x of [0.2, 0.5, 1, 2, 5]) {
     for (const sign of [1, -1]) {
-      // The arc of constant reactance inside the unit circle.
-      const radius = 1 / x;
-      const end = { u: (x * x - 1) / (x * x + 1), v: (sign * 2 * x) / (x * x + 1) };
-      add("path", { d: `M 1 0 A ${radius} ${radius} 0 0 ${sign > 0 ? 0 : 1} ${end.u} ${-end.v}`, class: "smith-grid" });
+      add("circle", { cx: 1, cy: (-sign * 1) / x, r: 1 / x, class: "smith-grid", "clip-path": "url(#smith-inside)" });
     }
   }
   // Each impedance where it lies on the chart of Z0.
