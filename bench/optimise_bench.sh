@@ -9,12 +9,22 @@
 #             with N at least 0.8 x N times one's;
 #   CPU       lpda's own CPU time over nec2c's in the 14-30 MHz search; goal: under 5 %.
 #
-#   bench/optimise_bench.sh [build folder]        default: build/default
+#   wide      with an earlier build (one segmentation for every frequency, built from an earlier
+#             commit into a folder of its own): the search of 400-3000 MHz (--series any) by
+#             both in the same run; goal: wall at most 0.5 x the earlier one's, a winner that
+#             meets the same goal.
+#
+#   bench/optimise_bench.sh [build folder [earlier build folder]]        default: build/default
+#
+# OPTIMISE_BENCH_PARTS picks the parts (default "quality throughput", and "wide" with an
+# earlier build).
 #
 # The 14-30 MHz map evaluates 625 designs of 74 frequencies: several minutes on 15 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lpda=${1:-build/default}/bin/lpda
+earlier=${2:+$2/bin/lpda}
+parts=${OPTIMISE_BENCH_PARTS:-quality throughput${earlier:+ wide}}
 
 if [ ! -x "$lpda" ]; then
     echo "optimise_bench.sh: $lpda is missing; build first" >&2
@@ -55,10 +65,44 @@ if m:
 PY
 }
 
-if [ "${OPTIMISE_BENCH_PARTS:-quality throughput}" != throughput ]; then
+if [[ " $parts " == *" wide "* ]]; then
+    if [ ! -x "${earlier:-}" ]; then
+        echo "optimise_bench.sh: the wide part needs an earlier build folder" >&2
+        exit 1
+    fi
+    wide=(optimise --lower 400 --upper 3000 --series any --timing)
+    for who in earlier this; do
+        program=$lpda
+        [ $who = earlier ] && program=$earlier
+        "$program" "${wide[@]}" >"$work/wide-$who.txt" 2>"$work/wide-$who.err" || true
+    done
+    python3 - "$work" <<'PY'
+import re, sys
+work = sys.argv[1]
+def read(who):
+    text = open(f"{work}/wide-{who}.txt").read()
+    timing = open(f"{work}/wide-{who}.err").read()
+    wall = float(re.search(r"timing: wall ([0-9.]+) s", timing).group(1))
+    met = "goal met" in text
+    variables = re.search(r"variables +(.*)", text).group(1)
+    fine = re.search(r"fine sweep +(.*)", text).group(1)
+    return wall, met, variables, fine
+earlier, this = read("earlier"), read("this")
+print("wide: lpda optimise --lower 400 --upper 3000 --series any")
+for name, (wall, met, variables, fine) in (("earlier", earlier), ("this", this)):
+    print(f"  {name:8s} {wall:8.1f} s, {'goal met' if met else 'goal MISSED'}: {variables}")
+    print(f"  {'':8s} {fine}")
+print(f"  {'wall: this / earlier':40s} {this[0] / earlier[0]:8.3f}      goal <= 0.5")
+print(f"  {'the winner meets the same goal':40s} {'yes' if this[1] and earlier[1] else 'NO':>8s}      goal yes")
+PY
+fi
+
+if [[ " $parts " == *" quality "* ]]; then
     quality "144-146 MHz, classic" --lower 144 --upper 146 --series classic
     quality "14-30 MHz, carrel" --lower 14 --upper 30 --series carrel
 fi
+
+[[ " $parts " == *" throughput "* ]] || exit 0
 
 # Throughput: the grid stage alone (64 designs in one batch), one run at a time and N, and
 # what the machine itself gives: 64 runs of one such deck by xargs, one at a time and N (the

@@ -21,13 +21,27 @@ std::string boomShapeName(BoomShape shape);
 /// positive finite number.
 std::optional<Boom> boomFromText(std::string_view text);
 
-/// The centre spacing of the two booms that makes a line of `lineOhm`.
-///   round, diameter d:  D = d cosh(Z0 / 119.9)
-///   square, side w:     Z0 = ln((D/w - 0.53977) / 0.40405) / 0.0095046, solved for D
+/// The centre spacing of the two booms that makes a line of `lineOhm`; NaN where no spacing
+/// within the relation's range gives it.
+///   round, diameter d:  D = d cosh(Z0 / 119.9), the exact relation of two round conductors
+///   square, side w:     a 2-D field solution of two square tubes side by side (charge on
+///                       the tubes' faces, solved by the method of moments), tabulated over
+///                       ln(D/w - 1) and read by cubic interpolation: within 0.03 % from
+///                       D/w = squareSpacingRange().low to .high
 double boomCentreSpacingMm(const Boom& boom, double lineOhm);
 
 /// The impedance of the line two booms make at this centre spacing (the same relations the
-/// other way round); NaN where the relation has no value (tubes inside each other).
+/// other way round); NaN where the relation has no value (tubes inside each other, or a
+/// square tubes' spacing outside the table).
 double boomLineOhm(const Boom& boom, double centreSpacingMm);
+
+/// Where the square tubes' table holds: centre spacing over side, and the impedances there.
+struct SquareRange {
+    double lowRatio = 0;
+    double highRatio = 0;
+    double lowOhm = 0;
+    double highOhm = 0;
+};
+SquareRange squareSpacingRange();
 
 }  // namespace lpda::nec

@@ -85,6 +85,14 @@ std::string n(int value) {
     return std::to_string(value);
 }
 
+/// The rule's segments of a wire of `fullM`: no segment longer than `longestM`, odd, at least
+/// fewestSegments.
+int segmentsOf(double fullM, double longestM) {
+    int segments = static_cast<int>(std::ceil(fullM / longestM - 1e-9));
+    segments = std::max(segments, fewestSegments);
+    return segments % 2 == 0 ? segments + 1 : segments;
+}
+
 int centreSegment(int segments) {
     return segments / 2 + 1;
 }
@@ -217,7 +225,14 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
         model.sweeps.push_back(sweepOver(3 * bandLowMHz, 3 * bandHighMHz));
     }
     model.highestMHz = (dual ? 3 : 1) * bandHighMHz;
-    model.longestSegmentAllowedM = wavelengthM(model.highestMHz) / segmentsPerWavelength;
+    model.perWavelength = options.segmentsPerWavelength.value_or(segmentsPerWavelength);
+    if (model.perWavelength < 1 || model.perWavelength > 1000) {
+        throw ModelError(tr("segments per wavelength must lie between 1 and 1000, not ") +
+                         std::to_string(model.perWavelength));
+    }
+    model.segmentedMHz = model.highestMHz;
+    model.oneSegmentation = options.oneSegmentation;
+    model.longestSegmentAllowedM = wavelengthM(model.highestMHz) / model.perWavelength;
 
     model.diameterMm = options.diameterMm.value_or(defaultDiameterMm(lowerMHz, upperMHz));
     model.diameterIsDefault = !options.diameterMm;
@@ -252,19 +267,16 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                              tr(": its tapered diameter is below 0.01 mm"));
         }
         const double fullM = 2 * wire.halfLengthM;
-        int segments = static_cast<int>(std::ceil(fullM / model.longestSegmentAllowedM - 1e-9));
-        segments = std::max(segments, fewestSegments);
-        if (segments % 2 == 0) {
-            ++segments;
-        }
+        const int segments = segmentsOf(fullM, model.longestSegmentAllowedM);
         if (segments > 2001) {
             throw ModelError(tr("element ") + std::to_string(index + 1) + tr(" would need ") +
                              std::to_string(segments) + tr(" segments"));
         }
         wire.segments = segments;
         if (fullM / segments > model.longestSegmentAllowedM * (1 + 1e-12)) {
-            throw ModelError(tr("element ") + std::to_string(index + 1) +
-                             tr(": segments longer than a twentieth of the shortest wavelength"));
+            throw ModelError(
+                tr("element ") + std::to_string(index + 1) +
+                tr(": segments longer than the rule allows at the shortest wavelength"));
         }
         if (fullM / segments <= diameterM / 2) {
             throw ModelError(tr("element ") + std::to_string(index + 1) + tr(": its ") +
@@ -323,6 +335,10 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                                                   model.relativeSpacing) *
                                      10) /
                           10;
+        if (options.feederFound) {
+            model.feederFound = options.feederFound;
+            model.feederOhm = std::round(options.feederFound->feederOhm * 10) / 10;
+        }
     }
 
     if (options.boom) {
@@ -334,7 +350,11 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                 tr(" mm cannot make a ") + fixedText(model.feederOhm, 1) + tr(" ohm feeder: ") +
                 (std::isfinite(model.boomSpacingMm) ? tr("they would touch (centre spacing ") +
                                                           fixedText(model.boomSpacingMm, 1) + " mm)"
-                                                    : tr("no finite spacing gives it")));
+                 : options.boom->shape == BoomShape::square
+                     ? tr("the square tubes' field solution covers ") +
+                           fixedText(squareSpacingRange().lowOhm, 1) + "-" +
+                           fixedText(squareSpacingRange().highOhm, 1) + tr(" ohm")
+                     : tr("no finite spacing gives it")));
         }
     }
 
@@ -377,7 +397,100 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
     return model;
 }
 
-std::vector<std::string> choiceLines(const Model& model) {
+double segmentationMHzFor(const Model& model, double frequencyMHz) {
+    if (model.oneSegmentation || !(frequencyMHz > 0) || !(frequencyMHz < model.highestMHz)) {
+        return model.segmentedMHz;
+    }
+    // The step holds its top frequency: a tiny allowance keeps a top given exactly in its own
+    // step however the logarithms round.
+    const double steps = std::log(model.highestMHz / frequencyMHz) / std::log(segmentationStep);
+    const double below = std::floor(steps + 1e-9);
+    return model.highestMHz / std::pow(segmentationStep, below);
+}
+
+Model segmentedFor(const Model& model, double frequencyMHz) {
+    Model segmented = model;
+    segmented.oneSegmentation = true;
+    if (frequencyMHz == model.segmentedMHz) {
+        return segmented;
+    }
+    segmented.segmentedMHz = frequencyMHz;
+    segmented.longestSegmentAllowedM = wavelengthM(frequencyMHz) / model.perWavelength;
+    for (auto& element : segmented.elements) {
+        element.segments = segmentsOf(2 * element.halfLengthM, segmented.longestSegmentAllowedM);
+    }
+    return segmented;
+}
+
+double frequencyCost(int segments) {
+    // Matrix fill and factor, and the pattern, which grows with the segments alone (the whole
+    // sphere's at about a tenth of the rest for 800 segments).
+    const double n = segments;
+    return n * n * (1 + n / 300) + 700 * n;
+}
+
+std::vector<SegmentedPiece> segmentedPieces(const Model& model, const std::vector<Sweep>& sweeps,
+                                            double grain) {
+    // The steps first: consecutive frequencies of one segmentation.
+    std::vector<SegmentedPiece> steps;
+    for (std::size_t index = 0; index < sweeps.size(); ++index) {
+        const Sweep& sweep = sweeps[index];
+        bool continues = false;  // the last piece's last sweep holds the point before
+        for (int point = 0; point < sweep.points; ++point) {
+            const double mhz = sweep.frequencyMHz(point);
+            const double segmentedMHz = segmentationMHzFor(model, mhz);
+            if (steps.empty() || steps.back().segmentedMHz != segmentedMHz) {
+                SegmentedPiece step;
+                step.segmentedMHz = segmentedMHz;
+                step.segments = segmentedFor(model, segmentedMHz).segmentCount();
+                steps.push_back(step);
+                continues = false;
+            }
+            auto& own = steps.back().sweeps;
+            if (continues) {
+                ++own.back().points;
+            } else {
+                own.push_back({mhz, sweep.stepMHz, 1});
+                continues = true;
+            }
+            steps.back().cost += frequencyCost(steps.back().segments);
+        }
+    }
+    if (!(grain > 0)) {
+        return steps;
+    }
+    std::vector<SegmentedPiece> pieces;
+    for (const auto& step : steps) {
+        int points = 0;
+        for (const auto& sweep : step.sweeps) {
+            points += sweep.points;
+        }
+        // Every frequency of a step costs the same: at most this many in a piece.
+        const double most = std::max(1.0, std::floor(grain / (step.cost / points) + 1e-9));
+        const int parts = static_cast<int>(std::ceil(points / most - 1e-9));
+        for (auto& part : splitSweeps(step.sweeps, parts)) {
+            SegmentedPiece piece = step;
+            int partPoints = 0;
+            for (const auto& sweep : part) {
+                partPoints += sweep.points;
+            }
+            piece.cost = step.cost * partPoints / points;
+            piece.sweeps = std::move(part);
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return pieces;
+}
+
+double sweepCost(const Model& model, const std::vector<Sweep>& sweeps) {
+    double cost = 0;
+    for (const auto& piece : segmentedPieces(model, sweeps, 0)) {
+        cost += piece.cost;
+    }
+    return cost;
+}
+
+std::vector<std::string> choiceLines(const Model& model, bool ofTheDeck) {
     std::vector<std::string> lines;
     const auto source = [](bool isDefault) {
         return isDefault ? tr(" (default)") : tr(" (given)");
@@ -399,13 +512,36 @@ std::vector<std::string> choiceLines(const Model& model) {
     }
     std::string feeder =
         tr("feeder ") + fixedText(model.feederOhm, 1) + tr(" ohm") + source(model.feederIsDefault);
-    if (model.feederIsDefault) {
+    if (model.feederFound && !model.feederFound->byRelation) {
+        const FeederFound& found = *model.feederFound;
+        feeder += (found.reached ? tr(": found by simulation for the ")
+                                 : tr(": the closest found by simulation to the ")) +
+                  numberText(model.targetFeedOhm) + tr(" ohm feed") + tr(", SWR up to ") +
+                  fixedText(found.worstSwr, 2) + tr(" and mean feed resistance ") +
+                  fixedText(found.meanROhm, 1) + tr(" ohm at ") +
+                  std::to_string(found.frequencies) + tr(" frequencies (Carrel's relation: ") +
+                  fixedText(found.relationOhm, 1) + " ohm)";
+        lines.push_back(feeder);
+        if (!found.reached) {
+            lines.push_back(tr("no feeder of ") + numberText(fewestFeederOhm) + "-" +
+                            numberText(mostFeederOhm) + tr(" ohm gives a ") +
+                            numberText(model.targetFeedOhm) + tr(" ohm feed (SWR at most ") +
+                            numberText(feederSwrGoal) + tr(" against it)"));
+        }
+    } else if (model.feederIsDefault) {
         feeder += ": " + numberText(model.targetFeedOhm) + tr(" ohm feed") +
                   (model.feedIsDefault ? "" : tr(" (given)")) +
                   tr(" from mean element impedance ") + fixedText(model.meanElementOhm, 1) +
                   tr(" ohm and sigma/sqrt(tau) ") + fixedText(model.relativeSpacing, 4);
+        if (model.feederFound) {
+            feeder += tr("; checked by simulation: SWR up to ") +
+                      fixedText(model.feederFound->worstSwr, 2) + tr(" at ") +
+                      std::to_string(model.feederFound->frequencies) + tr(" frequencies");
+        }
+        lines.push_back(feeder);
+    } else {
+        lines.push_back(feeder);
     }
-    lines.push_back(feeder);
     if (model.boom) {
         lines.push_back(boomsOf(model.boom->shape) + numberText(model.boom->widthMm) +
                         tr(" mm for this line: centre spacing ") +
@@ -439,10 +575,33 @@ std::vector<std::string> choiceLines(const Model& model) {
         sweeps += tr(": at most 1 % of the centre frequency apart, at least 11");
     }
     lines.push_back(sweeps);
-    lines.push_back(tr("segments ") + std::to_string(model.segmentCount()) + tr(": at least ") +
-                    std::to_string(segmentsPerWavelength) + tr(" per wavelength at ") +
-                    fixedText(model.highestMHz, 3) + tr(" MHz, odd, at least ") +
-                    std::to_string(fewestSegments) + tr(" per element"));
+    const std::vector<SegmentedPiece> steps = segmentedPieces(model, model.sweeps, 0);
+    if (model.oneSegmentation || steps.size() < 2 || ofTheDeck) {
+        std::string line = tr("segments ") + std::to_string(model.segmentCount()) +
+                           tr(": at least ") + std::to_string(model.perWavelength) +
+                           tr(" per wavelength at ") + fixedText(model.segmentedMHz, 3) +
+                           tr(" MHz, odd, at least ") + std::to_string(fewestSegments) +
+                           tr(" per element");
+        if (!model.oneSegmentation && steps.size() > 1) {
+            // The deck of a model that lpda itself solves in steps.
+            line += tr(", for every frequency of this deck (lpda's own runs segment each of ") +
+                    std::to_string(steps.size()) + tr(" steps of frequencies a factor ") +
+                    numberText(segmentationStep) + tr(" apart for its own highest)");
+        }
+        lines.push_back(line);
+    } else {
+        const auto [fewest, most] = std::minmax_element(
+            steps.begin(), steps.end(),
+            [](const auto& a, const auto& b) { return a.segments < b.segments; });
+        lines.push_back(tr("segments ") + std::to_string(fewest->segments) + tr(" to ") +
+                        std::to_string(most->segments) + tr(": at least ") +
+                        std::to_string(model.perWavelength) +
+                        tr(" per wavelength at the highest frequency of each of ") +
+                        std::to_string(steps.size()) + tr(" steps a factor ") +
+                        numberText(segmentationStep) + tr(" apart (from ") +
+                        fixedText(model.highestMHz, 3) + tr(" MHz down), odd, at least ") +
+                        std::to_string(fewestSegments) + tr(" per element"));
+    }
     for (auto& line : groundLines(model)) {
         lines.push_back(std::move(line));
     }
@@ -458,7 +617,7 @@ std::string deckText(const Model& model, const std::vector<std::string>& comment
     for (const auto& line : comments) {
         deck += commentCards(line);
     }
-    for (const auto& line : choiceLines(model)) {
+    for (const auto& line : choiceLines(model, true)) {
         deck += commentCards(line);
     }
     deck += "CM elements along y in the plane z = " + metres(model.heightM) +

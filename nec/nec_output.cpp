@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <optional>
 
 namespace lpda::nec {
@@ -95,7 +96,9 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
         if (first.empty()) {
             continue;
         }
-        const bool keyed = first == "FREQUENCY" || first == "EFFICIENCY" || first == "DEGREES";
+        const bool keyed = first == "FREQUENCY" || first == "EFFICIENCY" || first == "DEGREES" ||
+                           first == "INPUT" || first == "RADIATED" || first == "STRUCTURE" ||
+                           first == "NETWORK";
         const auto fields = keyed ? fieldsOf(lines[index]) : std::vector<std::string_view>{first};
         // "FREQUENCY : 1.4500E+02 MHz" opens a block.
         if (fields.size() >= 4 && fields[0] == "FREQUENCY" && fields[1] == ":" &&
@@ -127,6 +130,35 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
                 haveImpedance.back() = true;
                 index = row;
                 break;
+            }
+            continue;
+        }
+        // The power budget: "INPUT POWER   =  1.1982E-02 Watts", "RADIATED POWER=  ...".
+        if (fields.size() >= 3 && fields[0] != "EFFICIENCY" && fields[0] != "DEGREES" &&
+            fields[0] != "FREQUENCY") {
+            const bool joined = fields[1].size() > 1 && fields[1].back() == '=';
+            const std::string_view second =
+                joined ? fields[1].substr(0, fields[1].size() - 1) : fields[1];
+            const std::size_t valueAt = joined ? 2 : 3;
+            if ((joined || (fields.size() >= 4 && fields[2] == "=")) && fields.size() > valueAt) {
+                double* target = nullptr;
+                if (fields[0] == "INPUT" && second == "POWER") {
+                    target = &current.inputPowerW;
+                } else if (fields[0] == "RADIATED" && second == "POWER") {
+                    target = &current.radiatedPowerW;
+                } else if (fields[0] == "STRUCTURE" && second == "LOSS") {
+                    target = &current.structureLossW;
+                } else if (fields[0] == "NETWORK" && second == "LOSS") {
+                    target = &current.networkLossW;
+                }
+                if (target != nullptr) {
+                    const auto watts = numberOf(fields[valueAt]);
+                    if (!watts) {
+                        throw OutputError("unreadable power budget at " + describe(current) + ": " +
+                                          shownText(lines[index]));
+                    }
+                    *target = *watts;
+                }
             }
             continue;
         }
@@ -222,6 +254,18 @@ void FinishedFrequencyCounter::add(std::string_view piece) {
     tail_ = text.substr(std::max(counted, text.size() > keep ? text.size() - keep : 0));
 }
 
+double loadLossPercentOf(const FrequencyResult& result) {
+    if (!std::isfinite(result.networkLossW) && !std::isfinite(result.structureLossW)) {
+        return NAN;
+    }
+    if (!(result.inputPowerW > 0)) {
+        return NAN;
+    }
+    const double lossW = (std::isfinite(result.networkLossW) ? result.networkLossW : 0) +
+                         (std::isfinite(result.structureLossW) ? result.structureLossW : 0);
+    return 100 * lossW / result.inputPowerW;
+}
+
 double swrFor(double rOhm, double xOhm, double referenceOhm) {
     const std::complex<double> z(rOhm, xOhm);
     const double reflection = std::abs((z - referenceOhm) / (z + referenceOhm));
@@ -293,13 +337,37 @@ double beamwidthDeg(const std::vector<PatternPoint>& pattern) {
     return left + right;
 }
 
-Performance performanceOf(const FrequencyResult& result, double referenceOhm, bool overGround) {
+double forwardGainAtElevation(const std::vector<PatternPoint>& cut, double elevationDeg) {
+    std::vector<std::pair<double, double>> forward;  // elevation, gain
+    for (const auto& point : cut) {
+        if (std::fabs(std::remainder(point.phiDeg, 360.0)) < 1e-6 && point.gainDbi > -999) {
+            forward.emplace_back(90 - point.thetaDeg, point.gainDbi);
+        }
+    }
+    std::sort(forward.begin(), forward.end());
+    for (std::size_t index = 0; index < forward.size(); ++index) {
+        const auto [elevation, gain] = forward[index];
+        if (std::fabs(elevation - elevationDeg) < 1e-9) {
+            return gain;
+        }
+        if (index > 0 && forward[index - 1].first < elevationDeg && elevation > elevationDeg) {
+            const auto [lowElevation, lowGain] = forward[index - 1];
+            return lowGain +
+                   (gain - lowGain) * (elevationDeg - lowElevation) / (elevation - lowElevation);
+        }
+    }
+    return NAN;
+}
+
+Performance performanceOf(const FrequencyResult& result, double referenceOhm, bool overGround,
+                          double heightM) {
     Performance performance;
     performance.frequencyMHz = result.frequencyMHz;
     performance.rOhm = result.rOhm;
     performance.xOhm = result.xOhm;
     performance.swr = swrFor(result.rOhm, result.xOhm, referenceOhm);
     performance.overGround = overGround;
+    performance.loadLossPercent = loadLossPercentOf(result);
     double forwardElevationDeg = 0;
     if (!overGround) {
         const PatternPoint* forward = pointAt(result.pattern, 0);
@@ -328,6 +396,20 @@ Performance performanceOf(const FrequencyResult& result, double referenceOhm, bo
                     performance.frontToBackDb = forward->gainDbi - point.gainDbi;
                 }
             }
+            // A horizontal antenna's first lobe over ground, from the image half a
+            // wavelength's path behind: sin(elevation) = wavelength / (4 height).
+            const double quarterShare =
+                heightM > 0 && result.frequencyMHz > 0
+                    ? 299'792'458.0 / (result.frequencyMHz * 1e6) / (4 * heightM)
+                    : NAN;
+            if (quarterShare <= 1) {
+                performance.firstLobeDeg = std::asin(quarterShare) * 180 / std::numbers::pi;
+                performance.firstLobeGainDbi =
+                    forwardGainAtElevation(result.pattern, performance.firstLobeDeg);
+                performance.highLobe =
+                    performance.takeoffDeg > performance.firstLobeDeg + highLobeAboveDeg ||
+                    performance.firstLobeGainDbi < performance.gainDbi - highLobeGainDb;
+            }
             const auto turn = azimuthCut(result.sphere, forward->thetaDeg);
             if (!turn.empty()) {
                 performance.cutElevationDeg = 90 - turn.front().thetaDeg;
@@ -350,6 +432,47 @@ Performance performanceOf(const FrequencyResult& result, double referenceOhm, bo
             !(performance.offForwardDeg > beamOffForwardDeg) && std::isfinite(performance.gainDbi);
     }
     return performance;
+}
+
+namespace {
+
+/// The whole number after `label` (and blanks) from `from` on; -1 when there is none.
+long long numberAfter(std::string_view text, std::string_view label, std::size_t& from) {
+    const std::size_t at = text.find(label, from);
+    if (at == std::string_view::npos) {
+        from = std::string_view::npos;
+        return -1;
+    }
+    std::size_t digits = at + label.size();
+    while (digits < text.size() && text[digits] == ' ') {
+        ++digits;
+    }
+    long long value = -1;
+    const auto [end, error] =
+        std::from_chars(text.data() + digits, text.data() + text.size(), value);
+    from = static_cast<std::size_t>(end - text.data());
+    return error == std::errc{} ? value : -1;
+}
+
+}  // namespace
+
+ReportedTimes reportedTimesOf(std::string_view output) {
+    ReportedTimes times;
+    for (std::size_t from = 0; from != std::string_view::npos;) {
+        const long long fill = numberAfter(output, "FILL:", from);
+        if (fill < 0) {
+            break;
+        }
+        times.fillMs += fill;
+        const long long factor = numberAfter(output, "FACTOR:", from);
+        if (factor < 0) {
+            break;
+        }
+        times.factorMs += factor;
+    }
+    std::size_t from = 0;
+    times.totalMs = std::max(0LL, numberAfter(output, "TOTAL RUN TIME:", from));
+    return times;
 }
 
 }  // namespace lpda::nec

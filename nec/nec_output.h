@@ -22,6 +22,11 @@ struct FrequencyResult {
     double rOhm = 0;
     double xOhm = 0;
     double efficiencyPercent = 100;
+    // The power budget (watts at the source's 1 V); NaN where the output has none.
+    double inputPowerW = NAN;
+    double radiatedPowerW = NAN;
+    double structureLossW = NAN;  // in loaded wires (LD cards)
+    double networkLossW = NAN;    // in the networks' shunt admittances: the termination's load
     std::vector<PatternPoint> pattern;  // the first cut of the frequency
     std::vector<PatternPoint> sphere;   // every later one: the grid over the sphere
 };
@@ -78,12 +83,30 @@ struct Performance {
     double offForwardDeg = 0;
     bool beamForward = true;
     bool added = false;  // a frequency the fine sweep added between the regular ones
+    // The power taken by the loads (the termination's resistor and any loaded wire) as a share
+    // of the input power; NaN where nec2c gave no power budget.
+    double loadLossPercent = NAN;
+    // Over ground: the first lobe's elevation of a horizontal antenna at the boom's height,
+    // arcsin(wavelength / 4 height) (NaN where the height is under a quarter wavelength), the
+    // forward gain there, and whether the take-off lies high above it: more than
+    // highLobeAboveDeg above it, or the gain there more than highLobeGainDb below the
+    // take-off gain.
+    double firstLobeDeg = NAN;
+    double firstLobeGainDbi = NAN;
+    bool highLobe = false;
 };
+
+inline constexpr double highLobeAboveDeg = 10;
+inline constexpr double highLobeGainDb = 3;
 
 inline constexpr double beamAboveForwardDb = 3;
 inline constexpr double beamOffForwardDeg = 15;
 
 inline constexpr double dipoleGainDbi = 2.15;
+
+/// The share of the input power that the loads take (network and structure loss), in percent;
+/// NaN without a budget or without input power.
+double loadLossPercentOf(const FrequencyResult& result);
 
 /// The standing wave ratio of an impedance against a real reference.
 double swrFor(double rOhm, double xOhm, double referenceOhm);
@@ -92,9 +115,14 @@ double swrFor(double rOhm, double xOhm, double referenceOhm);
 /// pattern never falls 3 dB below the forward gain (or has no forward point).
 double beamwidthDeg(const std::vector<PatternPoint>& pattern);
 
-/// The figures of one frequency; over ground from the vertical cut forward (see Performance).
+/// The figures of one frequency; over ground from the vertical cut forward (see Performance),
+/// the first lobe's from the boom's height `heightM` (none when 0).
 Performance performanceOf(const FrequencyResult& result, double referenceOhm,
-                          bool overGround = false);
+                          bool overGround = false, double heightM = 0);
+
+/// The gain of the forward vertical cut (phi 0) at an elevation, interpolated in dB between
+/// its points; NaN outside them.
+double forwardGainAtElevation(const std::vector<PatternPoint>& cut, double elevationDeg);
 
 /// Where the pattern is strongest: the grid's best point refined by a parabola through its
 /// neighbours in theta and in phi (the grid mirrored at phi 0 and 180, and in free space at
@@ -109,6 +137,15 @@ PatternMaximum patternMaximum(const std::vector<PatternPoint>& sphere,
 
 /// The azimuth cut of the sphere's grid at the row nearest to theta, mirrored to a full turn.
 std::vector<PatternPoint> azimuthCut(const std::vector<PatternPoint>& sphere, double thetaDeg);
+
+/// The times nec2c reports in its output file, in milliseconds: the interaction matrix's fill
+/// and factor of every frequency, and the whole run (the rest is mostly the patterns).
+struct ReportedTimes {
+    long long fillMs = 0;
+    long long factorMs = 0;
+    long long totalMs = 0;
+};
+ReportedTimes reportedTimesOf(std::string_view output);
 
 /// The angle between two directions given as azimuth and elevation, in degrees.
 double angleBetweenDeg(double azimuthDeg1, double elevationDeg1, double azimuthDeg2,

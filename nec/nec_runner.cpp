@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
@@ -134,33 +135,43 @@ std::string failureMessage(const Run& run, int segments, int parallelRuns) {
     throw RunError(tr("interrupted; nec2c was stopped"));
 }
 
+/// Runs every run, at most `atOnce` at a time, starting them in the order `order`; the results
+/// in the order of `runs`.
 std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2c,
-                                    const RunSettings& settings, int segments) {
+                                    const RunSettings& settings, int segments, int atOnce,
+                                    const std::vector<std::size_t>& order) {
     int total = 0;
     for (const auto& run : runs) {
         total += run.frequencies;
     }
-    const int parallelRuns = static_cast<int>(runs.size());
+    atOnce = std::clamp(atOnce, 1, std::max(1, static_cast<int>(runs.size())));
+    const int parallelRuns = atOnce;
     const auto started = std::chrono::steady_clock::now();
+    std::size_t nextStart = 0;
+    int going = 0;
+    auto nextCount = std::chrono::steady_clock::now();
     try {
-        for (auto& run : runs) {
-            if (stopRequested.load()) {
-                throwStopped(runs);
-            }
-            start(run, nec2c);
-            run.lastProgress = std::chrono::steady_clock::now();
-        }
-        auto nextCount = std::chrono::steady_clock::now();
         for (;;) {
             // Before looking at the runs: nec2c gets a terminal's interrupt too, and its end
             // is then no failure of its own.
             if (stopRequested.load()) {
                 throwStopped(runs);
             }
-            bool allDone = true;
+            while (going < atOnce && nextStart < order.size()) {
+                Run& run = runs[order[nextStart++]];
+                start(run, nec2c);
+                run.lastProgress = std::chrono::steady_clock::now();
+                ++going;
+            }
+            bool allDone = nextStart == order.size();
+            going = 0;
             for (auto& run : runs) {
+                if (run.pid == 0) {
+                    continue;
+                }
                 if (!poll(run)) {
                     allDone = false;
+                    ++going;
                 } else if (!process::succeeded(run.status)) {
                     if (stopRequested.load()) {
                         throwStopped(runs);
@@ -170,12 +181,18 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
                     throw RunError(message);
                 }
             }
+            if (!allDone && going < atOnce && nextStart < order.size()) {
+                continue;  // a run has ended: the next one starts at once
+            }
             const auto now = std::chrono::steady_clock::now();
             // The count serves the progress report and the silence limit: once all are done,
             // only the report needs it.
             if ((allDone && settings.progress) || (!allDone && now >= nextCount)) {
                 int done = 0;
                 for (auto& run : runs) {
+                    if (run.pid == 0) {
+                        continue;
+                    }
                     countProgress(run, now);
                     done += std::min(run.counter.count(), run.frequencies);
                 }
@@ -194,7 +211,8 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
             }
             for (std::size_t index = 0; index < runs.size(); ++index) {
                 const Run& run = runs[index];
-                if (!run.finished && beyond(now - run.lastProgress, settings.silenceLimit)) {
+                if (run.pid != 0 && !run.finished &&
+                    beyond(now - run.lastProgress, settings.silenceLimit)) {
                     const std::string message =
                         tr("nec2c finished no frequency for ") +
                         secondsText(settings.silenceLimit) + tr(" and was stopped (run ") +
@@ -207,16 +225,16 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
                 }
             }
             // Until a run ends or the next count is due.
-            std::vector<process::Id> going;
+            std::vector<process::Id> running;
             for (const auto& run : runs) {
-                if (!run.finished) {
-                    going.push_back(run.pid);
+                if (run.pid != 0 && !run.finished) {
+                    running.push_back(run.pid);
                 }
             }
             process::awaitAny(
-                going, std::clamp(std::chrono::ceil<std::chrono::milliseconds>(
-                                      nextCount - std::chrono::steady_clock::now()),
-                                  std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
+                running, std::clamp(std::chrono::ceil<std::chrono::milliseconds>(
+                                        nextCount - std::chrono::steady_clock::now()),
+                                    std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
         }
     } catch (...) {
         stop(runs);
@@ -241,11 +259,59 @@ std::vector<FrequencyResult> runAll(std::vector<Run>& runs, const fs::path& nec2
             throw RunError(message);
         }
         merged.insert(merged.end(), part.begin(), part.end());
+        if (settings.times != nullptr) {
+            const ReportedTimes times = reportedTimesOf(text);
+            settings.times->fillMs += times.fillMs;
+            settings.times->factorMs += times.factorMs;
+            settings.times->totalMs += times.totalMs;
+        }
     }
     return merged;
 }
 
 }  // namespace
+
+std::vector<SegmentedPiece> piecesFor(const Model& model, const std::vector<Sweep>& sweeps,
+                                      int parallelRuns) {
+    const int runs = std::max(1, parallelRuns);
+    std::vector<SegmentedPiece> steps = segmentedPieces(model, sweeps, 0);
+    if (runs == 1) {
+        return steps;
+    }
+    if (steps.size() == 1) {
+        // One segmentation: as many pieces of nearly equal point counts as runs at once.
+        std::vector<SegmentedPiece> pieces;
+        for (auto& part : splitSweeps(steps.front().sweeps, runs)) {
+            SegmentedPiece piece = steps.front();
+            piece.sweeps = std::move(part);
+            piece.cost = 0;
+            for (const auto& sweep : piece.sweeps) {
+                piece.cost += sweep.points * frequencyCost(piece.segments);
+            }
+            pieces.push_back(std::move(piece));
+        }
+        return pieces;
+    }
+    // Several: pieces of at most half a run's fair share, run costliest first, so the runs end
+    // nearly together.
+    double total = 0;
+    for (const auto& step : steps) {
+        total += step.cost;
+    }
+    return segmentedPieces(model, sweeps, total / runs / 2);
+}
+
+std::string RunTimes::text() const {
+    const long long fill = fillMs.load();
+    const long long factor = factorMs.load();
+    const long long rest = std::max(0LL, totalMs.load() - fill - factor);
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "matrix fill %.2f s, factor %.2f s, the rest (patterns) %.2f s, as nec2c "
+                  "reports them",
+                  fill / 1000.0, factor / 1000.0, rest / 1000.0);
+    return buffer;
+}
 
 void requestStop() {
     stopRequested.store(true);
@@ -302,17 +368,27 @@ std::vector<FrequencyResult> simulate(const Model& model, const std::vector<std:
     const fs::path& folder = settings.folder.empty() && process::runFilesNeedAFolder()
                                  ? own.emplace().path()
                                  : settings.folder;
-    const auto parts = splitSweeps(model.sweeps, settings.parallelRuns);
+    const std::vector<SegmentedPiece> parts = piecesFor(model, model.sweeps, settings.parallelRuns);
     std::vector<Run> runs(parts.size());
+    int segments = 0;
     for (std::size_t index = 0; index < parts.size(); ++index) {
         Run& run = runs[index];
         run.files = std::make_unique<process::RunFiles>(folder, "part" + std::to_string(index + 1));
-        for (const auto& sweep : parts[index]) {
+        for (const auto& sweep : parts[index].sweeps) {
             run.frequencies += sweep.points;
         }
-        run.files->writeDeck(withoutCurrentListing(deckText(model, comments, parts[index])));
+        const Model segmented = segmentedFor(model, parts[index].segmentedMHz);
+        run.files->writeDeck(
+            withoutCurrentListing(deckText(segmented, comments, parts[index].sweeps)));
+        segments = std::max(segments, parts[index].segments);
     }
-    auto results = runAll(runs, settings.nec2c, settings, model.segmentCount());
+    // The costliest first, so that the last to finish are short.
+    std::vector<std::size_t> order(parts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&parts](std::size_t a, std::size_t b) {
+        return parts[a].cost > parts[b].cost;
+    });
+    auto results = runAll(runs, settings.nec2c, settings, segments, settings.parallelRuns, order);
     // nec2c prints the frequency to five digits; the sweep knows it exactly.
     std::size_t next = 0;
     for (const auto& sweep : model.sweeps) {
@@ -343,7 +419,7 @@ std::string runDeck(const fs::path& nec2c, const fs::path& folder, const std::st
             runs[0].frequencies += points;
         }
     }
-    runAll(runs, nec2c, settings, 0);
+    runAll(runs, nec2c, settings, 0, 1, {0});
     return runs[0].files->output();
 }
 

@@ -3,6 +3,7 @@
 // merged in order.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,16 @@ inline constexpr std::chrono::milliseconds noTimeLimit = std::chrono::millisecon
 /// what the clock holds is noTimeLimit.
 std::chrono::milliseconds limitOfSeconds(double seconds);
 
+/// What nec2c's runs reported of their time, added up over runs (and threads).
+struct RunTimes {
+    std::atomic<long long> fillMs{0};
+    std::atomic<long long> factorMs{0};
+    std::atomic<long long> totalMs{0};
+
+    /// "matrix fill F s, factor G s, the rest (patterns) P s, as nec2c reports them"
+    std::string text() const;
+};
+
 struct RunSettings {
     std::filesystem::path nec2c;  // the program to run
     int parallelRuns = 1;         // at most this many nec2c at once (never more than points)
@@ -61,6 +72,8 @@ struct RunSettings {
     std::filesystem::path folder;
     /// Called now and then with the frequencies finished so far and their total.
     std::function<void(int done, int total)> progress;
+    /// Where the runs add what nec2c reports of its time; none when empty.
+    RunTimes* times = nullptr;
 };
 
 /// Asks a running simulate() to stop its nec2c runs and throw RunError("interrupted");
@@ -72,8 +85,15 @@ void requestStop();
 /// it: not every NEC-2 program takes PT cards.
 std::string withoutCurrentListing(const std::string& deck);
 
-/// Writes the deck of each part of the sweeps, runs nec2c on them side by side and returns
-/// every frequency in the order of the sweeps. Each nec2c gets short file names (of its files
+/// The pieces lpda's runs cut the sweeps into for `parallelRuns` runs at once: each step of the
+/// segmentation alone; with one segmentation as many pieces of nearly equal point counts as
+/// runs, with several pieces of at most half a run's share of the cost.
+std::vector<SegmentedPiece> piecesFor(const Model& model, const std::vector<Sweep>& sweeps,
+                                      int parallelRuns);
+
+/// Writes the deck of each piece of the sweeps (piecesFor, each on its own segmentation), runs
+/// nec2c on them side by side, at most parallelRuns at once, and returns every frequency in the
+/// order of the sweeps. Each nec2c gets short file names (of its files
 /// in memory, or relative ones in the private folder) and is killed should the thread that
 /// started it end first (Linux's parent-death signal). Throws RunError naming the cause (nec2c's
 /// own message, shown escaped) when a run fails, when the sweep exceeds the time limit or a run the

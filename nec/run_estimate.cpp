@@ -25,6 +25,18 @@ double sweepSeconds(int segments, int frequencies, int parallelRuns, int cores) 
     return secondsPerFrequency(segments) * eachRun * sharing(runs, cores);
 }
 
+double steppedSweepSeconds(const std::vector<std::pair<int, int>>& steps, int parallelRuns,
+                           int cores) {
+    double seconds = 0;
+    int frequencies = 0;
+    for (const auto& [segments, count] : steps) {
+        seconds += secondsPerFrequency(segments) * std::max(count, 0);
+        frequencies += std::max(count, 0);
+    }
+    const int runs = std::clamp(parallelRuns, 1, std::max(frequencies, 1));
+    return seconds / runs * sharing(runs, cores);
+}
+
 std::chrono::milliseconds silenceLimitFor(int segments, int parallelRuns, int cores) {
     const double seconds =
         std::max(600.0, 20 * secondsPerFrequency(segments) * sharing(parallelRuns, cores));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace lpda::nec {
 
@@ -14,6 +16,11 @@ double secondsPerFrequency(int segments);
 /// The wall time of `frequencies` split among `parallelRuns` runs on `cores` cores: each run
 /// does its share one frequency after the other, and runs beyond the cores share them.
 double sweepSeconds(int segments, int frequencies, int parallelRuns, int cores);
+
+/// The same for a sweep solved in steps of the segmentation: each step's frequencies at its
+/// own segments (`steps` holds segments and frequencies), the work shared among the runs.
+double steppedSweepSeconds(const std::vector<std::pair<int, int>>& steps, int parallelRuns,
+                           int cores);
 
 /// The silence limit of such runs: twenty times the time one frequency of a run should take,
 /// and never less than ten minutes, so a run that is progressing is never stopped and a run

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,7 +267,8 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
     auto drain = [&](std::size_t limit) {
         std::size_t total = 0;
         while (total < limit) {
-            const ssize_t got = ::read(readEnd.get(), buffer.data(), buffer.size());
+            const ssize_t got =
+                ::read(readEnd.get(), buffer.data(), std::min(buffer.size(), limit - total));
             if (got > 0) {
                 total += static_cast<std::size_t>(got);
                 if (onOutput) {
@@ -311,10 +313,15 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
             pipeOpen = drain(1 << 20);
         }
         if (reaper.ended(status)) {
-            // A background grandchild may hold the pipe open (and keep writing): take what
-            // is there, not more.
+            // All it wrote is in the pipe now, as much as the pipe holds (a child may widen
+            // it). A background grandchild may hold the pipe open (and keep writing): take
+            // what is there, not more.
             if (pipeOpen) {
-                drain(1 << 20);
+                int held = 0;
+                if (::ioctl(readEnd.get(), FIONREAD, &held) != 0) {
+                    held = ::fcntl(readEnd.get(), F_GETPIPE_SZ);
+                }
+                drain(static_cast<std::size_t>(std::max(held, 0)));
             }
             break;
         }

@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -184,7 +186,7 @@ class PipeReader {
             launchError_ = GetLastError() != 0 ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
         }
     }
-    ~PipeReader() { stop(); }
+    ~PipeReader() { finish(); }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
 
@@ -216,15 +218,21 @@ class PipeReader {
         return open;
     }
 
-    /// Ends the reading: a grandchild may hold the pipe open, so the read is cancelled.
-    void stop() {
+    /// Ends the reading once the child has ended. Everything the child wrote is in the pipe
+    /// by then and is still read, but no more than that: a read that would wait for more (a
+    /// grandchild holds the pipe open: the console host of the child's console, or a program
+    /// it left running) is cancelled.
+    void finish() {
         if (thread_.get() == nullptr) {
             return;
         }
-        stopping_ = true;
-        while (WaitForSingleObject(thread_.get(), 10) == WAIT_TIMEOUT) {
+        // A start under way is not interrupted.
+        WaitForSingleObject(launched_.get(), INFINITE);
+        finishing_ = true;
+        // The reading thread may enter a waiting read just after a cancel: cancel again.
+        do {
             CancelSynchronousIo(thread_.get());
-        }
+        } while (WaitForSingleObject(thread_.get(), 10) == WAIT_TIMEOUT);
         thread_.close();
     }
 
@@ -238,13 +246,51 @@ class PipeReader {
         }
         return 0;
     }
+
+    /// The bytes the pipe holds now; nullopt once every writer has closed it.
+    std::optional<DWORD> held() const {
+        for (;;) {
+            DWORD bytes = 0;
+            if (PeekNamedPipe(pipe_, nullptr, 0, nullptr, &bytes, nullptr)) {
+                return bytes;
+            }
+            if (GetLastError() != ERROR_OPERATION_ABORTED) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    /// Reads to the pipe's end (ERROR_BROKEN_PIPE), or once finishing, what it holds then.
     void read() {
         std::string buffer(65536, '\0');
-        while (!stopping_) {
+        std::optional<DWORD> left;  // once finishing: what is still to be read
+        for (;;) {
+            DWORD wanted = static_cast<DWORD>(buffer.size());
+            if (finishing_) {
+                if (!left) {
+                    left = held();
+                }
+                if (!left || *left == 0) {
+                    break;
+                }
+                wanted = std::min(wanted, *left);  // a read that does not wait
+            }
             DWORD got = 0;
-            if (!ReadFile(pipe_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ||
-                got == 0) {
-                break;
+            if (!ReadFile(pipe_, buffer.data(), wanted, &got, nullptr)) {
+                if (GetLastError() == ERROR_OPERATION_ABORTED) {
+                    continue;  // cancelled by finish() while waiting: nothing was taken
+                }
+                break;  // the pipe's end
+            }
+            if (left) {
+                *left -= std::min(*left, got);
+            }
+            if (got == 0) {
+                // A writer's empty write, not the end (that is ERROR_BROKEN_PIPE).
+                if (!held()) {
+                    break;
+                }
+                continue;
             }
             std::lock_guard lock(mutex_);
             chunks_.emplace_back(buffer.data(), got);
@@ -264,7 +310,7 @@ class PipeReader {
     std::mutex mutex_;
     std::deque<std::string> chunks_;
     bool ended_ = false;
-    volatile bool stopping_ = false;
+    std::atomic<bool> finishing_ = false;
 };
 
 /// Ends the job (the child and all it started) on every way out but the child's own end.
@@ -371,11 +417,18 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
     PipeReader reader(readEnd.get(), [&]() -> DWORD {
         PROCESS_INFORMATION process{};
         // Suspended until it is in its job, so nothing it starts escapes the job.
-        if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                            CREATE_SUSPENDED | consoleFlag | EXTENDED_STARTUPINFO_PRESENT |
-                                CREATE_UNICODE_ENVIRONMENT,
-                            nullptr, nullptr, &startup.StartupInfo, &process)) {
-            return GetLastError();
+        // Wine now and then gives up a start before the program runs (the new process finds
+        // an address it must map taken): such a start is made again.
+        for (int attempt = 1;; ++attempt) {
+            if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_SUSPENDED | consoleFlag | EXTENDED_STARTUPINFO_PRESENT |
+                                   CREATE_UNICODE_ENVIRONMENT,
+                               nullptr, nullptr, &startup.StartupInfo, &process)) {
+                break;
+            }
+            if (const DWORD error = GetLastError(); error != ERROR_INTERNAL_ERROR || attempt == 3) {
+                return error;
+            }
         }
         child.reset(process.hProcess);
         Handle mainThread(process.hThread);
@@ -414,8 +467,9 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
             pipeOpen = reader.take(decoded);
         }
         if (WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0) {
-            // A grandchild may hold the pipe open: take what is there, not more.
-            reader.stop();
+            // All it wrote is in the pipe now. A grandchild may hold the pipe open (and keep
+            // writing): take what is there, not more.
+            reader.finish();
             reader.take(decoded);
             break;
         }
@@ -428,7 +482,7 @@ ChildResult runChildProcess(const std::vector<std::string>& argv, const ChildOut
         // No polite request reaches a program without a window: the job ends at once.
         TerminateJobObject(job.get(), 1);
         WaitForSingleObject(child.get(), childEndGraceMs);
-        reader.stop();
+        reader.finish();
     }
     guard.disarm();
     if (const std::string rest = decoder.finish(); !rest.empty() && onOutput) {

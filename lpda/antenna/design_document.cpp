@@ -107,7 +107,7 @@ ValueRange rangeAt(const ordered_json& value, const std::string& place) {
 SearchPlan planAt(const ordered_json& value, const std::string& place) {
     object(value, place,
            {"goal", "series", "max_swr", "min_fb_db", "max_boom_cm", "max_elements",
-            "max_takeoff_deg", "tau", "sigma", "feeder_ohm", "stub_cm"});
+            "max_takeoff_deg", "max_load_loss_pct", "tau", "sigma", "feeder_ohm", "stub_cm"});
     SearchPlan plan;
     for (const auto& [key, item] : value.items()) {
         const std::string at = place + "/" + key;
@@ -125,6 +125,8 @@ SearchPlan planAt(const ordered_json& value, const std::string& place) {
             plan.maxElements = wholeAt(item, at);
         } else if (key == "max_takeoff_deg") {
             plan.maxTakeoffDeg = numberAt(item, at);
+        } else if (key == "max_load_loss_pct") {
+            plan.maxLoadLossPercent = numberAt(item, at);
         } else if (key == "tau") {
             plan.tau = rangeAt(item, at);
         } else if (key == "sigma") {
@@ -148,8 +150,8 @@ std::vector<std::string> groundChoices() {
 
 void readInto(DesignDocument& document, const ordered_json& root) {
     object(root, "",
-           {"lpda", "bands", "dual_band", "series", "tau", "sigma", "elements", "feed", "booms",
-            "mount", "termination", "ground", "frequencies", "optimise", "notes"});
+           {"lpda", "bands", "design_band", "dual_band", "series", "tau", "sigma", "elements",
+            "feed", "booms", "mount", "termination", "ground", "frequencies", "optimise", "notes"});
     for (const auto& [key, value] : root.items()) {
         const std::string at = "/" + key;
         if (key == "lpda") {
@@ -169,6 +171,13 @@ void readInto(DesignDocument& document, const ordered_json& root) {
                     {numberAt(value[index]["lower_mhz"], place + "/lower_mhz"),
                      numberAt(value[index]["upper_mhz"], place + "/upper_mhz")});
             }
+        } else if (key == "design_band") {
+            object(value, at, {"lower_mhz", "upper_mhz"});
+            if (!value.contains("lower_mhz") || !value.contains("upper_mhz")) {
+                refuse(at, tr("needs lower_mhz and upper_mhz"));
+            }
+            document.cover = FrequencyBand{numberAt(value["lower_mhz"], at + "/lower_mhz"),
+                                           numberAt(value["upper_mhz"], at + "/upper_mhz")};
         } else if (key == "dual_band") {
             document.dualBand = flagAt(value, at);
         } else if (key == "series") {
@@ -217,9 +226,7 @@ void readInto(DesignDocument& document, const ordered_json& root) {
                 refuse(at, tr("needs kind"));
             }
             document.mount =
-                choiceAt(value["kind"], at + "/kind", {"insulated", "bonded"}) == "bonded"
-                    ? Mount::bonded
-                    : Mount::insulated;
+                mountNamed(choiceAt(value["kind"], at + "/kind", {"feeder-boom", "through-boom"}));
             if (value.contains("clamp_mm")) {
                 document.clampMm = numberAt(value["clamp_mm"], at + "/clamp_mm");
                 if (document.clampMm < 0) {
@@ -349,6 +356,10 @@ std::string designDocumentText(const DesignDocument& document) {
         bands.push_back({{"lower_mhz", band.lowerMHz}, {"upper_mhz", band.upperMHz}});
     }
     root["bands"] = bands;
+    if (document.cover) {
+        root["design_band"] = {{"lower_mhz", document.cover->lowerMHz},
+                               {"upper_mhz", document.cover->upperMHz}};
+    }
     root["dual_band"] = document.dualBand;
     root["series"] = seriesName(document.series);
     if (document.tau) {
@@ -403,6 +414,7 @@ std::string designDocumentText(const DesignDocument& document) {
         put("max_boom_cm", plan.maxBoomCm);
         put("max_elements", plan.maxElements);
         put("max_takeoff_deg", plan.maxTakeoffDeg);
+        put("max_load_loss_pct", plan.maxLoadLossPercent);
         for (const auto& [key, range] :
              {std::pair{"tau", &plan.tau}, std::pair{"sigma", &plan.sigma},
               std::pair{"feeder_ohm", &plan.feederOhm}, std::pair{"stub_cm", &plan.stubCm}}) {
@@ -439,10 +451,96 @@ FrequencyBand hullOf(const std::vector<FrequencyBand>& bands) {
     return hull;
 }
 
+FrequencyBand coverOf(const DesignDocument& document) {
+    return document.cover.value_or(hullOf(document.bands));
+}
+
+std::string bandProblem(const DesignDocument& document) {
+    const auto mhz = [](double value) { return nec::numberText(value); };
+    std::vector<FrequencyBand> bands = document.bands;
+    if (document.cover) {
+        bands.push_back(*document.cover);
+    }
+    for (const auto& band : bands) {
+        if (!std::isfinite(band.lowerMHz) || !std::isfinite(band.upperMHz) ||
+            !(band.lowerMHz > 0) || !(band.upperMHz > 0)) {
+            return tr("the frequencies must be above 0 MHz, not ") + mhz(band.lowerMHz) + " - " +
+                   mhz(band.upperMHz) + " MHz";
+        }
+        if (!(band.lowerMHz < band.upperMHz)) {
+            return tr("the lower limit frequency must lie below the upper one, not ") +
+                   mhz(band.lowerMHz) + " - " + mhz(band.upperMHz) + " MHz";
+        }
+    }
+    std::vector<FrequencyBand> sorted = document.bands;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.lowerMHz < b.lowerMHz; });
+    for (std::size_t index = 1; index < sorted.size(); ++index) {
+        if (sorted[index].lowerMHz <= sorted[index - 1].upperMHz) {
+            return tr("the bands ") + mhz(sorted[index - 1].lowerMHz) + " - " +
+                   mhz(sorted[index - 1].upperMHz) + tr(" and ") + mhz(sorted[index].lowerMHz) +
+                   " - " + mhz(sorted[index].upperMHz) + tr(" MHz overlap");
+        }
+    }
+    if (document.cover) {
+        for (const auto& band : document.bands) {
+            if (band.lowerMHz < document.cover->lowerMHz ||
+                band.upperMHz > document.cover->upperMHz) {
+                return tr("the band ") + mhz(band.lowerMHz) + " - " + mhz(band.upperMHz) +
+                       tr(" MHz lies outside the design's ") + mhz(document.cover->lowerMHz) +
+                       " - " + mhz(document.cover->upperMHz) + " MHz";
+            }
+        }
+    }
+    if (document.dualBand && document.bands.size() > 1) {
+        return tr("a dual-band design has its own two bands: give no more than one band");
+    }
+    return "";
+}
+
+std::vector<nec::Sweep> bandSweeps(const std::vector<FrequencyBand>& bands,
+                                   std::optional<int> pointsPerBand) {
+    std::vector<nec::Sweep> sweeps;
+    for (const auto& band : bands) {
+        const double centre = (band.lowerMHz + band.upperMHz) / 2;
+        const int points = pointsPerBand.value_or(std::max(
+            11,
+            static_cast<int>(std::ceil((band.upperMHz - band.lowerMHz) / (0.01 * centre) - 1e-9)) +
+                1));
+        sweeps.push_back(
+            points > 1
+                ? nec::Sweep{band.lowerMHz, (band.upperMHz - band.lowerMHz) / (points - 1), points}
+                : nec::Sweep{centre, 0, 1});
+    }
+    return sweeps;
+}
+
+nec::Model modelOf(const DesignDocument& document, const Design& design) {
+    nec::Model model = nec::buildModel(design.parameters, design.result, modelOptionsOf(document));
+    if (document.bands.size() > 1 || document.cover) {
+        model.sweeps = bandSweeps(document.bands, document.points);
+    }
+    return model;
+}
+
+double boomLineCm(const nec::Model& model) {
+    return model.termination == nec::Termination::shortedStub ? model.terminationLineM * 100 : 0;
+}
+
+double boomLineCm(const DesignDocument& document, const Design& design) {
+    if (document.termination != nec::Termination::shortedStub) {
+        return 0;
+    }
+    const double lineM = document.lineCm
+                             ? *document.lineCm / 100
+                             : nec::speedOfLightMps / (design.parameters.lowerMHz * 1e6) / 8;
+    return std::round(lineM * 1000) / 10;
+}
+
 DesignInput designInputOf(const DesignDocument& document) {
     DesignInput input;
     if (!document.bands.empty()) {
-        const FrequencyBand hull = hullOf(document.bands);
+        const FrequencyBand hull = coverOf(document);
         input.lowerMHz = hull.lowerMHz;
         input.upperMHz = hull.upperMHz;
     }
@@ -459,7 +557,10 @@ nec::ModelOptions modelOptionsOf(const DesignDocument& document) {
     options.taper = document.taper;
     options.feedOhm = document.feedOhm;
     options.feederOhm = document.feederOhm;
-    options.boom = document.boom;
+    // Through a support boom the feeder is a line of its own: the boom makes no feeder.
+    if (document.mount != Mount::throughBoom) {
+        options.boom = document.boom;
+    }
     options.termination = document.termination;
     if (document.lineCm) {
         options.stubLengthM = *document.lineCm / 100;
@@ -481,9 +582,14 @@ void takeDesign(DesignDocument& document, const Design& design) {
     const DesignParameters& parameters = design.parameters;
     const FrequencyBand hull{shortestOfFloat(parameters.lowerMHz),
                              shortestOfFloat(parameters.upperMHz)};
-    if (document.bands.empty() || hullOf(document.bands).lowerMHz != hull.lowerMHz ||
-        hullOf(document.bands).upperMHz != hull.upperMHz) {
+    if (document.bands.empty()) {
         document.bands = {hull};
+    }
+    const FrequencyBand bandsHull = hullOf(document.bands);
+    if (bandsHull.lowerMHz == hull.lowerMHz && bandsHull.upperMHz == hull.upperMHz) {
+        document.cover.reset();
+    } else {
+        document.cover = hull;
     }
     document.dualBand = parameters.dualBand == "j";
     document.series = design.series;

@@ -39,13 +39,15 @@ struct SearchPlan {
     std::optional<double> maxBoomCm;
     std::optional<int> maxElements;
     std::optional<double> maxTakeoffDeg;
+    std::optional<double> maxLoadLossPercent;  // of the input power, at any frequency
     std::optional<ValueRange> tau, sigma, feederOhm, stubCm;
 };
 
 /// An empty value takes the default that the subcommands document for its option.
 struct DesignDocument {
     int version = designDocumentVersion;
-    std::vector<FrequencyBand> bands;  // the design covers their hull
+    std::vector<FrequencyBand> bands;    // where the figures count; in order, apart
+    std::optional<FrequencyBand> cover;  // the band the design covers; none: the bands' hull
     bool dualBand = false;
     Series series = Series::classic;
     std::optional<double> tau;    // the shortening factor
@@ -81,7 +83,31 @@ double shortestOfFloat(float value);
 /// The lowest lower and the highest upper limit of the bands.
 FrequencyBand hullOf(const std::vector<FrequencyBand>& bands);
 
-/// The inputs of designFor that the document gives (its hull, factors, series).
+/// The band the design covers: the cover given, or the bands' hull.
+FrequencyBand coverOf(const DesignDocument& document);
+
+/// What makes the bands no antenna's: a limit not above 0 or not finite, a lower limit at or
+/// above its upper one, bands that overlap, a band outside the cover, several bands of a
+/// dual-band design. Empty when they are sound.
+std::string bandProblem(const DesignDocument& document);
+
+/// The sweeps over the bands, `pointsPerBand` each (default: at most 1 % of each band's centre
+/// apart, at least 11), as the model sweeps one band.
+std::vector<nec::Sweep> bandSweeps(const std::vector<FrequencyBand>& bands,
+                                   std::optional<int> pointsPerBand);
+
+/// The model of the design with the document's choices, swept over the document's bands.
+nec::Model modelOf(const DesignDocument& document, const Design& design);
+
+/// The line the booms carry on behind the longest element, in cm: the shorted stub's. Behind a
+/// matched resistor the load sits at the longest element and no line is counted; an open end
+/// has none.
+double boomLineCm(const nec::Model& model);
+/// The same without a model: the stub of the document (or an eighth of the longest
+/// wavelength), to the millimetre as the model has it.
+double boomLineCm(const DesignDocument& document, const Design& design);
+
+/// The inputs of designFor that the document gives (its cover, factors, series).
 DesignInput designInputOf(const DesignDocument& document);
 
 /// The model's choices that the document gives.

@@ -42,6 +42,20 @@ std::string mmText(const std::string& cmText) {
     return digits;
 }
 
+/// A length in mm to 0.1 from its two-decimal cm text, the same digits.
+std::string fineMmText(const std::string& cmText) {
+    std::string digits = mmText(cmText);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) {
+        digits.erase(0, 1);
+    }
+    while (digits.size() < 2) {
+        digits.insert(0, "0");
+    }
+    digits.insert(digits.size() - 1, ".");
+    return (negative ? "-" : "") + digits;
+}
+
 std::string fixedText(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
@@ -100,20 +114,74 @@ std::string decimals(double value, int places) {
 }
 
 std::string correctionReference(const Mounting& mounting) {
-    return tr("each half takes half of the element's boom correction, "
-              "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in "
-              "wavelengths at the element's resonance, for elements through a metal boom and "
-              "bonded to it") +
-           (mounting.mount == Mount::insulated ? tr("; insulated mounts half of it") : "");
+    if (mounting.mount == Mount::feederBoom) {
+        return tr(
+            "none: each half ends at its own boom, which is the feeder; the cut list is the "
+            "geometry alone");
+    }
+    return tr(
+        "DL6WU's boom correction for Yagi elements through a metal boom, "
+        "(733 b (0.055 - b) - 504 b (0.03 - b)) x the boom's width, b the boom's width in "
+        "wavelengths at the element's resonance (taken up to 0.05); half of it for elements "
+        "insulated from the boom, each half of the element taking half");
 }
 
 std::string mountingLine(const Mounting& mounting) {
     const bool round = mounting.boom.shape == nec::BoomShape::round;
-    const bool insulated = mounting.mount == Mount::insulated;
+    if (mounting.mount == Mount::throughBoom) {
+        return (round ? tr("a round support boom of ") : tr("a square support boom of ")) +
+               decimals(mounting.boom.widthMm, 1) +
+               tr(" mm, the elements through it, insulated, a separate feeder; ") +
+               decimals(mounting.clampMm, 1) + tr(" mm of each tube in the boom");
+    }
     return (round ? tr("round booms of ") : tr("square booms of ")) +
-           decimals(mounting.boom.widthMm, 1) + " mm, " +
-           (insulated ? tr("insulated mounts, ") : tr("bonded mounts, ")) +
+           decimals(mounting.boom.widthMm, 1) + tr(" mm, each half on its own feeder boom, ") +
            decimals(mounting.clampMm, 1) + tr(" mm of each tube in its clamp");
+}
+
+/// A number to 0.1 without a trailing ".0".
+std::string trimmed(double value) {
+    std::string text = decimals(value, 1);
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
+        text.erase(text.size() - 2);
+    }
+    return text;
+}
+
+/// What the gain estimate is, and NEC's figures beside it where there are any.
+std::string estimateNote(const CutListOptions& options) {
+    std::string note = tr(" (lpdacalc's table estimate, not a simulation)");
+    if (options.necGainDbd) {
+        note += tr("; NEC: ") + decimals(options.necGainDbd->first, 2) + tr(" to ") +
+                decimals(options.necGainDbd->second, 2) + " dBd";
+    }
+    return note;
+}
+
+std::string feederSource(const BoomSpacing& line) {
+    return line.foundBySimulation ? tr("found by simulation")
+                                  : tr("Carrel's relation for a ") + trimmed(line.feedOhm) +
+                                        tr(" ohm feed; lpda simulate checks it");
+}
+
+std::string boomLineText(const BoomSpacing& line) {
+    const bool round = line.boom.shape == nec::BoomShape::round;
+    return (round ? tr("round booms of ") : tr("square booms of ")) +
+           decimals(line.boom.widthMm, 1) + tr(" mm, centre spacing ") +
+           decimals(line.centreSpacingMm, 1) + tr(" mm (gap ") +
+           decimals(line.centreSpacingMm - line.boom.widthMm, 1) + tr(" mm) for a ") +
+           decimals(line.feederOhm, 1) + tr(" ohm feeder") + " (" + feederSource(line) + ")";
+}
+
+/// A small antenna's cut list keeps 0.1 mm: where its shortest element (the header's, from
+/// the boom's middle) is under 10 cm.
+bool finePrecision(const Design& design) {
+    return design.result.elementCount > 0 && design.result.shortestElementCm < 10;
+}
+
+/// A length of the cut list in cm: as lpdacalc's screen to 0.1 cm, to 0.01 cm when fine.
+std::string lengthText(float cm, bool fine) {
+    return fine ? decimals(cm, 2) : maskedText(cmMask, cm);
 }
 
 float boomLengthCm(const Design& design) {
@@ -180,19 +248,30 @@ std::string tableText(const Design& design, const CutListOptions& options) {
     }
     if (isDual(design)) {
         item(tr("gain estimate"), plainText(result.gainDbd) + tr(" dBd at ") +
-                                      plainText(result.tripleCentreMHz) + " MHz");
+                                      plainText(result.tripleCentreMHz) + " MHz" +
+                                      estimateNote(options));
         item(tr("centre frequencies"), plainText(result.centreMHz) + tr(" MHz (gain chart), ") +
                                            plainText(result.tripleCentreMHz) + tr(" MHz (gain)"));
         item(tr("three times the band"), plainText(3 * parameters.lowerMHz) + " - " +
                                              plainText(3 * parameters.upperMHz) + " MHz");
     } else {
-        item(tr("gain estimate"), plainText(result.gainDbd) + " dBd");
+        item(tr("gain estimate"), plainText(result.gainDbd) + " dBd" + estimateNote(options));
     }
     item(tr("shortening factor"), plainText(parameters.shorteningFactor));
     item(tr("spacing factor"), spacingLine(design));
     item(tr("spacing guide value"), maskedText(".####", result.spacingGuide));
     item(tr("shortest element"), maskedText(cmHeaderMask, result.shortestElementCm) + " cm");
     item(tr("boom length"), maskedText(cmMask, boomLengthCm(design)) + " cm");
+    if (options.boomLine) {
+        item(tr("booms"), boomLineText(*options.boomLine));
+    }
+    if (options.boomLineCm > 0) {
+        item(tr("with its stub"),
+             maskedText(cmMask, static_cast<float>(boomLengthCm(design) + options.boomLineCm)) +
+                 tr(" cm: the booms carry the shorted stub of ") +
+                 maskedText(cmMask, static_cast<float>(options.boomLineCm)) +
+                 tr(" cm on behind the longest element"));
+    }
     if (options.mounting) {
         item(tr("mounting"), mountingLine(*options.mounting));
     }
@@ -220,10 +299,11 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         units += "        cm      mm          mm        cm      mm";
     }
     std::string out = headings + "\n" + units + "\n";
-    const auto pair = [](float cm) {
-        const std::string text = maskedText(cmMask, cm);
+    const bool fine = finePrecision(design);
+    const auto pair = [fine](float cm) {
+        const std::string text = lengthText(cm, fine);
         // A blank before each even where a value is wider than its column.
-        return " " + padLeft(text, 9) + " " + padLeft(mmText(text), 7);
+        return " " + padLeft(text, 9) + " " + padLeft(fine ? fineMmText(text) : mmText(text), 7);
     };
     for (const auto& row : cutList(design)) {
         std::string line = padLeft(std::to_string(row.element), 7);
@@ -236,12 +316,15 @@ std::string cutListText(const Design& design, const CutListOptions& options) {
         if (options.mounting) {
             const TubeCut cut = tubeCut(*options.mounting, row.halfLengthCm);
             line += pair(static_cast<float>(cut.faceToTipMm / 10)) +
-                    padLeft(decimals(cut.correctionMm, 1), 12) +
+                    padLeft(decimals(cut.correctionMm, fine ? 2 : 1), 12) +
                     pair(static_cast<float>(cut.tubeMm / 10));
         }
         out += line + "\n";
     }
     out += "\n";
+    if (fine) {
+        out += tr("lengths to 0.1 mm: the shortest element is under 10 cm") + "\n";
+    }
     out += tr("half length: ") + tr(halfLengthReference) + tr("; full length: ") +
            tr(fullLengthReference) + "\n";
     out +=
@@ -268,11 +351,12 @@ std::string tableCsv(const Design& design, const CutListOptions& options) {
     out += diameters ? ",diameter_mm" : "";
     out += options.mounting ? ",tip_from_boom_face_mm,correction_mm,tube_mm" : "";
     out += "\n";
+    const bool fine = finePrecision(design);
     for (const auto& row : cutList(design)) {
-        out += std::to_string(row.element) + "," + maskedText(cmMask, row.halfLengthCm) + "," +
-               maskedText(cmMask, row.fullLengthCm) + "," +
-               (row.hasSpacing ? maskedText(cmMask, row.spacingCm) : std::string()) + "," +
-               maskedText(cmMask, row.positionCm);
+        out += std::to_string(row.element) + "," + lengthText(row.halfLengthCm, fine) + "," +
+               lengthText(row.fullLengthCm, fine) + "," +
+               (row.hasSpacing ? lengthText(row.spacingCm, fine) : std::string()) + "," +
+               lengthText(row.positionCm, fine);
         if (diameters) {
             out += "," + decimals(options.diametersMm.at(row.element - 1), 2);
         }
@@ -322,6 +406,8 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
         {"spacing_guide", jsonNumber(result.spacingGuide)},
         {"shortest_element_cm", jsonNumber(result.shortestElementCm)},
         {"boom_length_cm", jsonNumber(boomLengthCm(design))},
+        {"boom_with_stub_cm",
+         jsonNumber(static_cast<float>(boomLengthCm(design) + options.boomLineCm))},
     };
     if (design.carrel) {
         header["carrel"] = {
@@ -380,7 +466,19 @@ std::string tableJson(const Design& design, const CutListOptions& options) {
             {"boom_width_mm", mounting.boom.widthMm},
             {"boom_face_from_centre_mm", mounting.boom.widthMm / 2},
             {"mount", mountName(mounting.mount)},
+            {"correction",
+             mounting.mount == Mount::throughBoom ? json("DL6WU, insulated") : json(nullptr)},
             {"clamp_mm", mounting.clampMm},
+        };
+    }
+    if (options.boomLine) {
+        const BoomSpacing& line = *options.boomLine;
+        document["boom_line"] = {
+            {"boom", nec::boomShapeName(line.boom.shape)},
+            {"boom_width_mm", line.boom.widthMm},
+            {"feeder_ohm", line.feederOhm},
+            {"centre_spacing_mm", rounded(line.centreSpacingMm, 0.01)},
+            {"feeder_source", feederSource(line)},
         };
     }
     return document.dump(2) + "\n";

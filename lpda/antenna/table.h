@@ -21,11 +21,26 @@ struct CutListRow {
 
 std::vector<CutListRow> cutList(const Design& design);
 
+/// The two booms as the feeder line: their spacing for the feeder's impedance.
+struct BoomSpacing {
+    nec::Boom boom;
+    double feederOhm = 0;
+    double centreSpacingMm = 0;
+    // Where the feeder's impedance comes from: Carrel's relation for this feed, or simulation.
+    double feedOhm = 50;
+    bool foundBySimulation = false;
+};
+
 /// What the cut list shows beyond the electrical lengths.
 struct CutListOptions {
-    std::optional<Mounting> mounting;  // the tube of each half
-    std::vector<double> diametersMm;   // per element, when asked for
-    std::string diameterNote;          // where the diameters come from
+    std::optional<Mounting> mounting;     // the tube of each half
+    std::optional<BoomSpacing> boomLine;  // the booms' spacing, when they are the feeder
+    std::vector<double> diametersMm;      // per element, when asked for
+    std::string diameterNote;             // where the diameters come from
+    // NEC's forward gain over the band (lowest, highest), printed beside the table estimate
+    // when a simulation exists.
+    std::optional<std::pair<double, double>> necGainDbd;
+    double boomLineCm = 0;  // the stub the booms carry behind the longest element
 };
 
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".

@@ -60,10 +60,25 @@ void BuilderArguments::addTaper(CLI::App* command) {
 void BuilderArguments::addMount(CLI::App* command) {
     mountOption = command
                       ->add_option("--mount", mount,
-                                   tr("how the elements sit on the booms: insulated, or bonded "
-                                      "through a metal boom; gives the tube each half is cut to"))
-                      ->type_name("insulated|bonded")
-                      ->check(CLI::IsMember({"insulated", "bonded"}))
+                                   tr("how the elements sit on the booms: feeder-boom (each half "
+                                      "on its own boom, the booms the feeder: the geometry alone) "
+                                      "or through-boom (through one metal support boom, insulated, "
+                                      "a separate feeder: DL6WU's boom correction); gives the tube "
+                                      "each half is cut to"))
+                      ->type_name("feeder-boom|through-boom")
+                      ->transform(CLI::Validator(
+                          [](std::string& text) {
+                              // The words of earlier versions: both were halves on their own
+                              // feeder booms.
+                              if (text == "insulated" || text == "bonded") {
+                                  text = "feeder-boom";
+                              }
+                              return mountNamed(text) ? std::string()
+                                                      : tr("give feeder-boom or through-boom, "
+                                                           "not ") +
+                                                            text;
+                          },
+                          ""))
                       ->needs(boomOption);
     command
         ->add_option("--clamp-mm", clampMm,
@@ -71,6 +86,15 @@ void BuilderArguments::addMount(CLI::App* command) {
         ->type_name("L")
         ->check(millimetresOrZero())
         ->needs(mountOption);
+}
+
+CLI::Option* addPowerOption(CLI::App* command, double& powerW) {
+    return command
+        ->add_option("--power", powerW,
+                     tr("the transmitter's power, for the watts the termination (and any other "
+                        "load) takes and the resistor's rating (default 1000)"))
+        ->type_name("W")
+        ->check(CLI::PositiveNumber);
 }
 
 std::optional<nec::Boom> BuilderArguments::boomGiven() const {
@@ -85,14 +109,16 @@ std::optional<Mounting> BuilderArguments::mounting() const {
     if (mountOption == nullptr || mountOption->count() == 0 || !boomNow) {
         return std::nullopt;
     }
-    return Mounting{*boomNow, mount == "bonded" ? Mount::bonded : Mount::insulated, clampMm};
+    return Mounting{*boomNow, mountNamed(mount).value_or(Mount::feederBoom), clampMm};
 }
 
 void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     if (feedOption != nullptr && feedOption->count() > 0) {
         options.feedOhm = feedOhm;
     }
-    options.boom = boomGiven();
+    // Through a support boom the feeder is a line of its own: the boom makes no feeder.
+    const auto mountNow = mounting();
+    options.boom = mountNow && mountNow->mount == Mount::throughBoom ? std::nullopt : boomGiven();
     options.taper = taper;
 }
 
@@ -100,6 +126,9 @@ CutListOptions cutListOptions(const Design& design, const std::optional<Mounting
                               bool taper, std::optional<double> diameterMm) {
     CutListOptions options;
     options.mounting = mounting;
+    if (mounting && design.result.elementCount > 0) {
+        checkMounting(*mounting, design.result.elementLengthsCm[design.result.elementCount - 1]);
+    }
     if (taper || diameterMm) {
         const double first = diameterMm.value_or(
             nec::defaultDiameterMm(design.parameters.lowerMHz, design.parameters.upperMHz));
@@ -118,6 +147,14 @@ CutListOptions cutListOptions(const Design& design, const std::optional<Mounting
     return options;
 }
 
+std::optional<BoomSpacing> boomSpacingOf(const nec::Model& model) {
+    if (!model.boom) {
+        return std::nullopt;
+    }
+    return BoomSpacing{*model.boom, model.feederOhm, model.boomSpacingMm, model.targetFeedOhm,
+                       model.feederFound && !model.feederFound->byRelation};
+}
+
 std::string modelCutList(const Design& design, const nec::Model& model,
                          const std::optional<Mounting>& mounting) {
     CutListOptions options;
@@ -125,6 +162,7 @@ std::string modelCutList(const Design& design, const nec::Model& model,
     if (!options.mounting) {
         return "";
     }
+    checkMounting(*options.mounting, model.elements.back().halfLengthM * 100);
     if (model.tapered) {
         for (const auto& element : model.elements) {
             options.diametersMm.push_back(element.diameterMm);

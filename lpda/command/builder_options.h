@@ -40,6 +40,12 @@ struct BuilderArguments {
 CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
                               bool taper, std::optional<double> diameterMm);
 
+/// The booms' spacing as the model's feeder line; none without booms that make it.
+std::optional<BoomSpacing> boomSpacingOf(const nec::Model& model);
+
+/// --power into `powerW`.
+CLI::Option* addPowerOption(CLI::App* command, double& powerW);
+
 /// The cut list after `lpda simulate`'s report when a mount is given, with the model's
 /// diameters when tapered; empty otherwise.
 std::string modelCutList(const Design& design, const nec::Model& model,

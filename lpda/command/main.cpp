@@ -16,12 +16,14 @@
 #include "lpda/antenna/design_input.h"
 #include "lpda/antenna/table.h"
 #include "lpda/command/builder_options.h"
+#include "lpda/command/design_run.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 #include "lpda/command/option_groups.h"
 #include "lpda/command/serve_command.h"
 #include "lpda/command/sweep_refinement.h"
+#include "lpda/evaluation/feeder_match.h"
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
@@ -51,7 +53,11 @@ struct PlanOptions {
     double minFbValue = 15;
     double maxBoomValue = 0;
     int maxElementsValue = 0;
+    double maxTakeoffValue = 0;
+    double maxLoadLossValue = 0;
+    CLI::Option* maxLoadLoss = nullptr;
     CLI::Option* goal = nullptr;
+    CLI::Option* maxTakeoff = nullptr;
     CLI::Option* maxSwr = nullptr;
     CLI::Option* minFb = nullptr;
     CLI::Option* maxBoom = nullptr;
@@ -100,6 +106,11 @@ void takePlan(OptimiseOptions& options, const DesignSource& source, const Design
         plan.maxBoom->count() > 0 ? std::optional(plan.maxBoomValue) : saved.maxBoomCm;
     options.goal.maxElements =
         plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
+    options.goal.maxTakeoffDeg =
+        plan.maxTakeoff->count() > 0 ? std::optional(plan.maxTakeoffValue) : saved.maxTakeoffDeg;
+    options.goal.maxLoadLossPercent = plan.maxLoadLoss->count() > 0
+                                          ? std::optional(plan.maxLoadLossValue)
+                                          : saved.maxLoadLossPercent;
 }
 
 void fail(const std::string& message) {
@@ -183,6 +194,9 @@ InForce inForce(const DesignSource& source, bool notice = true) {
         std::cerr << "lpda: " << *note << '\n';
     }
     takeDesign(result.document, result.design);
+    if (const std::string problem = bandProblem(result.document); !problem.empty()) {
+        throw UsageError(problem);
+    }
     return result;
 }
 
@@ -208,9 +222,7 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const CutListOptions options =
-        cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
-                       subject.document.diameterMm);
+    const CutListOptions options = tableOptionsOf(subject.document, computed);
     writeResult("", csv    ? tableCsv(computed, options)
                     : json ? tableJson(computed, options)
                            : tableText(computed, options));
@@ -222,8 +234,7 @@ int runNec(const DesignSource& source, const std::string& file, const std::strin
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const nec::Model necModel = modelForFeed(subject.document, computed);
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     saveDesign(designFile, subject.document);
     return 0;
@@ -279,6 +290,7 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
 struct SimulateOutput {
     bool csv = false;
     bool json = false;
+    double powerW = defaultPowerW;  // the transmitter's, for the load's watts
 };
 
 /// What `simulate` writes and reads besides its report.
@@ -295,8 +307,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     checkWritable({files.design});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const nec::Model necModel = modelForFeed(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
         files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
@@ -318,12 +329,14 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
                "(apt install nec2c)"));
     }
     nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
+    nec::RunTimes necTimes;
+    settings.times = &necTimes;
     ProgressBar bar;
     settings.progress = [&bar](int done, int total) { bar.update(done, total); };
     const auto comments = designComments(computed);
     const auto results = nec::simulate(necModel, comments, settings);
     const bool overGround = !necModel.ground.isFree();
-    const auto regular = performancesOf(results, referenceOhm, overGround);
+    const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
@@ -344,16 +357,18 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         report.referenceOhm = referenceOhm;
         report.measured = measured;
         report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+        report.powerW = output.powerW;
         writeResult("", simulationJson(report));
     } else if (output.csv) {
         for (const auto& line : nec::choiceLines(necModel)) {
             std::cerr << "lpda: model: " << line << '\n';
         }
-        writeResult("", simulationCsv(performances, measured));
+        writeResult("", simulationCsv(performances, measured, output.powerW));
     } else {
-        writeResult("", simulationText(computed, necModel, performances, referenceOhm, measured,
-                                       refined.outcome ? &*refined.outcome : nullptr) +
-                            modelCutList(computed, necModel, mountingOf(subject.document)));
+        writeResult("",
+                    simulationText(computed, necModel, performances, referenceOhm, measured,
+                                   refined.outcome ? &*refined.outcome : nullptr, output.powerW) +
+                        modelCutList(computed, necModel, mountingOf(subject.document)));
     }
     if (!files.s1p.empty()) {
         const EnglishOnly english;  // a file for other programs
@@ -373,9 +388,11 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr,
-                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs\n",
+                     "lpda: timing: wall %.3f s, lpda CPU %.3f s, nec2c CPU %.3f s in %zu runs "
+                     "(at most %d at once); %s\n",
                      wall, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
-                     nec::splitSweeps(necModel.sweeps, settings.parallelRuns).size());
+                     nec::piecesFor(necModel, necModel.sweeps, settings.parallelRuns).size(),
+                     settings.parallelRuns, necTimes.text().c_str());
     }
     return 0;
 }
@@ -385,7 +402,8 @@ struct SheetFiles {
     std::string pdf;
     std::string svg;  // page 1 as a picture
     std::string paper = "a4";
-    std::string design;  // the design in force, as a design file
+    std::string design;             // the design in force, as a design file
+    double powerW = defaultPowerW;  // the transmitter's, for the resistor's rating
 };
 
 /// The command that made a sheet, the program by its name alone.
@@ -402,8 +420,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(subject.document));
+    const nec::Model necModel = modelForFeed(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
@@ -425,6 +442,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
                          std::nullopt,
                          "",
                          files.paper == "letter" ? Paper::letter : Paper::a4,
+                         files.powerW,
                          std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
                              tr(", made by: ") + commandText(command)};
     if (!files.pdf.empty()) {
@@ -434,14 +452,16 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
             settings.progress = [&bar](int done, int total) { bar.update(done, total); };
             const auto comments = designComments(computed);
             const auto results = nec::simulate(necModel, comments, settings);
-            const auto regular = performancesOf(results, referenceOhm, !necModel.ground.isFree());
+            const auto regular =
+                performancesOf(results, referenceOhm, !necModel.ground.isFree(), necModel.heightM);
             const SweepRefinement refined =
                 refineOrKeep(necModel, comments, settings, regular, referenceOhm);
             bar.finish();
             content.simulation = SheetSimulation{
                 plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
                 summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
-                                         refined.outcome ? &*refined.outcome : nullptr))};
+                                         refined.outcome ? &*refined.outcome : nullptr,
+                                         files.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
@@ -492,7 +512,6 @@ static int runCommandLine(int argc, char** argv) {
     tableModel.builder.addBoom(table);
     tableModel.builder.boomOption->group(builderGroup());
     addMount(table, tableModel.builder);
-    tableModel.builder.boomOption->needs(tableModel.builder.mountOption);
     bool tableCsvFlag = false;
     bool tableJsonFlag = false;
     auto* csvOption = addOutputFlag(
@@ -527,6 +546,7 @@ static int runCommandLine(int argc, char** argv) {
            "angle"));
     DesignArguments simulateDesign;
     simulateDesign.add(simulate, OptionUse::design);
+    simulateDesign.addBands(simulate);
     ModelArguments simulateModel;
     simulateModel.add(simulate, OptionUse::design);
     addMount(simulate, simulateModel.builder);
@@ -540,6 +560,7 @@ static int runCommandLine(int argc, char** argv) {
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
     SimulateOutput simulateOutput;
+    addPowerOption(simulate, simulateOutput.powerW)->group(builderGroup());
     SimulateFiles simulateFiles;
     addOutput(simulate, "--s1p", simulateFiles.s1p,
               tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"), "FILE");
@@ -553,7 +574,8 @@ static int runCommandLine(int argc, char** argv) {
         addOutputFlag(simulate, "--csv", simulateOutput.csv,
                       "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,"
                       "beamwidth_deg,max_gain_dbi,max_azimuth_deg,max_elevation_deg,"
-                      "beam_forward,takeoff_deg,added");
+                      "beam_forward,takeoff_deg,added,load_loss_pct,load_w,first_lobe_deg,"
+                      "first_lobe_gain_dbi,high_lobe,antenna_factor_db_per_m");
     addOutputFlag(simulate, "--json", simulateOutput.json,
                   tr("everything as JSON: the design file in force, the design, every frequency's "
                      "figures, the measured points, the summary and the model"))
@@ -573,6 +595,7 @@ static int runCommandLine(int argc, char** argv) {
            "summary)"));
     DesignArguments sheetDesign;
     sheetDesign.add(sheet, OptionUse::design);
+    sheetDesign.addBands(sheet);
     ModelArguments sheetModel;
     sheetModel.add(sheet, OptionUse::design);
     addMount(sheet, sheetModel.builder);
@@ -584,6 +607,7 @@ static int runCommandLine(int argc, char** argv) {
         sheet, INFINITY,
         tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"));
     SheetFiles sheetFiles;
+    addPowerOption(sheet, sheetFiles.powerW)->group(builderGroup());
     auto* sheetPdfOption =
         addOutput(sheet, "-o,--output", sheetFiles.pdf, tr("write the sheet as a PDF"), "FILE.pdf");
     auto* sheetSvgOption =
@@ -613,7 +637,8 @@ static int runCommandLine(int argc, char** argv) {
            "free variable from the "
            "best grid designs (--starts, --evaluations each). A design that breaks a constraint "
            "counts its excess (SWR above --max-swr, F/B below --min-fb in tens of dB, the boom's "
-           "excess over --max-boom as a share of it, elements over --max-elements) ten dB a unit "
+           "excess over --max-boom as a share of it, elements over --max-elements, the load's "
+           "share over --max-load-loss in tens of percent) ten dB a unit "
            "against its gain; any design that holds every constraint ranks above every one that "
            "does not, the closest miss first among those. Each design is evaluated once (a cache) "
            "on a sweep at most 2 % of the centre apart (--search-points), several side by side; "
@@ -626,6 +651,7 @@ static int runCommandLine(int argc, char** argv) {
     OptimiseOptions optimiseOptions;
     DesignArguments optimiseDesign;
     optimiseDesign.add(optimise, OptionUse::search);
+    optimiseDesign.addBands(optimise);
     ModelArguments optimiseModel;
     optimiseModel.add(optimise, OptionUse::search);
     SweepArguments optimiseSweep;
@@ -664,6 +690,22 @@ static int runCommandLine(int argc, char** argv) {
                                   ->type_name("N")
                                   ->check(CLI::Range(1, 23))
                                   ->group(goalGroup);
+    planOptions.maxTakeoff =
+        optimise
+            ->add_option("--max-takeoff", planOptions.maxTakeoffValue,
+                         tr("over ground: the highest take-off angle allowed over the band"))
+            ->type_name("DEG")
+            ->check(decimalNumber())
+            ->group(goalGroup);
+    planOptions.maxLoadLoss =
+        optimise
+            ->add_option("--max-load-loss", planOptions.maxLoadLossValue,
+                         tr("the largest share of the input power the termination may take at any "
+                            "frequency"))
+            ->type_name("PCT")
+            ->check(CLI::Range(0.0, 100.0))
+            ->group(goalGroup);
+    addPowerOption(optimise, optimiseOptions.powerW)->group(builderGroup());
     const std::string searchGroup = tr("Search");
     optimise
         ->add_option("--grid", optimiseOptions.search.gridSteps,

@@ -79,13 +79,21 @@ std::string figuresText(const Figures& figures, double referenceOhm) {
            fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + tr(" dBd), best ") +
            fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
            tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
-           fixed(figures.minFrontToBackDb, 1) + tr(" dB; boom ") + fixed(figures.boomCm, 1) +
-           " cm; " + std::to_string(figures.elements) + tr(" elements");
+           fixed(figures.minFrontToBackDb, 1) + tr(" dB; load up to ") +
+           fixed(figures.worstLoadLossPercent, 1) + tr(" % of the input; boom ") +
+           fixed(figures.boomCm, 1) + " cm; " + std::to_string(figures.elements) + tr(" elements") +
+           (std::isfinite(figures.highestTakeoffDeg)
+                ? tr("; take-off at most ") + fixed(figures.highestTakeoffDeg, 0) + tr(" degrees")
+                : std::string());
 }
 
-std::string goalText(const Goal& goal, double referenceOhm) {
+std::string goalText(const Goal& goal, double referenceOhm, bool overGround) {
     std::string text = goal.kind == GoalKind::flat
-                           ? tr("the least spread of the forward gain over the band")
+                           ? (overGround ? tr("the least spread of the gain at the take-off angle "
+                                              "over the band")
+                                         : tr("the least spread of the forward gain over the band"))
+                       : overGround
+                           ? tr("the highest worst-case gain at the take-off angle over the band")
                            : tr("the highest worst-case forward gain over the band");
     text += tr(", under SWR <= ") + fixed(goal.maxSwr, 2) + tr(" against ") +
             fixed(referenceOhm, 1) + tr(" ohm and F/B >= ") + fixed(goal.minFrontToBackDb, 1) +
@@ -95,6 +103,12 @@ std::string goalText(const Goal& goal, double referenceOhm) {
     }
     if (goal.maxElements) {
         text += tr(", at most ") + std::to_string(*goal.maxElements) + tr(" elements");
+    }
+    if (goal.maxLoadLossPercent) {
+        text += tr(", load loss <= ") + fixed(*goal.maxLoadLossPercent, 1) + tr(" % of the input");
+    }
+    if (goal.maxTakeoffDeg) {
+        text += tr(", take-off <= ") + fixed(*goal.maxTakeoffDeg, 1) + tr(" degrees");
     }
     return text;
 }
@@ -172,8 +186,12 @@ nlohmann::json figuresJson(const Figures& figures) {
             {"best_gain_dbi", figures.bestGainDbi},
             {"max_swr", figures.maxSwr},
             {"min_front_to_back_db", figures.minFrontToBackDb},
+            {"worst_load_loss_pct", figures.worstLoadLossPercent},
             {"boom_cm", figures.boomCm},
-            {"elements", figures.elements}};
+            {"elements", figures.elements},
+            {"highest_takeoff_deg", std::isfinite(figures.highestTakeoffDeg)
+                                        ? nlohmann::json(figures.highestTakeoffDeg)
+                                        : nlohmann::json(nullptr)}};
 }
 
 nlohmann::json boundsJson(const Bounds& bounds) {
@@ -242,6 +260,22 @@ int runOptimise(const OptimiseOptions& options) {
     if (!(options.goal.maxSwr >= 1)) {
         throw UsageError(tr("--max-swr must be at least 1"));
     }
+    // Over ground the goal is the gain at the take-off angle, as simulate reports it.
+    const bool overGround = options.model.ground != "free";
+    if (!overGround && options.model.heightM) {
+        throw UsageError(tr("--height needs a --ground other than free"));
+    }
+    if (overGround && !options.model.heightM) {
+        throw UsageError("--ground " + options.model.ground + tr(" needs the boom's --height"));
+    }
+    if (options.goal.maxTakeoffDeg) {
+        if (!overGround) {
+            throw UsageError(tr("--max-takeoff needs a --ground other than free"));
+        }
+        if (!(*options.goal.maxTakeoffDeg > 0 && *options.goal.maxTakeoffDeg <= 90)) {
+            throw UsageError(tr("--max-takeoff must lie above 0 and at most 90 degrees"));
+        }
+    }
 
     // A file that cannot be written is said now, not after the search.
     for (const std::string& file : {options.deckFile, options.plotFile, options.saveDesignFile}) {
@@ -267,9 +301,27 @@ int runOptimise(const OptimiseOptions& options) {
         options.jobs > 0 ? options.jobs
                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
-    const int searchPoints =
-        options.searchPoints.value_or(searchPointsFor(band.lowerMHz, band.upperMHz));
-    const int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
+    nec::RunTimes necTimes;
+    if (options.timing) {
+        setup.run.times = &necTimes;
+    }
+    // Several bands: each swept with the points its width asks for, the most of them in all.
+    const DesignDocument& document = options.document;
+    if (document.bands.size() > 1 || document.cover) {
+        setup.bands = document.bands;
+    }
+    int defaultSearchPoints = searchPointsFor(band.lowerMHz, band.upperMHz);
+    int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
+    if (!setup.bands.empty()) {
+        defaultSearchPoints = 0;
+        finePoints = 0;
+        for (const auto& each : setup.bands) {
+            defaultSearchPoints =
+                std::max(defaultSearchPoints, searchPointsFor(each.lowerMHz, each.upperMHz));
+            finePoints = std::max(finePoints, finePointsFor(each.lowerMHz, each.upperMHz));
+        }
+    }
+    const int searchPoints = options.searchPoints.value_or(defaultSearchPoints);
     NecEvaluator evaluator(setup, searchPoints);
 
     SearchProgress progress(options.progressBar);
@@ -417,13 +469,18 @@ int runOptimise(const OptimiseOptions& options) {
             {"data_set", band.diskName.empty() ? json(nullptr) : json(band.diskName)}};
         document["goal"] = {
             {"kind", options.goal.kind == GoalKind::flat ? "flat" : "gain"},
-            {"text", goalText(options.goal, options.referenceOhm)},
+            {"text", goalText(options.goal, options.referenceOhm, overGround)},
             {"max_swr", options.goal.maxSwr},
             {"z0_ohm", options.referenceOhm},
             {"min_front_to_back_db", options.goal.minFrontToBackDb},
             {"max_boom_cm", options.goal.maxBoomCm ? json(*options.goal.maxBoomCm) : json(nullptr)},
             {"max_elements",
-             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)}};
+             options.goal.maxElements ? json(*options.goal.maxElements) : json(nullptr)},
+            {"max_takeoff_deg",
+             options.goal.maxTakeoffDeg ? json(*options.goal.maxTakeoffDeg) : json(nullptr)},
+            {"max_load_loss_pct", options.goal.maxLoadLossPercent
+                                      ? json(*options.goal.maxLoadLossPercent)
+                                      : json(nullptr)}};
         document["space"] = {{"series", options.series},
                              {"tau", boundsJson(space.tau)},
                              {"sigma", boundsJson(space.sigma)},
@@ -446,12 +503,18 @@ int runOptimise(const OptimiseOptions& options) {
         document["design"] = json::parse(tableJson(design));
         json sweep = json::array();
         for (const auto& p : winner->performances) {
-            sweep.push_back({{"frequency_mhz", p.frequencyMHz},
-                             {"r_ohm", p.rOhm},
-                             {"x_ohm", p.xOhm},
-                             {"swr", p.swr},
-                             {"gain_dbi", p.gainDbi},
-                             {"front_to_back_db", p.frontToBackDb}});
+            sweep.push_back(
+                {{"frequency_mhz", p.frequencyMHz},
+                 {"r_ohm", p.rOhm},
+                 {"x_ohm", p.xOhm},
+                 {"swr", p.swr},
+                 {"gain_dbi", p.gainDbi},
+                 {"front_to_back_db", p.frontToBackDb},
+                 {"load_loss_pct",
+                  std::isfinite(p.loadLossPercent) ? json(p.loadLossPercent) : json(nullptr)},
+                 {"load_w", std::isfinite(p.loadLossPercent)
+                                ? json(p.loadLossPercent / 100 * options.powerW)
+                                : json(nullptr)}});
         }
         document["fine_sweep"] = sweep;
         json evaluated = json::array();
@@ -475,7 +538,8 @@ int runOptimise(const OptimiseOptions& options) {
         document["map"] = map;
         std::cout << document.dump(2) << "\n";
     } else {
-        std::string out = "lpda optimise: " + goalText(options.goal, options.referenceOhm) + "\n";
+        std::string out =
+            "lpda optimise: " + goalText(options.goal, options.referenceOhm, overGround) + "\n";
         out += reportLabel(tr("band")) + plainText(band.lowerMHz) + " - " +
                plainText(band.upperMHz) + " MHz" +
                (band.diskName.empty() ? "" : " (" + band.diskName + ")") + "\n";
@@ -507,9 +571,17 @@ int runOptimise(const OptimiseOptions& options) {
         for (const auto& item : atBounds) {
             out += reportLabel(tr("bound")) + item + "\n";
         }
-        out += "\n" + tableText(design) + "\n";
+        CutListOptions table;
+        if (!winner->performances.empty()) {
+            const auto [low, high] = std::minmax_element(
+                winner->performances.begin(), winner->performances.end(),
+                [](const auto& a, const auto& b) { return a.gainDbd < b.gainDbd; });
+            table.necGainDbd = std::pair{low->gainDbd, high->gainDbd};
+        }
+        out += "\n" + tableText(design, table) + "\n";
         const std::string simulation =
-            simulationText(design, winner->model, winner->performances, options.referenceOhm);
+            simulationText(design, winner->model, winner->performances, options.referenceOhm, {},
+                           nullptr, options.powerW);
         const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
         std::cout << out << std::flush;
@@ -571,6 +643,8 @@ int runOptimise(const OptimiseOptions& options) {
     plan.minFrontToBackDb = options.goal.minFrontToBackDb;
     plan.maxBoomCm = options.goal.maxBoomCm;
     plan.maxElements = options.goal.maxElements;
+    plan.maxTakeoffDeg = options.goal.maxTakeoffDeg;
+    plan.maxLoadLossPercent = options.goal.maxLoadLossPercent;
     plan.tau = ValueRange{space.tau.low, space.tau.high};
     plan.sigma = ValueRange{space.sigma.low, space.sigma.high};
     plan.feederOhm = ValueRange{space.feederOhm.low, space.feederOhm.high};
@@ -614,10 +688,10 @@ int runOptimise(const OptimiseOptions& options) {
         std::fprintf(
             stderr,
             "lpda: timing: wall %.3f s (the search %.3f s, %d designs), lpda CPU %.3f s, nec2c "
-            "CPU %.3f s, %d designs in all (%d in the map)\n",
+            "CPU %.3f s, %d designs in all (%d in the map); %s\n",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
             searchSeconds, result.evaluations, cpuSecondsOfSelf(), cpuSecondsOfChildren(),
-            result.evaluations + mapEvaluations, mapEvaluations);
+            result.evaluations + mapEvaluations, mapEvaluations, necTimes.text().c_str());
     }
     return goalMet ? 0 : exitGoalMissed;
 }

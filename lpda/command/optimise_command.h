@@ -28,6 +28,7 @@ struct OptimiseOptions {
     std::optional<std::string> tau, sigma, feederOhm, stubCm;
     nec::ModelOptions model;  // diameter and termination
     double referenceOhm = 50;
+    double powerW = 1000;  // the transmitter's, for the load's watts
     Goal goal;
     SearchSettings search;
     std::optional<int> searchPoints;

@@ -96,6 +96,37 @@ void DesignArguments::add(CLI::App* command, OptionUse how) {
             ->group(designGroup());
 }
 
+std::optional<FrequencyBand> bandFromText(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string low = text.substr(0, colon);
+    std::string high = text.substr(colon + 1);
+    const CLI::Validator number = decimalNumber();
+    if (!number(low).empty() || !number(high).empty()) {
+        return std::nullopt;
+    }
+    return FrequencyBand{std::stod(low), std::stod(high)};
+}
+
+void DesignArguments::addBands(CLI::App* command) {
+    bandOption =
+        command
+            ->add_option("--band", bandTexts,
+                         tr("a band LO:HI in MHz where the figures count (repeatable; the bands "
+                            "apart, in any order); the design covers their hull, or --lower to "
+                            "--upper"))
+            ->type_name("LO:HI")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return bandFromText(text) ? std::string()
+                                              : tr("give LO:HI in MHz, not ") + text;
+                },
+                ""))
+            ->group(designGroup());
+}
+
 DesignInput DesignArguments::input() const {
     DesignInput result;
     if (nameOption->count() > 0) {
@@ -120,7 +151,8 @@ DesignInput DesignArguments::input() const {
 }
 
 bool DesignArguments::given() const {
-    return nameOption->count() > 0 || lowerOption->count() > 0;
+    return nameOption->count() > 0 || lowerOption->count() > 0 ||
+           (bandOption != nullptr && bandOption->count() > 0);
 }
 
 void ModelArguments::addElements(CLI::App* command, const std::string& diameterHelp) {
@@ -379,14 +411,28 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
         if (given(design.lowerOption) && !given(design.factorOption)) {
             throw UsageError("--lower requires --factor");
         }
+        if (given(design.bandOption) && !given(design.factorOption)) {
+            throw UsageError("--band requires --factor");
+        }
         if (const auto* option =
                 firstGiven({design.factorOption, design.spacingOption, design.dualOption});
-            option != nullptr && !given(design.lowerOption)) {
+            option != nullptr && !given(design.lowerOption) && !given(design.bandOption)) {
             throw UsageError(option->get_name() + " requires --lower");
         }
     }
+    std::vector<FrequencyBand> bands;
+    for (const auto& text : design.bandTexts) {
+        bands.push_back(*bandFromText(text));
+    }
     if (given(design.lowerOption)) {
-        document.bands = {{design.lowerMHz, design.upperMHz}};
+        const FrequencyBand band{design.lowerMHz, design.upperMHz};
+        document.bands = bands.empty() ? std::vector{band} : bands;
+        document.cover = bands.empty() ? std::nullopt : std::optional(band);
+    } else if (!bands.empty()) {
+        if (fromFile) {
+            document.cover = coverOf(document);
+        }
+        document.bands = bands;
     }
     if (given(design.factorOption)) {
         document.tau = design.factor;
@@ -437,7 +483,7 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
             document.boom = boom;
         }
         if (given(model->builder.mountOption)) {
-            document.mount = model->builder.mount == "bonded" ? Mount::bonded : Mount::insulated;
+            document.mount = mountNamed(model->builder.mount).value_or(Mount::feederBoom);
             document.clampMm = model->builder.clampMm;
         }
     }
@@ -448,6 +494,9 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
         if (const auto reference = sweep->referenceGiven()) {
             document.referenceOhm = reference;
         }
+    }
+    if (const std::string problem = bandProblem(document); !problem.empty()) {
+        throw UsageError(problem);
     }
     if (!source.input.dataSet) {
         if (document.bands.empty() || (design.use == OptionUse::design && !document.tau)) {

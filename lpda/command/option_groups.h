@@ -47,8 +47,12 @@ struct DesignArguments {
     CLI::Option* seriesOption = nullptr;
     CLI::Option* tauOption = nullptr;
     CLI::Option* sigmaOption = nullptr;
+    std::vector<std::string> bandTexts;
+    CLI::Option* bandOption = nullptr;
 
     void add(CLI::App* command, OptionUse how);
+    /// --band LO:HI, repeatable: the bands where the figures count.
+    void addBands(CLI::App* command);
 
     DesignInput input() const;
     bool given() const;
@@ -107,6 +111,9 @@ struct SweepArguments {
     std::optional<double> referenceGiven() const;
     std::optional<int> pointsGiven() const;
 };
+
+/// "LO:HI" in MHz; none for any other text.
+std::optional<FrequencyBand> bandFromText(const std::string& text);
 
 /// Whether NAME names a design file (it ends in .lpda) rather than a data set.
 bool isDesignFileName(const std::string& name);

@@ -4,7 +4,19 @@
 
 #include <string>
 
+#include "lpda/antenna/design_document.h"
+#include "lpda/antenna/design_input.h"
+
 namespace lpda::cli {
+
+/// The design in force of a document, as every subcommand takes a design file: the document
+/// with the design's own values, and the design computed from it. Throws DesignError (or
+/// another std::exception with lpda's message).
+struct DocumentInForce {
+    DesignDocument document;
+    Design design;
+};
+DocumentInForce documentInForce(const std::string& document);
 
 /// `lpda table --json NAME.lpda` for the document's text. A document names no file: the page
 /// reads none of the machine. Throws DesignError (or another std::exception with lpda's

@@ -7,6 +7,8 @@
 #include "console/translation.h"
 #include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
+#include "lpda/command/design_run.h"
+#include "lpda/command/serve_design.h"
 #include "lpda/command/sweep_refinement.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/evaluation/simulation_json.h"
@@ -17,11 +19,10 @@ namespace lpda::cli {
 
 std::string simulationAnswer(const std::string& text,
                              const std::function<void(int done, int total)>& progress) {
-    DesignDocument document = readDesignDocument(text);
-    const Design computed = designFor(designInputOf(document));
-    takeDesign(document, computed);
-    const nec::Model necModel =
-        nec::buildModel(computed.parameters, computed.result, modelOptionsOf(document));
+    const DocumentInForce subject = documentInForce(text);
+    const DesignDocument& document = subject.document;
+    const Design& computed = subject.design;
+    const nec::Model necModel = modelForFeed(document, computed);
     const double referenceOhm = document.referenceOhm.value_or(necModel.targetFeedOhm);
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
@@ -43,7 +44,7 @@ std::string simulationAnswer(const std::string& text,
     const auto comments = designComments(computed);
     const auto results = nec::simulate(necModel, comments, settings);
     const bool overGround = !necModel.ground.isFree();
-    const auto regular = performancesOf(results, referenceOhm, overGround);
+    const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     const SweepRefinement refined =
         refineOrKeep(necModel, comments, settings, regular, referenceOhm);
     SimulationReport report;

@@ -28,7 +28,7 @@ SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::str
                 points.sweeps.push_back({mhz, 0, 1});
             }
             return performancesOf(nec::simulate(points, comments, settings), referenceOhm,
-                                  overGround);
+                                  overGround, model.heightM);
         };
         refinement.outcome = refineSweep(bands, evaluate, FineSweepSettings{});
     }

@@ -42,11 +42,13 @@ Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz) {
     return designFor(input);
 }
 
-Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances) {
+Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances,
+                  double boomLineCm) {
     Figures figures;
     figures.built = !performances.empty();
     figures.elements = design.result.elementCount;
-    figures.boomCm = figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0;
+    figures.boomCm =
+        (figures.elements > 1 ? design.result.boomLengthsCm[figures.elements - 2] : 0) + boomLineCm;
     figures.worstGainDbi = INFINITY;
     figures.bestGainDbi = -INFINITY;
     figures.minFrontToBackDb = INFINITY;
@@ -55,6 +57,15 @@ Figures figuresOf(const Design& design, const std::vector<nec::Performance>& per
         figures.bestGainDbi = std::max(figures.bestGainDbi, p.gainDbi);
         figures.maxSwr = std::max(figures.maxSwr, p.swr);
         figures.minFrontToBackDb = std::min(figures.minFrontToBackDb, p.frontToBackDb);
+        if (std::isfinite(p.loadLossPercent)) {
+            figures.worstLoadLossPercent =
+                std::max(figures.worstLoadLossPercent, p.loadLossPercent);
+        }
+        if (p.overGround && std::isfinite(p.takeoffDeg)) {
+            figures.highestTakeoffDeg = std::isfinite(figures.highestTakeoffDeg)
+                                            ? std::max(figures.highestTakeoffDeg, p.takeoffDeg)
+                                            : p.takeoffDeg;
+        }
     }
     return figures;
 }
@@ -72,11 +83,6 @@ double NecEvaluator::startingFeederOhm(const Candidate& candidate) const {
     } catch (const std::exception&) {
         return std::nan("");
     }
-}
-
-double runCost(int segments) {
-    const double n = segments;
-    return n * n * (1 + n / 300);
 }
 
 std::vector<int> piecesOf(const std::vector<double>& costs, int points, int runs) {
@@ -116,6 +122,9 @@ Worked NecEvaluator::prepare(const Candidate& candidate, int points,
         options.pointsPerBand = points;
         options.pattern = reach;
         worked.model = nec::buildModel(worked.design.parameters, worked.design.result, options);
+        if (!setup_.bands.empty()) {
+            worked.model.sweeps = bandSweeps(setup_.bands, points);
+        }
     } catch (const DesignError& error) {
         worked.figures.whyNot = error.what();
     } catch (const nec::ModelError& error) {
@@ -137,7 +146,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     worked.results = nec::simulate(worked.model, designComments(worked.design), run);
     worked.performances =
         performancesOf(worked.results, setup_.referenceOhm, !worked.model.ground.isFree());
-    worked.figures = figuresOf(worked.design, worked.performances);
+    worked.figures = figuresOf(worked.design, worked.performances, cli::boomLineCm(worked.model));
     return worked;
 }
 
@@ -154,12 +163,13 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
         prepared[index] =
             prepare(candidates[index], searchPoints_, nec::PatternReach::forwardAndBack);
         costs[index] = prepared[index].figures.whyNot.empty()
-                           ? runCost(prepared[index].model.segmentCount()) * searchPoints_
+                           ? nec::sweepCost(prepared[index].model, prepared[index].model.sweeps)
                            : 0;
     }
-    // Every design's sweep cut as piecesOf says, the pieces run costliest first on whichever
-    // run is free: a batch's large designs (nec2c's time grows with the cube of the segments)
-    // would otherwise run last, or alone, while the other runs idle.
+    // Every design's sweep cut as piecesOf says (and where its segmentation steps), the pieces
+    // run costliest first on whichever run is free: a batch's large designs (nec2c's time grows
+    // with the cube of the segments) would otherwise run last, or alone, while the other runs
+    // idle.
     struct Piece {
         std::size_t design;
         nec::Model model;  // the design's, with this piece's frequencies
@@ -172,9 +182,10 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
         if (cuts[index] == 0) {
             continue;
         }
-        for (auto& sweeps : nec::splitSweeps(prepared[index].model.sweeps, cuts[index])) {
-            Piece piece{index, prepared[index].model, costs[index] / cuts[index], {}};
-            piece.model.sweeps = std::move(sweeps);
+        const nec::Model& model = prepared[index].model;
+        for (auto& part : nec::segmentedPieces(model, model.sweeps, costs[index] / cuts[index])) {
+            Piece piece{index, model, part.cost, {}};
+            piece.model.sweeps = std::move(part.sweeps);
             pieces.push_back(std::move(piece));
         }
     }

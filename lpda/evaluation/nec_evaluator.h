@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
 #include "lpda/evaluation/search.h"
 #include "nec/nec_model.h"
@@ -17,6 +18,7 @@ namespace lpda::cli {
 struct EvaluationSetup {
     double lowerMHz = 0;
     double upperMHz = 0;
+    std::vector<FrequencyBand> bands;  // where the figures count; none: lowerMHz to upperMHz
     nec::ModelOptions model;  // diameter and termination; feeder, stub and points per candidate
     double referenceOhm = 50;
     nec::RunSettings run;  // parallelRuns: the nec2c runs at once in all
@@ -35,7 +37,10 @@ struct Worked {
 Design designOf(const Candidate& candidate, double lowerMHz, double upperMHz);
 
 /// The figures of a design and its sweep.
-Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances);
+/// The figures of a design and its sweep; the boom counts the line behind the longest element
+/// that the booms carry (`boomLineCm`).
+Figures figuresOf(const Design& design, const std::vector<nec::Performance>& performances,
+                  double boomLineCm = 0);
 
 class NecEvaluator : public DesignEvaluator {
   public:
@@ -64,10 +69,6 @@ class NecEvaluator : public DesignEvaluator {
     /// the rest of lpda's work for it.
     std::vector<std::unique_ptr<nec::PrivateFolder>> folders_;
 };
-
-/// nec2c's time for a model of `segments` segments relative to others: filling the matrix
-/// grows with their square, solving it with their cube.
-double runCost(int segments);
 
 /// Into how many nec2c runs each design of a batch has its sweep of `points` frequencies cut,
 /// so that `runs` runs at once finish the batch nearly together: no piece longer than a

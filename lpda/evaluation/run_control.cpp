@@ -53,7 +53,15 @@ std::string secondsCheck(const std::string& text) {
 std::string runTimeNote(const nec::Model& model, int parallelRuns, int cores) {
     const int frequencies = model.frequencyCount();
     const int runs = std::clamp(parallelRuns, 1, std::max(frequencies, 1));
-    const double seconds = nec::sweepSeconds(model.segmentCount(), frequencies, runs, cores);
+    std::vector<std::pair<int, int>> steps;
+    for (const auto& step : nec::segmentedPieces(model, model.sweeps, 0)) {
+        int count = 0;
+        for (const auto& sweep : step.sweeps) {
+            count += sweep.points;
+        }
+        steps.emplace_back(step.segments, count);
+    }
+    const double seconds = nec::steppedSweepSeconds(steps, runs, cores);
     if (seconds < 30) {
         return {};
     }

@@ -213,6 +213,13 @@ double violationOf(const Figures& figures, const Goal& goal) {
     if (goal.maxElements) {
         violation += std::max(0, figures.elements - *goal.maxElements);
     }
+    if (goal.maxLoadLossPercent) {
+        violation += std::max(0.0, figures.worstLoadLossPercent - *goal.maxLoadLossPercent) / 10;
+    }
+    if (goal.maxTakeoffDeg && std::isfinite(figures.highestTakeoffDeg)) {
+        // Ten degrees of take-off count as ten dB of F/B.
+        violation += std::max(0.0, figures.highestTakeoffDeg - *goal.maxTakeoffDeg) / 10;
+    }
     return std::isfinite(violation) ? violation : unbuiltViolation;
 }
 
@@ -373,6 +380,12 @@ std::vector<std::string> bindingConstraints(const Figures& figures, const Goal& 
         add(tr("elements"), figures.elements > *goal.maxElements    ? tr("broken")
                             : figures.elements == *goal.maxElements ? tr("binds")
                                                                     : "");
+    }
+    if (goal.maxLoadLossPercent) {
+        add(tr("load loss"), state(figures.worstLoadLossPercent, *goal.maxLoadLossPercent, true));
+    }
+    if (goal.maxTakeoffDeg && std::isfinite(figures.highestTakeoffDeg)) {
+        add(tr("take-off"), state(figures.highestTakeoffDeg, *goal.maxTakeoffDeg, true));
     }
     return lines;
 }

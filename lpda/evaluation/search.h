@@ -3,6 +3,7 @@
 // nothing of NEC: the evaluator behind the seam turns candidates into figures.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +38,8 @@ struct Figures {
     double bestGainDbi = 0;
     double maxSwr = 0;
     double minFrontToBackDb = 0;
+    double worstLoadLossPercent = 0;  // the loads' largest share of the input power
+    double highestTakeoffDeg = NAN;   // over ground, the take-off angle's highest over the band
 };
 
 /// The seam: figures for several candidates at once (the real one runs them side by side).
@@ -69,6 +72,8 @@ struct Goal {
     double minFrontToBackDb = 15;
     std::optional<double> maxBoomCm;
     std::optional<int> maxElements;
+    std::optional<double> maxLoadLossPercent;  // of the input power, at any frequency
+    std::optional<double> maxTakeoffDeg;       // over ground
 };
 
 struct SearchSettings {
@@ -94,7 +99,8 @@ struct Evaluated {
 
 /// How far the figures break the goal's constraints (0 when they hold), each constraint
 /// counted in its own natural unit (SWR above its limit, 10 dB of F/B, the boom's limit, an
-/// element), and a design that could not be built far beyond any.
+/// element, 10 % of the input power burnt in the loads), and a design that could not be built far
+/// beyond any.
 double violationOf(const Figures& figures, const Goal& goal);
 double objectiveOf(const Figures& figures, const Goal& goal);
 

@@ -25,6 +25,11 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+/// A figure of the CSV, empty where there is none.
+std::string orEmpty(double value, int decimals) {
+    return std::isfinite(value) ? fixed(value, decimals) : std::string();
+}
+
 std::string padLeft(const std::string& text, std::size_t width) {
     const std::size_t columns = columnsOf(text);
     return columns >= width ? text : std::string(width - columns, ' ') + text;
@@ -77,12 +82,12 @@ std::vector<std::string> designLines(const Design& design) {
     std::vector<std::string> lines;
     lines.push_back(designTitle(design));
     lines.push_back(tr("series ") + seriesLine(design));
-    lines.push_back(tr("shortening factor ") + plainText(parameters.shorteningFactor) +
-                    tr(", spacing factor ") +
-                    maskedText(".####", parameters.effectiveSpacingFactor) + " (" +
-                    tr(spacingSourceName(design.spacingSource).c_str()) + "), " +
-                    std::to_string(result.elementCount) + tr(" elements, gain estimate ") +
-                    plainText(result.gainDbd) + " dBd");
+    lines.push_back(
+        tr("shortening factor ") + plainText(parameters.shorteningFactor) +
+        tr(", spacing factor ") + maskedText(".####", parameters.effectiveSpacingFactor) + " (" +
+        tr(spacingSourceName(design.spacingSource).c_str()) + "), " +
+        std::to_string(result.elementCount) + tr(" elements, lpdacalc's table estimate ") +
+        plainText(result.gainDbd) + " dBd");
     const int count = result.elementCount;
     lines.push_back(tr("boom ") +
                     maskedText("######.#", count > 1 ? result.boomLengthsCm[count - 2] : 0) +
@@ -98,10 +103,10 @@ std::vector<std::string> designComments(const Design& design) {
 }
 
 std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyResult>& results,
-                                             double referenceOhm, bool overGround) {
+                                             double referenceOhm, bool overGround, double heightM) {
     std::vector<nec::Performance> performances;
     for (const auto& result : results) {
-        performances.push_back(nec::performanceOf(result, referenceOhm, overGround));
+        performances.push_back(nec::performanceOf(result, referenceOhm, overGround, heightM));
     }
     return performances;
 }
@@ -120,14 +125,18 @@ std::size_t centreIndex(const Design& design, const std::vector<nec::Performance
     return best;
 }
 
-std::string offForwardRanges(const std::vector<nec::Performance>& performances) {
+namespace {
+
+/// The frequency ranges of the points that `flagged` picks, as "14.000-14.438, 27.150".
+template <typename Flag>
+std::string rangesOf(const std::vector<nec::Performance>& performances, Flag flagged) {
     std::string ranges;
     for (std::size_t index = 0; index < performances.size(); ++index) {
-        if (performances[index].beamForward) {
+        if (!flagged(performances[index])) {
             continue;
         }
         std::size_t last = index;
-        while (last + 1 < performances.size() && !performances[last + 1].beamForward) {
+        while (last + 1 < performances.size() && flagged(performances[last + 1])) {
             ++last;
         }
         ranges += (ranges.empty() ? "" : ", ") + fixed(performances[index].frequencyMHz, 3);
@@ -139,33 +148,94 @@ std::string offForwardRanges(const std::vector<nec::Performance>& performances) 
     return ranges;
 }
 
+}  // namespace
+
+std::string offForwardRanges(const std::vector<nec::Performance>& performances) {
+    return rangesOf(performances, [](const nec::Performance& p) { return !p.beamForward; });
+}
+
+std::string highLobeRanges(const std::vector<nec::Performance>& performances) {
+    return rangesOf(performances, [](const nec::Performance& p) { return p.highLobe; });
+}
+
+const nec::Performance* worstLoadPoint(const std::vector<nec::Performance>& performances) {
+    const nec::Performance* worst = nullptr;
+    for (const auto& p : performances) {
+        if (std::isfinite(p.loadLossPercent) &&
+            (worst == nullptr || p.loadLossPercent > worst->loadLossPercent)) {
+            worst = &p;
+        }
+    }
+    return worst;
+}
+
+double antennaFactorDbPerM(const nec::Performance& p) {
+    if (p.overGround || !(p.frequencyMHz > 0)) {
+        return NAN;
+    }
+    const double r = std::abs(reflectionFor({p.rOhm, p.xOhm}, 50));
+    constexpr double eta0 = 376.730313668;
+    constexpr double pi = 3.14159265358979323846;
+    const double realisedDbi = p.gainDbi + 10 * std::log10(1 - r * r);
+    return 20 * std::log10(p.frequencyMHz) - realisedDbi + 10 * std::log10(4 * pi * eta0 / 50) -
+           20 * std::log10(299.792458);
+}
+
+std::string wattsText(double watts) {
+    return fixed(watts, watts >= 10 ? 0 : watts >= 1 ? 1 : 2);
+}
+
 std::string simulationText(const Design& design, const nec::Model& model,
                            const std::vector<nec::Performance>& performances, double referenceOhm,
                            const std::vector<MeasuredPoint>& measured,
-                           const FineSweepOutcome* fineSweep) {
+                           const FineSweepOutcome* fineSweep, double powerW) {
     const bool overGround = !model.ground.isFree();
+    // The loads' columns where there is a load: the matched resistor, or any point where the
+    // loads take a share worth printing.
+    const bool showFactor = !overGround && !performances.empty() &&
+                            performances.front().frequencyMHz >= antennaFactorFromMHz - 1e-9;
+    const bool showLoad =
+        model.termination == nec::Termination::resistor ||
+        std::any_of(performances.begin(), performances.end(),
+                    [](const nec::Performance& p) { return p.loadLossPercent >= 0.05; });
     std::string out;
     for (const auto& line : designLines(design)) {
         out += line + "\n";
     }
     out += "\n";
-    const auto simulatedColumns = [overGround](const nec::Performance& p) {
+    const auto simulatedColumns = [overGround, showLoad, showFactor,
+                                   powerW](const nec::Performance& p) {
         std::string row = padLeft(fixed(p.rOhm, 1), 10) + padLeft(fixed(p.xOhm, 1), 10) +
                           padLeft(fixed(p.swr, 2), 8) + padLeft(fixed(p.gainDbi, 2), 10) +
                           padLeft(fixed(p.gainDbd, 2), 10) +
                           padLeft(fixed(p.frontToBackDb, 1), 10) +
                           padLeft(p.beamwidthDeg > 0 ? fixed(p.beamwidthDeg, 1) : "-", 11);
         if (overGround) {
-            row += padLeft(fixed(p.takeoffDeg, 0), 13);
+            row +=
+                padLeft(fixed(p.takeoffDeg, 0), 13) +
+                padLeft(std::isfinite(p.firstLobeDeg) ? fixed(p.firstLobeDeg, 0) : "-", 9) +
+                padLeft(std::isfinite(p.firstLobeGainDbi) ? fixed(p.firstLobeGainDbi, 2) : "-", 9);
         }
         row += padLeft(fixed(p.maxGainDbi, 2), 9) + padLeft(fixed(p.maxAzimuthDeg, 0), 8) +
                padLeft(fixed(p.maxElevationDeg, 0), 8);
+        if (showFactor) {
+            row += padLeft(fixed(antennaFactorDbPerM(p), 2), 9);
+        }
+        if (showLoad) {
+            row += std::isfinite(p.loadLossPercent)
+                       ? padLeft(fixed(p.loadLossPercent, 1), 8) +
+                             padLeft(wattsText(p.loadLossPercent / 100 * powerW), 9)
+                       : padLeft("-", 8) + padLeft("-", 9);
+        }
         return row;
     };
     const auto noteOf = [](const nec::Performance& p) {
         std::string note;
         if (!p.beamForward) {
             note += "  " + tr("beam off");
+        }
+        if (p.highLobe) {
+            note += "  " + tr("high lobe");
         }
         if (p.added) {
             note += "  " + tr("added");
@@ -175,8 +245,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
     // TRANSLATORS: each heading ends where its column of numbers ends: keep every width.
     std::string header =
         tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
-    header += overGround ? tr("  takeoff/deg") : "";
+    header += overGround ? tr("  takeoff/deg") + tr("  low/deg  low/dBi") : "";
     header += tr("  max/dBi  az/deg  el/deg");
+    header += showFactor ? tr("  AF/dB/m") : "";
+    header += showLoad ? tr("  load/%   load/W") : "";
     if (measured.empty()) {
         out += header + "  " + tr("note") + "\n";
         for (const auto& p : performances) {
@@ -184,7 +256,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
         }
     } else {
         // The measured columns stand before the note, whose length varies.
-        const std::size_t simulatedWidth = 69 + (overGround ? 13 : 0) + 25;
+        const std::size_t simulatedWidth =
+            69 + (overGround ? 31 : 0) + 25 + (showLoad ? 17 : 0) + (showFactor ? 9 : 0);
         out += header + tr("  meas.R/ohm  meas.X/ohm  meas.SWR") + "  " + tr("note") + "\n";
         for (const auto& row : mergedRows(performances, measured)) {
             const double mhz =
@@ -213,6 +286,14 @@ std::string simulationText(const Design& design, const nec::Model& model,
             "the forward vertical cut's maximum): gain there, F/B against the same elevation\n"
             "backward, width in azimuth at the sphere's row nearest to it; dBd against a\n"
             "dipole in free space.\n");
+        out += tr("low: the first lobe of a horizontal antenna at the boom's height, elevation\n"
+                  "arcsin(wavelength / 4 height), and the forward gain there. high lobe: the "
+                  "take-off\nangle more than ") +
+               fixed(nec::highLobeAboveDeg, 0) +
+               tr(" degrees above it, or the gain there more than ") +
+               fixed(nec::highLobeGainDb, 0) +
+               tr(" dB below the gain\nat take-off; there the forward figures describe a lobe "
+                  "that goes up, not out.\n");
     } else {
         out +=
             tr("gain, F/B and width are the forward lobe's: towards the shortest element, in the\n"
@@ -227,7 +308,19 @@ std::string simulationText(const Design& design, const nec::Model& model,
            tr(" dB\nabove the forward gain or more than ") + fixed(nec::beamOffForwardDeg, 0) +
            tr(" degrees off the forward direction; there the\nforward figures describe a lobe that "
               "is not the main beam.") +
-           (fineSweep != nullptr ? tr(" added: a point of the fine sweep.") : "") + "\n\n";
+           (fineSweep != nullptr ? tr(" added: a point of the fine sweep.") : "") + "\n";
+    if (showFactor) {
+        out += tr("AF: the antenna factor into 50 ohm, from the forward gain less the mismatch "
+                  "against\n50 ohm (shown for free space from ") +
+               fixed(antennaFactorFromMHz, 0) + tr(" MHz up; the CSV always has it).\n");
+    }
+    if (showLoad) {
+        out += tr("load: the power the termination's resistor (and any other load) takes, as a "
+                  "share of the\ninput power and in watts at ") +
+               wattsText(powerW) +
+               tr(" W (--power). The gain is NEC's power gain, without the\nload's share.\n");
+    }
+    out += "\n";
     if (!performances.empty()) {
         const auto [gainLow, gainHigh] =
             std::minmax_element(performances.begin(), performances.end(),
@@ -243,7 +336,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
         out += summaryLabel(overGround ? tr("gain at take-off") : tr("forward gain")) +
                fixed(gainLow->gainDbd, 2) + to + fixed(gainHigh->gainDbd, 2) + " dBd (" +
                fixed(gainLow->gainDbi, 2) + to + fixed(gainHigh->gainDbi, 2) +
-               tr(" dBi); the table estimates ") + plainText(design.result.gainDbd) + " dBd\n";
+               tr(" dBi); lpdacalc's table estimate ") + plainText(design.result.gainDbd) +
+               " dBd\n";
         if (overGround) {
             const auto [takeoffLow, takeoffHigh] = std::minmax_element(
                 performances.begin(), performances.end(),
@@ -256,7 +350,16 @@ std::string simulationText(const Design& design, const nec::Model& model,
                tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
         if (!model.feedIsDefault) {
             out += summaryLabel(tr("feed")) + fixed(model.targetFeedOhm, 1) +
-                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
+                   tr(" ohm (given), SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm");
+            if (model.feederFound && !model.feederFound->byRelation) {
+                out += model.feederFound->reached
+                           ? tr("; feeder ") + fixed(model.feederOhm, 1) +
+                                 tr(" ohm found by simulation")
+                           : tr("; no feeder of ") + fixed(nec::fewestFeederOhm, 0) + "-" +
+                                 fixed(nec::mostFeederOhm, 0) + tr(" ohm gives it: the closest, ") +
+                                 fixed(model.feederOhm, 1) + tr(" ohm, is used");
+            }
+            out += "\n";
         }
         if (!measured.empty()) {
             const auto worst =
@@ -269,6 +372,22 @@ std::string simulationText(const Design& design, const nec::Model& model,
                    fixed(worst->swr, 2) + tr(" at ") + std::to_string(measured.size()) +
                    tr(" points in the band") + "\n";
         }
+        if (showFactor) {
+            const auto [factorLow, factorHigh] = std::minmax_element(
+                performances.begin(), performances.end(), [](const auto& a, const auto& b) {
+                    return antennaFactorDbPerM(a) < antennaFactorDbPerM(b);
+                });
+            out += summaryLabel(tr("antenna factor")) + fixed(antennaFactorDbPerM(*factorLow), 2) +
+                   to + fixed(antennaFactorDbPerM(*factorHigh), 2) + tr(" dB/m into 50 ohm") + "\n";
+        }
+        if (const nec::Performance* worstLoad = worstLoadPoint(performances);
+            worstLoad != nullptr && showLoad) {
+            out += summaryLabel(model.termination == nec::Termination::resistor ? tr("termination")
+                                                                                : tr("loads")) +
+                   tr("up to ") + fixed(worstLoad->loadLossPercent, 1) + tr(" % of the input, ") +
+                   wattsText(worstLoad->loadLossPercent / 100 * powerW) + tr(" W at ") +
+                   wattsText(powerW) + tr(" W, at ") + fixed(worstLoad->frequencyMHz, 3) + " MHz\n";
+        }
         out += summaryLabel(tr("worst F/B")) + fixed(worstFb->frontToBackDb, 1) + tr(" dB at ") +
                fixed(worstFb->frequencyMHz, 3) + tr(" MHz (forward lobe)") + "\n";
         const auto flagged = std::count_if(performances.begin(), performances.end(),
@@ -276,6 +395,13 @@ std::string simulationText(const Design& design, const nec::Model& model,
         out += summaryLabel(tr("beam off forward")) + std::to_string(flagged) + tr(" of ") +
                std::to_string(performances.size()) + tr(" points");
         out += flagged > 0 ? ": " + offForwardRanges(performances) + " MHz\n" : "\n";
+        if (overGround) {
+            const auto high = std::count_if(performances.begin(), performances.end(),
+                                            [](const auto& p) { return p.highLobe; });
+            out += summaryLabel(tr("high lobes")) + std::to_string(high) + tr(" of ") +
+                   std::to_string(performances.size()) + tr(" points");
+            out += high > 0 ? ": " + highLobeRanges(performances) + " MHz\n" : "\n";
+        }
         if (fineSweep != nullptr) {
             out += summaryLabel(tr("fine sweep")) + std::to_string(fineSweep->added) +
                    tr(" points added in ") + std::to_string(fineSweep->rounds) + tr(" rounds");
@@ -313,11 +439,13 @@ std::string simulationText(const Design& design, const nec::Model& model,
 }
 
 std::string simulationCsv(const std::vector<nec::Performance>& performances,
-                          const std::vector<MeasuredPoint>& measured) {
+                          const std::vector<MeasuredPoint>& measured, double powerW) {
     std::string out =
         "frequency_mhz,r_ohm,x_ohm,swr,gain_dbi,gain_dbd,front_to_back_db,beamwidth_deg,"
-        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added";
-    const auto simulatedFields = [](const nec::Performance& p) {
+        "max_gain_dbi,max_azimuth_deg,max_elevation_deg,beam_forward,takeoff_deg,added,"
+        "load_loss_pct,load_w,first_lobe_deg,first_lobe_gain_dbi,high_lobe,"
+        "antenna_factor_db_per_m";
+    const auto simulatedFields = [powerW](const nec::Performance& p) {
         return nec::numberText(p.rOhm) + "," + nec::numberText(p.xOhm) + "," + fixed(p.swr, 4) +
                "," + fixed(p.gainDbi, 2) + "," + fixed(p.gainDbd, 2) + "," +
                fixed(p.frontToBackDb, 2) + "," +
@@ -325,7 +453,15 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
                fixed(p.maxGainDbi, 2) + "," + fixed(p.maxAzimuthDeg, 1) + "," +
                fixed(p.maxElevationDeg, 1) + "," + (p.beamForward ? "1" : "0") + "," +
                (p.overGround ? fixed(p.takeoffDeg, 0) : std::string()) + "," +
-               (p.added ? "1" : "0");
+               (p.added ? "1" : "0") + "," +
+               (std::isfinite(p.loadLossPercent)
+                    ? fixed(p.loadLossPercent, 3) + "," + fixed(p.loadLossPercent / 100 * powerW, 2)
+                    : std::string(",")) +
+               "," +
+               (p.overGround ? orEmpty(p.firstLobeDeg, 1) + "," + orEmpty(p.firstLobeGainDbi, 2) +
+                                   "," + (p.highLobe ? "1" : "0")
+                             : std::string(",,")) +
+               "," + orEmpty(antennaFactorDbPerM(p), 2);
     };
     if (measured.empty()) {
         out += "\n";
@@ -338,10 +474,11 @@ std::string simulationCsv(const std::vector<nec::Performance>& performances,
     for (const auto& row : mergedRows(performances, measured)) {
         out += nec::numberText(row.simulated ? row.simulated->frequencyMHz
                                              : row.measured->frequencyMHz) +
-               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(12, ','));
+               "," + (row.simulated ? simulatedFields(*row.simulated) : std::string(18, ','));
         if (row.measured) {
-            out += "," + nec::numberText(row.measured->rOhm) + "," +
-                   nec::numberText(row.measured->xOhm) + "," + fixed(row.measured->swr, 4);
+            // At NEC's own precision: 5 digits, 3 decimals for tens of ohms.
+            out += "," + fixed(row.measured->rOhm, 3) + "," + fixed(row.measured->xOhm, 3) + "," +
+                   fixed(row.measured->swr, 4);
         } else {
             out += ",,,";
         }

@@ -6,6 +6,7 @@
 
 #include "console/translation.h"
 #include "lpda/antenna/table.h"
+#include "lpda/evaluation/simulation.h"
 
 namespace lpda::cli {
 
@@ -18,21 +19,28 @@ ordered_json number(double value) {
     return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr);
 }
 
-ordered_json pointJson(const nec::Performance& p) {
-    return {{"frequency_mhz", number(p.frequencyMHz)},
-            {"r_ohm", number(p.rOhm)},
-            {"x_ohm", number(p.xOhm)},
-            {"swr", number(p.swr)},
-            {"gain_dbi", number(p.gainDbi)},
-            {"gain_dbd", number(p.gainDbd)},
-            {"front_to_back_db", number(p.frontToBackDb)},
-            {"beamwidth_deg", p.beamwidthDeg > 0 ? number(p.beamwidthDeg) : ordered_json(nullptr)},
-            {"max_gain_dbi", number(p.maxGainDbi)},
-            {"max_azimuth_deg", number(p.maxAzimuthDeg)},
-            {"max_elevation_deg", number(p.maxElevationDeg)},
-            {"beam_forward", p.beamForward},
-            {"takeoff_deg", p.overGround ? number(p.takeoffDeg) : ordered_json(nullptr)},
-            {"added", p.added}};
+ordered_json pointJson(const nec::Performance& p, double powerW) {
+    return {
+        {"frequency_mhz", number(p.frequencyMHz)},
+        {"r_ohm", number(p.rOhm)},
+        {"x_ohm", number(p.xOhm)},
+        {"swr", number(p.swr)},
+        {"gain_dbi", number(p.gainDbi)},
+        {"gain_dbd", number(p.gainDbd)},
+        {"front_to_back_db", number(p.frontToBackDb)},
+        {"beamwidth_deg", p.beamwidthDeg > 0 ? number(p.beamwidthDeg) : ordered_json(nullptr)},
+        {"max_gain_dbi", number(p.maxGainDbi)},
+        {"max_azimuth_deg", number(p.maxAzimuthDeg)},
+        {"max_elevation_deg", number(p.maxElevationDeg)},
+        {"beam_forward", p.beamForward},
+        {"takeoff_deg", p.overGround ? number(p.takeoffDeg) : ordered_json(nullptr)},
+        {"added", p.added},
+        {"load_loss_pct", number(p.loadLossPercent)},
+        {"load_w", number(p.loadLossPercent / 100 * powerW)},
+        {"first_lobe_deg", p.overGround ? number(p.firstLobeDeg) : ordered_json(nullptr)},
+        {"first_lobe_gain_dbi", p.overGround ? number(p.firstLobeGainDbi) : ordered_json(nullptr)},
+        {"high_lobe", p.highLobe},
+        {"antenna_factor_db_per_m", number(antennaFactorDbPerM(p))}};
 }
 
 ordered_json cutJson(const std::vector<nec::PatternPoint>& cut) {
@@ -81,6 +89,16 @@ ordered_json summaryJson(const SimulationReport& report) {
     }
     summary["beam_off_forward"] = std::count_if(performances.begin(), performances.end(),
                                                 [](const auto& p) { return !p.beamForward; });
+    summary["high_lobes"] = std::count_if(performances.begin(), performances.end(),
+                                          [](const auto& p) { return p.highLobe; });
+    if (const nec::Performance* worst = worstLoadPoint(performances)) {
+        summary["load"] = {{"worst_pct", number(worst->loadLossPercent)},
+                           {"worst_w", number(worst->loadLossPercent / 100 * report.powerW)},
+                           {"power_w", report.powerW},
+                           {"frequency_mhz", number(worst->frequencyMHz)}};
+    } else {
+        summary["load"] = nullptr;
+    }
     summary["points"] = performances.size();
     if (report.fineSweep != nullptr) {
         summary["fine_sweep"] = {{"added", report.fineSweep->added},
@@ -119,7 +137,7 @@ std::string simulationJson(const SimulationReport& report) {
         {"choices", nec::choiceLines(model)}};
     ordered_json frequencies = ordered_json::array();
     for (const auto& p : report.performances) {
-        frequencies.push_back(pointJson(p));
+        frequencies.push_back(pointJson(p, report.powerW));
     }
     root["frequencies"] = frequencies;
     ordered_json measured = ordered_json::array();

@@ -31,6 +31,7 @@ struct SimulationReport {
     double referenceOhm = 50;
     std::vector<MeasuredPoint> measured;
     const FineSweepOutcome* fineSweep = nullptr;  // none: the plain grid of --points
+    double powerW = 1000;                         // the transmitter's, for the load's watts
     std::vector<PatternAt> patterns;
 };
 

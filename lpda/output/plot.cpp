@@ -76,7 +76,7 @@ struct Series {
     std::vector<double> x, y;
     std::vector<int> part;  // a new part starts a new line
     double red, green, blue;
-    std::vector<bool> flagged;  // points drawn with a red ring (the beam is not forward)
+    std::vector<bool> flagged;  // points drawn with a red ring (beam off forward, a high lobe)
     double width = 2;
     bool dots = true;  // a dot on each point, where there are few
 };
@@ -306,10 +306,23 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
             lineY += 22;
             text(cr, centreX, lineY, line, 0.5, 0.5, 14);
         }
+        if (p.overGround && std::isfinite(p.firstLobeDeg)) {
+            lineY += 22;
+            text(cr, centreX, lineY,
+                 tr("at the first lobe's ") + label(p.firstLobeDeg, 0) +
+                     "\u00B0: " + label(p.firstLobeGainDbi, 2) + " dBi",
+                 0.5, 0.5, 14);
+        }
         if (!p.beamForward) {
             lineY += 22;
             flagColour(cr);
             text(cr, centreX, lineY, tr("beam off forward: the forward figures are a side lobe's"),
+                 0.5, 0.5, 13);
+        }
+        if (p.highLobe) {
+            lineY += 22;
+            flagColour(cr);
+            text(cr, centreX, lineY, tr("high lobe: the take-off lies high above the first lobe"),
                  0.5, 0.5, 13);
         }
         break;
@@ -429,7 +442,7 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
         }
         cairo_stroke(cr);
         for (std::size_t index = first; index <= last; ++index) {
-            if (!data.performances[index].beamForward) {
+            if (!data.performances[index].beamForward || data.performances[index].highLobe) {
                 const auto [x, y] = at(reflectionOf(data.performances[index]));
                 flagRing(cr, x, y);
             }
@@ -467,7 +480,9 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, centreX, centreY + radius + 22,
-         tr("band ends in MHz; red rings on every curve: beam off forward"), 0.5, 0.5, 12);
+         data.overGround ? tr("band ends in MHz; red rings: beam off forward or a high lobe")
+                         : tr("band ends in MHz; red rings on every curve: beam off forward"),
+         0.5, 0.5, 12);
     if (!data.measured.empty()) {
         text(cr, centreX, centreY + radius + 40, tr("brown: measured"), 0.5, 0.5, 12);
     }
@@ -557,7 +572,7 @@ void elevation(cairo_t* cr, Rect area, const PlotData& data) {
                       centreY - std::sin(radians) * radius);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
-        if (!shown->beamForward) {
+        if (!shown->beamForward || shown->highLobe) {
             flagRing(cr, centreX + std::cos(radians) * r(shown->gainDbi),
                      centreY - std::sin(radians) * r(shown->gainDbi));
         }
@@ -655,11 +670,11 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
         gains[sweep].x.push_back(p.frequencyMHz);
         gains[sweep].y.push_back(p.gainDbd);
         gains[sweep].part.push_back(0);
-        gains[sweep].flagged.push_back(!p.beamForward);
+        gains[sweep].flagged.push_back(!p.beamForward || p.highLobe);
         maxima[sweep].x.push_back(p.frequencyMHz);
         maxima[sweep].y.push_back(p.maxGainDbi - nec::dipoleGainDbi);
         maxima[sweep].part.push_back(0);
-        swrs[sweep].flagged.push_back(!p.beamForward);
+        swrs[sweep].flagged.push_back(!p.beamForward || p.highLobe);
         swrs[sweep].x.push_back(p.frequencyMHz);
         swrs[sweep].y.push_back(std::min(p.swr, 10.0));
         swrs[sweep].part.push_back(0);
@@ -705,8 +720,9 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
               (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
               tr("frequency / MHz"), tr("gain / dBd"), xRange, gainAxis,
               {maxima[sweep], gains[sweep]},
-              {{data.estimateDbd, (sweeps > 1 ? tr("table ") : tr("table estimate ")) +
-                                      label(data.estimateDbd, 2) + " dBd"}},
+              {{data.estimateDbd,
+                (sweeps > 1 ? tr("lpdacalc's table ") : tr("lpdacalc's table estimate ")) +
+                    label(data.estimateDbd, 2) + " dBd"}},
               sweep > 0 ? std::string()
                         : tr("blue: ") + (data.overGround ? tr("at take-off") : tr("forward")) +
                               tr("; orange: sphere's maximum"));

@@ -300,7 +300,7 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, lx + 24, ly + 4, tr("table estimate"), 0, 11);
+    text(cr, lx + 24, ly + 4, tr("lpdacalc's table estimate (not NEC)"), 0, 11);
 }
 
 void curve(cairo_t* cr, Area area, const std::vector<nec::Performance>& sweep,

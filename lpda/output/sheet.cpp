@@ -21,6 +21,8 @@
 
 #include "console/replace_file.h"
 #include "console/translation.h"
+#include "lpda/antenna/design_document.h"
+#include "lpda/evaluation/simulation.h"
 #include "lpda/output/plot_system.h"
 
 namespace lpda::cli {
@@ -85,7 +87,7 @@ float boomLengthCm(const Design& design) {
 }
 
 double stubCm(const nec::Model& model) {
-    return model.termination == nec::Termination::open ? 0 : model.terminationLineM * 100;
+    return boomLineCm(model);
 }
 
 std::string cmText(double cm) {
@@ -102,7 +104,15 @@ double pieceMm(const SheetContent& content, const CutListRow& row) {
 
 /// The page-1 text block: lpda table's text, the materials, the model.
 std::vector<std::string> pageOneLines(const SheetContent& content) {
-    std::vector<std::string> lines = linesOf(tableText(content.design, content.cutList));
+    CutListOptions table = content.cutList;
+    if (content.simulation && !content.simulation->plot.performances.empty()) {
+        const auto& performances = content.simulation->plot.performances;
+        const auto [low, high] =
+            std::minmax_element(performances.begin(), performances.end(),
+                                [](const auto& a, const auto& b) { return a.gainDbd < b.gainDbd; });
+        table.necGainDbd = std::pair{low->gainDbd, high->gainDbd};
+    }
+    std::vector<std::string> lines = linesOf(tableText(content.design, table));
     lines.push_back("");
     lines.push_back(tr("materials"));
     for (const auto& line : materialLines(content)) {
@@ -534,6 +544,13 @@ PageSize pageSize(Paper paper) {
 }
 
 CutListOptions sheetCutList(CutListOptions table, const nec::Model& model) {
+    // The booms' spacing is the model's, for the feeder it uses.
+    if (table.boomLine && model.boom) {
+        table.boomLine->feederOhm = model.feederOhm;
+        table.boomLine->centreSpacingMm = model.boomSpacingMm;
+        table.boomLine->feedOhm = model.targetFeedOhm;
+        table.boomLine->foundBySimulation = model.feederFound && !model.feederFound->byRelation;
+    }
     if (table.diametersMm.empty()) {
         for (const auto& element : model.elements) {
             table.diametersMm.push_back(element.diameterMm);
@@ -565,6 +582,24 @@ double scaleDenominator(double lengthCm, double widthCm, double areaWidthPt, dou
         }
         power *= 10;
     }
+}
+
+/// What the termination's resistor must stand: the most the simulation puts into it at the
+/// transmitter's power, times the margin; without a simulation, the whole power.
+std::string resistorRatingText(const SheetContent& content) {
+    const nec::Performance* worst =
+        content.simulation ? worstLoadPoint(content.simulation->plot.performances) : nullptr;
+    if (worst == nullptr) {
+        return tr("rated for the whole transmitter power, ") + wattsText(content.powerW) +
+               tr(" W: without a simulation its share is not known");
+    }
+    const double watts = worst->loadLossPercent / 100 * content.powerW;
+    const double rating = std::ceil(watts * resistorRatingMargin);
+    return tr("rated for at least ") + wattsText(rating) + tr(" W: it takes up to ") +
+           wattsText(watts) + tr(" W at ") + wattsText(content.powerW) + " W (" +
+           decimalText(worst->loadLossPercent, 1) + tr(" % at ") +
+           decimalText(worst->frequencyMHz, 3) + tr(" MHz), times ") +
+           decimalText(resistorRatingMargin, 0) + tr(" for margin");
 }
 
 std::vector<std::string> materialLines(const SheetContent& content) {
@@ -629,14 +664,17 @@ std::vector<std::string> materialLines(const SheetContent& content) {
         lines.push_back(tr("stub: the booms go on ") + cmText(stub) +
                         tr(" cm behind element 1 to a short across them"));
     } else if (model.termination == nec::Termination::resistor) {
-        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) + tr(" ohm load ") +
-                        cmText(stub) + tr(" cm behind element 1"));
+        lines.push_back(tr("termination: a ") + decimalText(model.feederOhm, 1) +
+                        tr(" ohm non-inductive resistor ") +
+                        (stub > 0 ? cmText(stub) + tr(" cm behind element 1")
+                                  : tr("across the booms at element 1")));
+        lines.push_back("  " + resistorRatingText(content));
     } else {
         lines.push_back(tr("termination: none, the booms end at element 1"));
     }
     const int count = design.result.elementCount;
     const std::string mount = !content.cutList.mounting ? tr("mounts (give --mount)")
-                              : content.cutList.mounting->mount == Mount::insulated
+                              : content.cutList.mounting->mount == Mount::throughBoom
                                   ? tr("insulators")
                                   : tr("clamps");
     lines.push_back(mount + tr(": 2 per element, one per half, ") + std::to_string(2 * count) +

@@ -39,7 +39,8 @@ struct SheetContent {
     std::optional<SheetSimulation> simulation;
     std::string withoutSimulation;  // why there is no page 2, when there is none
     Paper paper = Paper::a4;
-    std::string footer;  // program and version, date, the command that made the sheet
+    double powerW = 1000;  // the transmitter's, for the resistor's rating
+    std::string footer;    // program and version, date, the command that made the sheet
 };
 
 /// The cut list's options on the sheet: those of `lpda table` for the same builder options,
@@ -56,6 +57,9 @@ double pointsPerCm(double denominator);
 /// The materials: tubes per diameter with the cutting allowance, pieces, booms and their
 /// spacing, the stub, the mounts per element.
 std::vector<std::string> materialLines(const SheetContent& content);
+
+/// The resistor's rating: this many times the most it takes at the transmitter's power.
+inline constexpr double resistorRatingMargin = 2;
 
 /// The summary lines of simulate's report, from "summary" up to its model lines.
 std::string summaryOf(const std::string& simulationText);

@@ -39,11 +39,8 @@ TEST(BoomLine, MatchesHandValuesAndRoundTrips) {
     const nec::Boom round25{nec::BoomShape::round, 25};
     const nec::Boom square15{nec::BoomShape::square, 15};
     const Case cases[] = {
-        {round25, 55.8, 27.756541},   // 25 cosh(55.8 / 119.9)
-        {round25, 157.903252, 50},    // twice the diameter: 119.9 acosh 2
-        {square15, 55.4, 18.357941},  // 15 (0.40405 e^(0.0095046 x 55.4) + 0.53977)
-        {square15, 91.075291, 22.5},  // one and a half sides
-        {square15, 13.697339, 15},    // the square tubes touch
+        {round25, 55.8, 27.756541},  // 25 cosh(55.8 / 119.9)
+        {round25, 157.903252, 50},   // twice the diameter: 119.9 acosh 2
     };
     for (const Case& c : cases) {
         const std::string name = nec::boomShapeName(c.boom.shape) + " " + std::to_string(c.lineOhm);
@@ -58,6 +55,7 @@ TEST(BoomLine, MatchesHandValuesAndRoundTrips) {
         }
     }
     EXPECT_TRUE(std::isnan(nec::boomLineOhm(round25, 20))) << "one tube inside the other";
+    EXPECT_TRUE(std::isnan(nec::boomLineOhm(square15, 15))) << "the square tubes touch";
 }
 
 TEST(BoomLine, ReadsItsOptionText) {
@@ -99,15 +97,18 @@ TEST(Mount, CorrectionAndTubeMatchHandValues) {
     }
     // Element 1 of the sample (52.278 cm) resonates at 7528 / 52.278 = 144 MHz.
     EXPECT_NEAR(cli::resonanceWavelengthMm(52.278), 2081.9009, 1e-3);
-    // 15 mm square boom: b = 0.0072050, correction 0.16964 x 15 = 2.5446 mm on the element.
+    // 15 mm square boom: b = 0.0072050, correction 0.16964 x 15 = 2.5446 mm on a bonded
+    // element, half of it insulated, each half of the element half of that. On its own feeder
+    // boom a half takes no correction.
     struct Tube {
         cli::Mount mount;
         double clampMm, correctionMm, tubeMm;
     };
     const Tube tubes[] = {
-        {cli::Mount::bonded, 10, 1.27231, 522.78 - 7.5 + 10 + 1.27231},
-        {cli::Mount::insulated, 10, 0.63615, 522.78 - 7.5 + 10 + 0.63615},
-        {cli::Mount::insulated, 0, 0.63615, 522.78 - 7.5 + 0.63615},
+        {cli::Mount::throughBoom, 10, 0.63615, 522.78 - 7.5 + 10 + 0.63615},
+        {cli::Mount::throughBoom, 0, 0.63615, 522.78 - 7.5 + 0.63615},
+        {cli::Mount::feederBoom, 10, 0, 522.78 - 7.5 + 10},
+        {cli::Mount::feederBoom, 0, 0, 522.78 - 7.5},
     };
     for (const Tube& t : tubes) {
         const cli::TubeCut cut =
@@ -116,6 +117,16 @@ TEST(Mount, CorrectionAndTubeMatchHandValues) {
         EXPECT_NEAR(cut.correctionMm, t.correctionMm, 1e-5) << cli::mountName(t.mount);
         EXPECT_NEAR(cut.tubeMm, t.tubeMm, 1e-5) << cli::mountName(t.mount);
     }
+    // Through a support boom the correction is taken up to 0.05 wavelengths at the shortest
+    // element: a 3 GHz element (2.5 cm half) resonates at 99.6 mm, where 5 mm is 0.050.
+    const cli::Mounting thick{{nec::BoomShape::round, 5.2}, cli::Mount::throughBoom, 0};
+    EXPECT_THAT([&] { cli::checkMounting(thick, 2.5); },
+                ::testing::ThrowsMessage<cli::MountingError>(HasSubstr("DL6WU")));
+    EXPECT_NO_THROW(
+        cli::checkMounting({{nec::BoomShape::round, 4.9}, cli::Mount::throughBoom, 0}, 2.5));
+    EXPECT_NO_THROW(
+        cli::checkMounting({{nec::BoomShape::round, 50}, cli::Mount::feederBoom, 0}, 2.5))
+        << "no correction, no range";
 }
 
 TEST(BuilderModel, BoomsPrintTheirSpacingAndAreRefusedWhereTheyTouch) {
@@ -124,16 +135,16 @@ TEST(BuilderModel, BoomsPrintTheirSpacingAndAreRefusedWhereTheyTouch) {
     options.boom = nec::Boom{nec::BoomShape::square, 15};
     const nec::Model model = nec::buildModel(design.parameters, design.result, options);
     const std::string deck = nec::deckText(model, {}, model.sweeps);
-    // 15 (0.40405 e^(0.0095046 x 55.8) + 0.53977) = 18.37 mm for the 55.8 ohm feeder.
-    EXPECT_THAT(deck, HasSubstr("CM square booms of 15 mm for this line: centre spacing 18.4 mm "
-                                "(gap 3.4 mm)"));
+    // The field solution: 18.57 mm for the 55.8 ohm feeder.
+    EXPECT_THAT(deck, HasSubstr("CM square booms of 15 mm for this line: centre spacing 18.6 mm "
+                                "(gap 3.6 mm)"));
     EXPECT_NEAR(model.boomSpacingMm, nec::boomCentreSpacingMm(*options.boom, model.feederOhm),
                 1e-12);
     EXPECT_THAT(deck, Not(HasSubstr("x boom diameter")));
 
-    options.feederOhm = 12;  // under the 13.7 ohm of touching square tubes
+    options.feederOhm = 5;  // under the square tubes' field solution
     EXPECT_THAT([&] { nec::buildModel(design.parameters, design.result, options); },
-                ::testing::ThrowsMessage<nec::ModelError>(HasSubstr("would touch")));
+                ::testing::ThrowsMessage<nec::ModelError>(HasSubstr("field solution covers")));
     options.boom = nec::Boom{nec::BoomShape::round, 15};
     EXPECT_NO_THROW(nec::buildModel(design.parameters, design.result, options));
 }
@@ -198,7 +209,7 @@ TEST_F(BuilderTable, StatesWhatEveryLengthIsMeasuredFrom) {
 
 TEST_F(BuilderTable, MountGivesTheTubeOfEachHalfAfterTheExistingColumns) {
     const ProgramRun csv = runLpda({"table", "ini", "--csv", "--boom", "square:15", "--mount",
-                                    "bonded", "--clamp-mm", "10", "--taper"});
+                                    "through-boom", "--clamp-mm", "10", "--taper"});
     ASSERT_EQ(csv.status, 0) << csv.err;
     const auto rows = csvRows(csv.out);
     ASSERT_EQ(rows.size(), 8u);
@@ -209,28 +220,42 @@ TEST_F(BuilderTable, MountGivesTheTubeOfEachHalfAfterTheExistingColumns) {
     EXPECT_EQ(rows[1][4], "0.0");
     EXPECT_DOUBLE_EQ(numberIn(rows[1][5]), 7.2);
     EXPECT_DOUBLE_EQ(numberIn(rows[1][6]), 515.3);
-    EXPECT_DOUBLE_EQ(numberIn(rows[1][7]), 1.27);
-    EXPECT_DOUBLE_EQ(numberIn(rows[1][8]), 526.6);
+    EXPECT_DOUBLE_EQ(numberIn(rows[1][7]), 0.64);
+    EXPECT_DOUBLE_EQ(numberIn(rows[1][8]), 525.9);
     EXPECT_DOUBLE_EQ(numberIn(rows[7][5]), 5.29);
 
     const ProgramRun json =
-        runLpda({"table", "ini", "--json", "--boom", "round:20", "--mount", "insulated"});
+        runLpda({"table", "ini", "--json", "--boom", "round:20", "--mount", "feeder-boom"});
     ASSERT_EQ(json.status, 0) << json.err;
     const auto document = nlohmann::json::parse(json.out);
-    EXPECT_EQ(document["mounting"]["mount"], "insulated");
+    EXPECT_EQ(document["mounting"]["mount"], "feeder-boom");
+    EXPECT_TRUE(document["mounting"]["correction"].is_null());
+    EXPECT_EQ(document["elements"][0]["correction_mm"], 0.0);
+    EXPECT_EQ(document["elements"][0]["tube_mm"], document["elements"][0]["tip_from_boom_face_mm"]);
+    // 20 cosh(55.8 / 119.9) for the default feeder of 7.2 mm elements.
+    EXPECT_NEAR(document["boom_line"]["centre_spacing_mm"].get<double>(), 22.2, 0.06);
     EXPECT_EQ(document["mounting"]["boom_face_from_centre_mm"], 10.0);
     EXPECT_NEAR(document["elements"][0]["tip_from_boom_face_mm"].get<double>(), 512.78, 0.006);
     for (const char* length : {"tip_from_boom_face_mm", "tube_mm", "correction_mm"}) {
         EXPECT_TRUE(document["references"][length].is_string()) << length;
     }
 
-    const ProgramRun table =
-        runLpda({"table", "ini", "--boom", "square:15", "--mount", "bonded", "--clamp-mm", "10"});
+    const ProgramRun table = runLpda(
+        {"table", "ini", "--boom", "square:15", "--mount", "feeder-boom", "--clamp-mm", "10"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_THAT(table.out, HasSubstr("square booms of 15.0 mm, bonded mounts, 10.0 mm"));
-    EXPECT_THAT(table.out, HasSubstr("       0.0       0      51.5     515         1.3      52.7"));
+    EXPECT_THAT(table.out, HasSubstr("square booms of 15.0 mm, each half on its own feeder boom, "
+                                     "10.0 mm"));
+    EXPECT_THAT(table.out, HasSubstr("       0.0       0      51.5     515         0.0      52.5"));
     EXPECT_THAT(table.out,
                 HasSubstr("face to tip: from the boom's face, 7.5 mm (half the boom's width)"));
+    EXPECT_THAT(table.out, HasSubstr("correction: none: each half ends at its own boom"));
+
+    // The booms' spacing needs no mount.
+    const ProgramRun booms = runLpda({"table", "ini", "--boom", "square:15"});
+    ASSERT_EQ(booms.status, 0) << booms.err;
+    EXPECT_THAT(booms.out, HasSubstr("square booms of 15.0 mm, centre spacing 18.6 mm (gap 3.6 mm) "
+                                     "for a 55.8 ohm feeder (Carrel's relation for a 50 ohm feed"));
+    EXPECT_THAT(booms.out, Not(HasSubstr("tube per half")));
 }
 
 TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
@@ -242,16 +267,18 @@ TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
         const char* message;
     };
     const Case cases[] = {
-        {{"table", "ini", "--boom", "oval:20", "--mount", "bonded"}, 2, "round:DIAMETER_MM"},
-        {{"table", "ini", "--mount", "bonded"}, 2, "--mount requires --boom"},
-        {{"table", "ini", "--boom", "round:20"}, 2, "--boom requires --mount"},
+        {{"table", "ini", "--boom", "oval:20", "--mount", "feeder-boom"}, 2, "round:DIAMETER_MM"},
+        {{"table", "ini", "--mount", "feeder-boom"}, 2, "--mount requires --boom"},
         {{"table", "ini", "--boom", "round:20", "--mount", "glued"}, 2, "--mount"},
-        {{"table", "ini", "--boom", "round:20", "--mount", "bonded", "--clamp-mm", "-1"},
+        {{"table", "ini", "--boom", "round:120", "--mount", "through-boom"},
+         1,
+         "DL6WU's boom correction holds up to 0.05 wavelengths"},
+        {{"table", "ini", "--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "-1"},
          2,
          "0 mm or more"},
         {{"table", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},
         {{"table", "ini", "--taper", "--diameter", "0"}, 2, "at least 0.01 mm"},
-        {{"nec", "ini", "--boom", "square:40", "--feeder-ohm", "10"}, 1, "would touch"},
+        {{"nec", "ini", "--boom", "square:40", "--feeder-ohm", "5"}, 1, "field solution covers"},
         {{"nec", "ini", "--feed-ohm", "nan"}, 1, "feed impedance must be positive"},
         {{"simulate", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},
     };

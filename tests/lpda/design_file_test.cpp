@@ -18,6 +18,7 @@ namespace {
 
 using cli::DesignDocument;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::filesystem::path schema =
     std::filesystem::path(LPDA_TEST_DATA) / ".." / ".." / "docs" / "lpda-design.schema.json";
@@ -92,7 +93,7 @@ TEST(DesignDocument, WritesTheShortestNumbersAndReadsBackWhatItWrote) {
     document.taper = true;
     document.feederOhm = 123.4;
     document.boom = nec::Boom{nec::BoomShape::square, 25};
-    document.mount = cli::Mount::bonded;
+    document.mount = cli::Mount::throughBoom;
     document.clampMm = 10;
     document.termination = nec::Termination::resistor;
     document.lineCm = 267.6;
@@ -138,7 +139,8 @@ TEST(DesignFile, EverySubcommandWritesWhatTheSchemaDescribes) {
     }
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
-    savedBy(with("table", {"--boom", "round:20", "--mount", "bonded", "--taper"}), "table.lpda");
+    savedBy(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--taper"}),
+            "table.lpda");
     savedBy({"table", "ini"}, "dataset.lpda");
     savedBy(with("nec", {"--ground", "average", "--height", "10", "--feeder-ohm", "150",
                          "--termination", "resistor", "--stub-cm", "30", "--points", "5"}),
@@ -163,11 +165,11 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
     ASSERT_EQ(fileDeck.status, 0) << fileDeck.err;
     EXPECT_EQ(fileDeck.out, typedDeck.out);
 
-    savedBy(with("table", {"--boom", "round:20", "--mount", "bonded", "--clamp-mm", "10"}),
+    savedBy(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"}),
             "table.lpda");
     EXPECT_EQ(
         runLpda({"table", "table.lpda"}).out,
-        runLpda(with("table", {"--boom", "round:20", "--mount", "bonded", "--clamp-mm", "10"}))
+        runLpda(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"}))
             .out);
 
     // The sheet's first page (no nec2c on the path: page 1 alone), the same but for the
@@ -179,8 +181,10 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
             std::istringstream lines(fileText("page.txt"));
             std::vector<std::string> kept;
             std::string line;
+            bool footer = false;  // the command, which may go on over the next line
             while (std::getline(lines, line)) {
-                if (!line.empty() && line.find("made by") == std::string::npos) {
+                footer = !line.empty() && (footer || line.find("made by") != std::string::npos);
+                if (!line.empty() && !footer) {
                     kept.push_back(line);
                 }
             }
@@ -192,10 +196,10 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
             return text;
         };
         const std::string nowhere = (folder.path() / "nowhere").string();
-        savedBy(with("table", {"--taper", "--boom", "square:20", "--mount", "insulated"}),
+        savedBy(with("table", {"--taper", "--boom", "square:20", "--mount", "through-boom"}),
                 "taper.lpda");
         ASSERT_EQ(runLpda(with("sheet", {"-o", "typed.pdf", "--taper", "--boom", "square:20",
-                                         "--mount", "insulated"}),
+                                         "--mount", "through-boom"}),
                           &nowhere)
                       .status,
                   0);
@@ -212,7 +216,7 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
                   .out);
     EXPECT_EQ(runLpda({"table", "table.lpda", "--factor", ".9"}).out,
               runLpda({"table", "--lower", "144", "--upper", "146", "--factor", ".9", "--boom",
-                       "round:20", "--mount", "bonded", "--clamp-mm", "10"})
+                       "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"})
                   .out);
 }
 
@@ -265,6 +269,32 @@ TEST(DesignFile, NotesStayAndFaultsAreRefused) {
     EXPECT_EQ(folderRun.out, "");
 }
 
+TEST(BoomLength, CountsTheStubTheBoomsCarryAndNoLineBehindAMatchedResistor) {
+    TempDir folder;
+    const std::vector<std::string> hf = {"table", "--lower",  "14", "--upper",
+                                         "30",    "--factor", ".9"};
+    const ProgramRun shorted = runLpda(hf);
+    ASSERT_EQ(shorted.status, 0) << shorted.err;
+    // lpdacalc's boom stays; the line under it adds the stub of an eighth of 21.4 m.
+    EXPECT_THAT(shorted.out, HasSubstr("boom length             3095.4 cm\n"));
+    EXPECT_THAT(shorted.out, HasSubstr("with its stub           3363.1 cm: the booms carry the "
+                                       "shorted stub of 267.7 cm on behind the longest element"));
+    std::vector<std::string> json = hf;
+    json.push_back("--json");
+    const auto header = nlohmann::json::parse(runLpda(json).out)["header"];
+    EXPECT_NEAR(header["boom_with_stub_cm"].get<double>() - header["boom_length_cm"].get<double>(),
+                267.7, 1e-3);
+    // A design file with a resistor behind the longest element: no line under the booms.
+    std::string text = savedBy(hf, "hf.lpda");
+    const auto kind = text.find("\"kind\": \"short\"");
+    ASSERT_NE(kind, std::string::npos);
+    text.replace(kind, 15, "\"kind\": \"resistor\"");
+    writeText("hf.lpda", text);
+    const ProgramRun resistor = runLpda({"table", "hf.lpda"});
+    ASSERT_EQ(resistor.status, 0) << resistor.err;
+    EXPECT_THAT(resistor.out, Not(HasSubstr("with its stub")));
+}
+
 #define REQUIRE_NEC2C()                                                  \
     if (!nec::findOnPath("nec2c")) {                                     \
         GTEST_SKIP() << "nec2c is not installed (Debian package nec2c)"; \
@@ -303,6 +333,13 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     }
     const auto result = nlohmann::json::parse(search.out);
     const std::string points = std::to_string(result["search"]["fine_points"].get<int>());
+
+    // The boom the search held to its limits is the one the table prints with its stub.
+    const auto header =
+        nlohmann::json::parse(runLpda({"table", "winner.lpda", "--json"}).out)["header"];
+    EXPECT_NEAR(result["winner"]["fine_figures"]["boom_cm"].get<double>(),
+                header["boom_with_stub_cm"].get<double>(), 1e-3);
+    EXPECT_GT(header["boom_with_stub_cm"].get<double>(), header["boom_length_cm"].get<double>());
 
     // The same model: the deck of the file on the fine check's points is the winner's deck.
     const ProgramRun deck = runLpda({"nec", "winner.lpda", "--points", points});

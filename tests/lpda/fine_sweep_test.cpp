@@ -147,7 +147,7 @@ TEST(FineSweep, TheWideDesignsNarrowResonancesAreFoundOnTheDefaultRun) {
     TempDir folder;
     const std::vector<std::string> design{"simulate", "--lower", "54",        "--upper", "216",
                                           "--factor", ".865",    "--spacing", ".157",    "--csv"};
-    // The default grid of 121 points alone, as --points asks for it: its worst SWR is about 15.
+    // The default grid of 121 points alone, as --points asks for it: its worst SWR is about 22.
     auto plain = design;
     plain.insert(plain.end(), {"--points", "121"});
     const auto grid = simulatedRows(plain);
@@ -157,7 +157,7 @@ TEST(FineSweep, TheWideDesignsNarrowResonancesAreFoundOnTheDefaultRun) {
         EXPECT_EQ(row[13], "0") << "a plain grid adds nothing";
         gridWorst = std::max(gridWorst, numberIn(row[3]));
     }
-    EXPECT_LT(gridWorst, 20);
+    EXPECT_LT(gridWorst, 25);
 
     const auto fine = simulatedRows(design);
     ASSERT_GT(fine.size(), 121u);

@@ -115,6 +115,28 @@ TEST(Optimise, TheDeckReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_THAT(fileText(folder.path() / "best.nec"), HasSubstr("\nEN"));
 }
 
+TEST(Optimise, OverGroundTheGoalIsTheGainAtTheTakeOffAngleWithinItsLimit) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const auto run = [](const char* limit) {
+        return runLpda(quickWith({"--series", "classic", "--ground", "average", "--height", "5",
+                                  "--max-takeoff", limit, "--json", "--save-design", "w.lpda"}));
+    };
+    const ProgramRun held = run("25");
+    ASSERT_EQ(held.status, 0) << held.err;
+    const auto document = nlohmann::json::parse(held.out);
+    EXPECT_THAT(document["goal"]["text"].get<std::string>(),
+                HasSubstr("gain at the take-off angle"));
+    EXPECT_LE(document["winner"]["fine_figures"]["highest_takeoff_deg"].get<double>(), 25);
+    EXPECT_THAT(fileText("w.lpda"), HasSubstr("\"max_takeoff_deg\": 25"));
+    EXPECT_THAT(fileText("w.lpda"), HasSubstr("\"kind\": \"average\""));
+    // No LPDA 5 m over ground radiates at 1 degree: the limit breaks, the closest is printed.
+    const ProgramRun missed = run("1");
+    EXPECT_EQ(missed.status, 3) << missed.err;
+    EXPECT_THAT(nlohmann::json::parse(missed.out)["winner"]["binding"].dump(),
+                HasSubstr("take-off broken"));
+}
+
 TEST(Optimise, UnreachableGoalEndsWithThreeAndTheClosest) {
     REQUIRE_NEC2C();
     TempDir folder;
@@ -140,7 +162,11 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         {quickWith({"--tau", "x"}), 2, "not a number"},
         {quickWith({"--series", "yagi"}), 2, "yagi"},
         {{"optimise", "--series", "carrel"}, 2, "give a data set NAME or --lower and --upper"},
-        {{"optimise", "--lower", "30", "--upper", "14"}, 1, "below the upper one"},
+        {{"optimise", "--lower", "30", "--upper", "14"}, 2, "below the upper one"},
+        {{"optimise", "--band", "14:14.35", "--band", "14.3:15"}, 2, "overlap"},
+        {quickWith({"--ground", "average"}), 2, "--ground average needs the boom's --height"},
+        {quickWith({"--height", "10"}), 2, "--height needs a --ground other than free"},
+        {quickWith({"--max-takeoff", "30"}), 2, "--max-takeoff needs a --ground other than free"},
         {{"optimise", "nosuchset"}, 1, "no such data set"},
         // Files that cannot be written are said before the search, not after it.
         {quickWith({"--deck", "no-folder/best.nec"}), 1, "cannot write no-folder/best.nec"},

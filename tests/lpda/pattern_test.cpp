@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "nec/nec_ground.h"
 #include "nec/nec_output.h"
@@ -123,6 +124,47 @@ TEST(PatternFlags, OverGroundTheForwardFiguresAreThoseAtTheTakeOffAngle) {
     EXPECT_NEAR(p.beamwidthDeg, 2 * std::sqrt(300), 1) << "-3 dB at 17.3 degrees either side";
     EXPECT_TRUE(p.beamForward);
     EXPECT_NEAR(p.maxElevationDeg, 25, 0.6);
+}
+
+TEST(PatternFlags, OverGroundATakeOffHighAboveTheFirstLobeIsFlagged) {
+    // 28 MHz, boom 15 m high: the first lobe at arcsin(10.707 m / 60 m) = 10.28 degrees up.
+    struct Case {
+        const char* what;
+        double elevationDeg, widthDeg, heightM;
+        bool high;
+        double firstLobeGainDbi;  // NaN: no first lobe at this height
+    };
+    const double firstLobeDeg = std::asin(299.792458 / 28 / 60) * 180 / std::numbers::pi;
+    const Case cases[] = {
+        {"near the first lobe", 14, 10, 15, false, 12 - std::pow(14 - firstLobeDeg, 2) / 100},
+        {"far above it", 58, 10, 15, true, 12 - std::pow(58 - firstLobeDeg, 2) / 100},
+        {"within 10 degrees, but narrow: 8 dB down there", 19, 3, 15, true,
+         12 - std::pow(19 - firstLobeDeg, 2) / 9},
+        {"under a quarter wavelength high", 58, 10, 2, false, NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nec::FrequencyResult result;
+        result.frequencyMHz = 28;
+        result.rOhm = 50;
+        const Gain gain = lobe(12, 90 - c.elevationDeg, 0, c.widthDeg);
+        for (int theta = 0; theta <= 90; ++theta) {
+            result.pattern.push_back({0, gain(theta, 0), double(theta)});
+            result.pattern.push_back({180, gain(theta, 0) - 15, double(theta)});
+        }
+        result.sphere = sphereOf(gain);
+        const nec::Performance p = nec::performanceOf(result, 50, true, c.heightM);
+        EXPECT_EQ(p.takeoffDeg, c.elevationDeg);
+        EXPECT_EQ(p.highLobe, c.high);
+        if (std::isnan(c.firstLobeGainDbi)) {
+            EXPECT_TRUE(std::isnan(p.firstLobeDeg));
+            EXPECT_TRUE(std::isnan(p.firstLobeGainDbi));
+        } else {
+            EXPECT_NEAR(p.firstLobeDeg, firstLobeDeg, 1e-9);
+            // Interpolated between the cut's whole degrees.
+            EXPECT_NEAR(p.firstLobeGainDbi, c.firstLobeGainDbi, 0.05);
+        }
+    }
 }
 
 TEST(PatternOutput, TheCutsAfterTheFirstAreTheSphere) {

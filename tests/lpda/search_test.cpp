@@ -17,7 +17,8 @@ using cli::Figures;
 using cli::Series;
 
 /// Gain peaks at tau .91, sigma .14, feeder 100 ohm; the carrel series gains `carrelBonusDb`.
-/// SWR 1 + |feeder - 100| / 40; F/B 30 - 100 |sigma - .10|; boom sigma x 1000 cm.
+/// SWR 1 + |feeder - 100| / 40; F/B 30 - 100 |sigma - .10|; boom sigma x 1000 cm; the load's
+/// share 40 (.97 - tau) % of the input.
 class FakeEvaluator : public cli::DesignEvaluator {
   public:
     double carrelBonusDb = 0;
@@ -42,6 +43,7 @@ class FakeEvaluator : public cli::DesignEvaluator {
             f.minFrontToBackDb = 30 - 100 * std::fabs(c.sigma - 0.10);
             f.boomCm = c.sigma * 1000;
             f.elements = 12;
+            f.worstLoadLossPercent = 40 * (0.97 - c.tau);
             result.push_back(f);
         }
         return result;
@@ -90,10 +92,13 @@ TEST(Search, HonoursTheConstraints) {
     frontToBack.minFrontToBackDb = 27;  // sigma .07 to .13
     cli::Goal swr;
     swr.maxSwr = 1.25;  // feeder 90 to 110
+    cli::Goal load;
+    load.maxLoadLossPercent = 1.6;  // tau at least .93, above the best gain's .91
     const Case cases[] = {
         {"boom", boom, 0.11, 0.12},
         {"F/B", frontToBack, 0.12, 0.13},
         {"SWR", swr, 0.135, 0.145},
+        {"load", load, 0.135, 0.145},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +110,10 @@ TEST(Search, HonoursTheConstraints) {
         EXPECT_LE(best.candidate.sigma, c.sigmaHigh);
         EXPECT_LE(best.figures.maxSwr, c.goal.maxSwr);
         EXPECT_GE(best.figures.minFrontToBackDb, c.goal.minFrontToBackDb);
+        EXPECT_LE(best.figures.worstLoadLossPercent, c.goal.maxLoadLossPercent.value_or(100));
+        if (c.goal.maxLoadLossPercent) {
+            EXPECT_NEAR(best.candidate.tau, 0.93, 0.005);  // the limit binds
+        }
         // The ranking puts every design that holds before every one that does not.
         bool infeasibleSeen = false;
         for (const std::size_t index : result.ranking) {

@@ -99,11 +99,11 @@ TEST(Sheet, PageOneHoldsEveryCutLengthOfTheTable) {
     const BuilderCase cases[] = {
         {"electrical lengths alone", {}},
         {"square booms, insulated, clamped",
-         {"--boom", "square:15", "--mount", "insulated", "--clamp-mm", "10"}},
+         {"--boom", "square:15", "--mount", "through-boom", "--clamp-mm", "10"}},
         {"tapered, round booms bonded",
-         {"--taper", "--diameter", "8", "--boom", "round:20", "--mount", "bonded"}},
+         {"--taper", "--diameter", "8", "--boom", "round:20", "--mount", "feeder-boom"}},
         {"dual band", {"--lower", "144", "--upper", "146", "--factor", ".95", "--dual", "j"}},
-        {"carrel series", {"--series", "carrel", "--boom", "round:20", "--mount", "bonded"}},
+        {"carrel series", {"--series", "carrel", "--boom", "round:20", "--mount", "feeder-boom"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +178,7 @@ TEST(Sheet, ElementPositionsOnTheRasterMatchTheDesignAtTheStatedScale) {
     REQUIRE_POPPLER();
     TempDir folder;
     writeSampleDataSet(folder.path() / "INI.DAT");
-    const std::vector<std::string> options{"--boom", "square:15", "--mount", "insulated"};
+    const std::vector<std::string> options{"--boom", "square:15", "--mount", "through-boom"};
     const ProgramRun sheet = runLpda(withDesign({"sheet", "ini", "-o", "s.pdf"}, options));
     ASSERT_EQ(sheet.status, 0) << sheet.err;
     const ProgramRun table = runLpda(withDesign({"table", "ini", "--json"}, options));
@@ -262,7 +262,7 @@ TEST(Sheet, PagesWithAndWithoutNec2cAndOnEitherPaper) {
             EXPECT_THAT(first, Not(HasSubstr("No page 2")));
             const std::string second = pageText("s.pdf", 2);
             EXPECT_THAT(second, HasSubstr("summary"));
-            EXPECT_THAT(second, HasSubstr("the table estimates 9.52 dBd"));
+            EXPECT_THAT(second, HasSubstr("lpdacalc's table estimate 9.52 dBd"));
             EXPECT_THAT(second, HasSubstr("Smith chart"));
             EXPECT_THAT(second, HasSubstr("page 2 of 2"));
         } else {

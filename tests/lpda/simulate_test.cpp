@@ -137,9 +137,13 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     EXPECT_THAT(rows[0], ::testing::ElementsAre(
                              "frequency_mhz", "r_ohm", "x_ohm", "swr", "gain_dbi", "gain_dbd",
                              "front_to_back_db", "beamwidth_deg", "max_gain_dbi", "max_azimuth_deg",
-                             "max_elevation_deg", "beam_forward", "takeoff_deg", "added"));
+                             "max_elevation_deg", "beam_forward", "takeoff_deg", "added",
+                             "load_loss_pct", "load_w", "first_lobe_deg", "first_lobe_gain_dbi",
+                             "high_lobe", "antenna_factor_db_per_m"));
     for (std::size_t row = 1; row < rows.size(); ++row) {
-        ASSERT_EQ(rows[row].size(), 14u);
+        ASSERT_EQ(rows[row].size(), 20u);
+        // The shorted stub burns next to nothing.
+        EXPECT_LT(numberIn(rows[row][14]), 0.05) << rows[row][0] << " MHz";
         // A good 2 m design: the beam points forward, the sphere's maximum is the forward gain.
         EXPECT_EQ(rows[row][11], "1") << rows[row][0] << " MHz";
         EXPECT_NEAR(numberIn(rows[row][8]), numberIn(rows[row][4]), 0.2) << rows[row][0];
@@ -166,7 +170,7 @@ TEST(Simulate, TablePlotAndSummary) {
     const ProgramRun run = runLpda({"simulate", "ini", "--plot", "ini.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("f/MHz"));
-    EXPECT_THAT(run.out, HasSubstr("the table estimates 9.52 dBd"));
+    EXPECT_THAT(run.out, HasSubstr("lpdacalc's table estimate 9.52 dBd"));
     EXPECT_THAT(run.out, HasSubstr("worst F/B"));
     EXPECT_THAT(run.out, HasSubstr("element diameter 7.2 mm (default)"));
     EXPECT_THAT(run.out, HasSubstr("SWR reference 50.0 ohm"));
@@ -251,6 +255,44 @@ TEST(Simulate, FlagsTheBeamOffForwardOnTheHfDesign) {
     EXPECT_THAT(text.out, HasSubstr("no fine sweep: the plain grid of --points"));
 }
 
+TEST(Simulate, OverGroundTheHighLobesAreFlaggedWithTheGainAtTheLowAngle) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const std::vector<std::string> design{"simulate", "--lower", "14",       "--upper",  "30",
+                                          "--factor", ".9",      "--guide",  "--points", "9",
+                                          "--height", "15",      "--ground", "average"};
+    auto csvArguments = design;
+    csvArguments.push_back("--csv");
+    const ProgramRun run = runLpda(csvArguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0][16], "first_lobe_deg");
+    EXPECT_EQ(rows[0][17], "first_lobe_gain_dbi");
+    EXPECT_EQ(rows[0][18], "high_lobe");
+    int high = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const double mhz = numberIn(rows[row][0]);
+        const double firstLobe = numberIn(rows[row][16]);
+        EXPECT_NEAR(firstLobe, std::asin(299.792458 / mhz / 60) * 180 / M_PI, 0.06);
+        // From about 23 MHz up the forward maximum goes up, 36-61 degrees.
+        const bool flagged = rows[row][18] == "1";
+        EXPECT_EQ(flagged, mhz > 23) << mhz << " MHz, take-off " << rows[row][12];
+        if (flagged) {
+            EXPECT_GT(numberIn(rows[row][12]), firstLobe + 10) << mhz << " MHz";
+        }
+        high += flagged ? 1 : 0;
+    }
+    // At 28 MHz the gain towards the horizon is far below the take-off's.
+    EXPECT_LT(numberIn(rows[8][17]), numberIn(rows[8][4]) - 10);
+
+    const ProgramRun text = runLpda(design);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("takeoff/deg  low/deg  low/dBi"));
+    EXPECT_THAT(text.out, HasSubstr("high lobe"));
+    EXPECT_THAT(text.out, HasSubstr("high lobes     " + std::to_string(high) + " of 9 points: "));
+}
+
 TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
     REQUIRE_NEC2C();
     TempDir folder;
@@ -282,7 +324,7 @@ TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
 
 TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
     REQUIRE_NEC2C();
-    // Dual band, so the parts cross from one sweep into the other.
+    // Dual band, so the parts cross from one sweep, and one segmentation, into the other.
     const cli::Design design = bandDesign(144, 146, 0.95, "j");
     nec::ModelOptions options;
     options.pointsPerBand = 7;
@@ -291,9 +333,17 @@ TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
 
     nec::PrivateFolder folder;
     const auto nec2c = *nec::findOnPath("nec2c");
-    const auto whole = nec::parseNecOutput(
-        nec::runDeck(nec2c, folder.path(), nec::deckText(model, comments, model.sweeps),
-                     std::chrono::minutes(5)));
+    // One deck for each step of the segmentation (the bands have one each), in order.
+    std::vector<nec::FrequencyResult> whole;
+    const auto steps = nec::segmentedPieces(model, model.sweeps, 0);
+    ASSERT_EQ(steps.size(), 2u);
+    for (const auto& step : steps) {
+        const auto part = nec::parseNecOutput(nec::runDeck(
+            nec2c, folder.path(),
+            nec::deckText(nec::segmentedFor(model, step.segmentedMHz), comments, step.sweeps),
+            std::chrono::minutes(5)));
+        whole.insert(whole.end(), part.begin(), part.end());
+    }
     ASSERT_EQ(whole.size(), 14u);
     for (const int parts : {1, 3, 5, 14}) {
         nec::RunSettings settings;

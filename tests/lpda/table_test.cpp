@@ -30,7 +30,8 @@ TEST_F(TableProgram, SampleDataSetGivesTheResultScreensSevenElements) {
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out, HasSubstr("Single-band LPDA (ini.dat) 144 - 146 MHz"));
     EXPECT_THAT(run.out, HasSubstr("elements                7\n"));
-    EXPECT_THAT(run.out, HasSubstr("gain estimate           9.52 dBd"));
+    EXPECT_THAT(run.out, HasSubstr("gain estimate           9.52 dBd (lpdacalc's table estimate, "
+                                   "not a simulation)\n"));
     EXPECT_THAT(run.out, HasSubstr("shortest element        38.97 cm"));
     EXPECT_THAT(run.out, HasSubstr("boom length             207.2 cm"));
     // Element 1: 52.3 cm half, 104.6 cm full, 35.9 cm to element 2, at the boom's start.
@@ -150,10 +151,42 @@ INSTANTIATE_TEST_SUITE_P(
             {"table", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".2"},
             1,
             "--spacing .2 is refused"},
+        // A band that cannot be an antenna's is refused before any work.
         FailureCase{"ZeroFrequency",
                     {"table", "--lower", "0", "--upper", "146", "--factor", ".95"},
-                    1,
-                    "lower limit frequency must not be 0"},
+                    2,
+                    "the frequencies must be above 0 MHz, not 0 - 146 MHz"},
+        FailureCase{"NegativeBand",
+                    {"table", "--lower", "-144", "--upper", "-146", "--factor", ".95"},
+                    2,
+                    "the frequencies must be above 0 MHz"},
+        FailureCase{"NegativeLowerDeck",
+                    {"nec", "--lower", "-144", "--upper", "146", "--factor", ".95"},
+                    2,
+                    "the frequencies must be above 0 MHz"},
+        FailureCase{"LowerAboveUpper",
+                    {"table", "--lower", "30", "--upper", "14", "--factor", ".9"},
+                    2,
+                    "the lower limit frequency must lie below the upper one, not 30 - 14 MHz"},
+        FailureCase{"LowerAtUpper",
+                    {"table", "--lower", "14", "--upper", "14", "--factor", ".9"},
+                    2,
+                    "must lie below the upper one"},
+        FailureCase{"OverlappingBands",
+                    {"simulate", "--band", "14:14.35", "--band", "14.2:14.5", "--factor", ".9"},
+                    2,
+                    "the bands 14 - 14.35 and 14.2 - 14.5 MHz overlap"},
+        FailureCase{"BandOutsideTheDesign",
+                    {"sheet", "--lower", "14", "--upper", "30", "--band", "28:31", "--factor", ".9",
+                     "--svg", "x.svg"},
+                    2,
+                    "the band 28 - 31 MHz lies outside the design's 14 - 30 MHz"},
+        FailureCase{"ReversedBand",
+                    {"simulate", "--band", "30:14", "--factor", ".9"},
+                    2,
+                    "must lie below the upper one"},
+        FailureCase{
+            "BandWithoutFactor", {"simulate", "--band", "14:30"}, 2, "--band requires --factor"},
         FailureCase{"NoDesign", {"table"}, 2, "give a data set NAME"},
         FailureCase{"NameAndOptions", {"table", "ini", "--lower", "144"}, 2, "excludes"},
         FailureCase{"IncompleteOptions", {"table", "--lower", "144"}, 2, "requires"},

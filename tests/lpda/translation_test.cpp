@@ -91,8 +91,9 @@ class GermanProgram : public ::testing::Test {
 
 TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     REQUIRE_GERMAN_LOCALE();
-    const std::vector<std::string> arguments{
-        "table", "ini", "--boom", "round:20", "--mount", "insulated", "--diameter", "8", "--taper"};
+    const std::vector<std::string> arguments{"table",      "ini",     "--boom",
+                                             "round:20",   "--mount", "through-boom",
+                                             "--diameter", "8",       "--taper"};
     const ProgramRun english = runUnder({{"LANG", "C"}}, arguments);
     const ProgramRun deutsch = runUnder({{"LANG", german}}, arguments);
     ASSERT_EQ(english.status, 0) << english.err;
@@ -100,7 +101,8 @@ TEST_F(GermanProgram, TableHasGermanWordsAndTheSameNumbers) {
     EXPECT_THAT(deutsch.out, HasSubstr("Einband-LPDA (ini.dat) 144 - 146 MHz\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("  Verkürzungsfaktor       .95\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("  Boomlänge               207.2 cm\n"));
-    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd\n"));
+    EXPECT_THAT(deutsch.out, HasSubstr("  Gewinn (Schätzung)      9.52 dBd (Tabellenschätzung von "
+                                       "lpdacalc, keine Simulation)\n"));
     EXPECT_THAT(deutsch.out, HasSubstr("Element      halbe Länge       Gesamtlänge"));
     EXPECT_THAT(deutsch.out, Not(HasSubstr("shortening factor")));
     // The rows of numbers, and the units over them, are the same text in both languages.
@@ -148,8 +150,9 @@ TEST_F(GermanProgram, FilesForProgramsAreTheSameInEveryLanguage) {
         {"table", "ini", "--csv"},
         {"table", "ini", "--json"},
         {"table", "--json", "--lower", "144", "--upper", "146", "--factor", ".95"},
-        {"table", "ini", "--json", "--boom", "square:20", "--mount", "bonded", "--clamp-mm", "4"},
-        {"table", "ini", "--csv", "--boom", "round:20", "--mount", "insulated"},
+        {"table", "ini", "--json", "--boom", "square:20", "--mount", "feeder-boom", "--clamp-mm",
+         "4"},
+        {"table", "ini", "--csv", "--boom", "round:20", "--mount", "through-boom"},
         {"nec", "ini"},
         // Decks whose model lines are translated on the screen: every kind of line of them.
         {"nec", "ini", "--boom", "square:15", "--ground", "average", "--height", "10", "--taper"},
@@ -239,9 +242,9 @@ TEST_F(GermanProgram, ModelLinesAndRefusalsOfTheModelAreGerman) {
          "lpda: --ground sea braucht die Höhe des Booms (--height)\n"},
         {{"nec", "ini", "--diameter", "8", "--ground", "good", "--height", "0.01"},
          "lpda: die Höhe muss mehr als der doppelte Elementdurchmesser sein, nicht 0.01 m\n"},
-        {{"nec", "ini", "--boom", "square:20", "--feeder-ohm", "10"},
-         "lpda: Vierkantbooms von 20 mm ergeben keine Speiseleitung von 10.0 Ohm: sie würden "
-         "sich berühren (Mittenabstand 19.7 mm)\n"},
+        {{"nec", "ini", "--boom", "square:20", "--feeder-ohm", "5"},
+         "lpda: Vierkantbooms von 20 mm ergeben keine Speiseleitung von 5.0 Ohm: die Feldlösung "
+         "der quadratischen Rohre reicht über 8.7-505.6 Ohm\n"},
     };
     for (const auto& refusal : refusals) {
         const ProgramRun run = runUnder({{"LANG", german}}, refusal.arguments);
@@ -260,7 +263,7 @@ TEST_F(GermanProgram, ModelLinesAndRefusalsOfTheModelAreGerman) {
          {"\nModell\n", "  Durchmesser von Element 1 7.2 mm (Vorgabe): 5 mm x sqrt(",
           "  abgestuft mit den Längen (tau je Element), mm: 7.2 6.84",
           "  Speiseleitung 55.4 Ohm (Vorgabe): 50 Ohm am Speisepunkt aus der mittleren",
-          "  Vierkantbooms von 15 mm für diese Leitung: Mittenabstand 18.4 mm (Spalt 3.4 mm)",
+          "  Vierkantbooms von 15 mm für diese Leitung: Mittenabstand 18.5 mm (Spalt 3.5 mm)",
           "  Abschluss Kurzschluss: kurzgeschlossene Stichleitung von 26.0 cm",
           "  Frequenzen 3 je Band (angegeben)\n",
           "  Boom 10 m über average-Boden: relative Permittivität 13, Leitfähigkeit 0.005 S/m "

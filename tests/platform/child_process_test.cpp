@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -52,6 +55,17 @@ int openDescriptors() {
     return count;
 }
 
+bool processGone(pid_t pid) {
+    // Gone, or a zombie nobody reaps yet (reparented): either way it no longer runs.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0) {
+            return line.find('Z') != std::string::npos;
+        }
+    }
+    return true;
+}
+
 TEST(RunChildProcess, OutputAndErrorArriveThroughOnePipeInTheOrderWritten) {
     const Outcome done = shell("echo one; echo two >&2; echo three");
     ASSERT_TRUE(done.result.started);
@@ -72,6 +86,70 @@ TEST(RunChildProcess, AChildWritingMoreThanThePipeHoldsRunsToItsEnd) {
     EXPECT_EQ(done.output.size(), 2u * 1048576u);
     EXPECT_EQ(done.output.find_first_not_of('\0'), std::string::npos);
     EXPECT_EQ(done.result.exitStatus, 4);
+}
+
+// Run as a child by the test below: widens its output pipe to twice `LPDA_PIPE_BYTES` bytes
+// (a privileged program may go beyond the system's usual limit), writes that many in one
+// write, names itself in `LPDA_WRITTEN` and ends, without the test framework's closing lines.
+TEST(RunChildProcessHelper, DISABLED_FillsAWidePipeAndEnds) {
+    std::fflush(stdout);
+    const int bytes = std::stoi(std::getenv("LPDA_PIPE_BYTES"));
+    int status = 0;
+    if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 2 * bytes) < 2 * bytes) {
+        status = 3;
+    } else {
+        const std::string filling = std::string(static_cast<std::size_t>(bytes) - 4, 'x') + "end\n";
+        if (::write(STDOUT_FILENO, filling.data(), filling.size()) != bytes) {
+            status = 4;
+        }
+    }
+    std::ofstream(std::getenv("LPDA_WRITTEN")) << ::getpid() << '\n';
+    std::_Exit(status);
+}
+
+TEST(RunChildProcess, AllAChildWroteIsReadThoughItEndsBeforeAnyOfItIsRead) {
+    // The child fills its pipe and ends before the reading gets to it: everything it left in
+    // the pipe is read, however much the pipe holds.
+    testing::TempDir folder(false);
+    const std::string written = (folder.path() / "written").string();
+    const int bytes = 4 << 20;
+    ::setenv("LPDA_PIPE_BYTES", std::to_string(bytes).c_str(), 1);
+    ::setenv("LPDA_WRITTEN", written.c_str(), 1);
+    std::string output;
+    bool first = true;
+    const ChildResult result = runChildProcess(
+        {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+         "--gtest_filter=RunChildProcessHelper.DISABLED_FillsAWidePipeAndEnds"},
+        [&](std::string_view chunk) { output.append(chunk); },
+        [&] {
+            // The first idle comes as the child starts: it waits there for the child's end.
+            if (first) {
+                first = false;
+                for (int i = 0; i < 3000 && !std::ifstream(written).good(); ++i) {
+                    ::usleep(10000);
+                }
+                if (std::ifstream in{written}; in) {
+                    pid_t pid = 0;
+                    in >> pid;
+                    for (int i = 0; i < 3000 && !processGone(pid); ++i) {
+                        ::usleep(10000);
+                    }
+                }
+            }
+            return ChildWait::carryOn;
+        });
+    ::unsetenv("LPDA_PIPE_BYTES");
+    ::unsetenv("LPDA_WRITTEN");
+    ASSERT_TRUE(result.started);
+    if (result.exitStatus == 3) {
+        GTEST_SKIP() << "a pipe of " << bytes << " bytes needs the right to exceed the limit";
+    }
+    ASSERT_EQ(result.exitStatus, 0);
+    // After the test framework's opening lines.
+    const std::string filling = std::string(static_cast<std::size_t>(bytes) - 4, 'x') + "end\n";
+    ASSERT_GE(output.size(), filling.size());
+    EXPECT_TRUE(output.compare(output.size() - filling.size(), filling.size(), filling) == 0)
+        << output.size() << " bytes read, ending in \"" << output.substr(output.size() - 8) << "\"";
 }
 
 TEST(RunChildProcess, ExitStatusIsHandedBack) {
@@ -233,17 +311,6 @@ TEST(RunChildProcess, AHandlerThatThrowsDoesNotLeaveTheChildBehind) {
 }
 
 }  // namespace
-bool processGone(pid_t pid) {
-    // Gone, or a zombie nobody reaps yet (reparented): either way it no longer runs.
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("State:", 0) == 0) {
-            return line.find('Z') != std::string::npos;
-        }
-    }
-    return true;
-}
-
 TEST(RunChildProcess, AChildAskedToEndIsEndedWithWhatItStarted) {
     struct Case {
         const char* name;

@@ -179,13 +179,14 @@ TEST(Serve, TheAnswersAreTheBytesOfLpda) {
          sampleRequest,
          {"table", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing",
           ".1805"}},
-        {"a carrel table, tapered, on bonded booms",
+        {"a carrel table, tapered, on booms that are the feeder",
          "/api/table",
          R"({"lpda":1,"bands":[{"lower_mhz":14,"upper_mhz":30}],"series":"carrel","tau":0.9,)"
          R"("elements":{"taper":true},"booms":{"shape":"square","width_mm":40},)"
-         R"("mount":{"kind":"bonded","clamp_mm":20}})",
+         R"("mount":{"kind":"feeder-boom","clamp_mm":20}})",
          {"table", "--json", "--lower", "14", "--upper", "30", "--factor", ".9", "--series",
-          "carrel", "--boom", "square:40", "--mount", "bonded", "--clamp-mm", "20", "--taper"}},
+          "carrel", "--boom", "square:40", "--mount", "feeder-boom", "--clamp-mm", "20",
+          "--taper"}},
         {"a dual-band table of the guide value",
          "/api/table",
          R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":432}],"dual_band":true,"tau":0.93,)"
@@ -391,14 +392,14 @@ TEST(Serve, AClosedPageEndsItsRunsAndTheThirdSimulationWaits) {
             // Each page's first line: progress while it runs, waiting beyond the places.
             std::string seen;
             char buffer[512];
-            while (seen.find("progress") == std::string::npos &&
-                   seen.find("waiting") == std::string::npos) {
+            while (seen.find("\nprogress ") == std::string::npos &&
+                   seen.find("\nwaiting\n") == std::string::npos) {
                 const ssize_t count = recv(socket, buffer, sizeof buffer, 0);
                 ASSERT_GT(count, 0);
                 seen.append(buffer, static_cast<std::size_t>(count));
             }
-            firstLines.push_back(seen.find("waiting") != std::string::npos ? "waiting"
-                                                                           : "progress");
+            firstLines.push_back(seen.find("\nwaiting\n") != std::string::npos ? "waiting"
+                                                                               : "progress");
         }
         EXPECT_EQ(firstLines, (std::vector<std::string>{"progress", "progress", "waiting"}));
         for (const int socket : pages) {

@@ -93,6 +93,31 @@ TEST(WindowsChildProgram, AListedNameComesBackAsTheScreenShowsIt) {
     }
 }
 
+TEST(WindowsChildProgram, WhatTheChildWroteBeforeItsEndIsAllRead) {
+    // cmd.exe writes a listed name and its line end apart and ends at once: its end can be
+    // seen before the line end is read, which is then still in the pipe (and the pipe still
+    // open while its console's host lives on). No run may lose it; a loss comes at random
+    // (in some 1 run of 20, more on a busy machine), hence the many runs.
+    TempDir folder;
+    writeBytes("A.DAT", "");
+    const char* comspec = std::getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr);
+    for (const char* line : {"DIR/b *.dat", "DIR/b *.dat & REM"}) {
+        SCOPED_TRACE(line);
+        int shortRuns = 0;
+        std::string shortOutput;
+        for (int i = 0; i < 25; ++i) {
+            const ChildRun listing = run({comspec, "/C", line});
+            ASSERT_TRUE(listing.result.started);
+            if (listing.output != "A.DAT\r\n") {
+                ++shortRuns;
+                shortOutput = listing.output;
+            }
+        }
+        EXPECT_EQ(shortRuns, 0) << "one of them read \"" << shortOutput << "\"";
+    }
+}
+
 TEST(WindowsChildProgram, AProgramThatIsNotThereIsAFailedStartNotACrash) {
     const ChildRun nothing = run({std::string(LPDA_BIN_DIR) + "/no-such-program"});
     EXPECT_FALSE(nothing.result.started);

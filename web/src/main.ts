@@ -76,8 +76,8 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
         kind: "select",
         choices: [
           ["", N_("not given")],
-          ["insulated", N_("insulated")],
-          ["bonded", N_("bonded through a metal boom")],
+          ["feeder-boom", N_("each half on its own boom, the booms the feeder")],
+          ["through-boom", N_("through one metal support boom, insulated")],
         ],
       },
       { key: "clampMm", label: N_("length held in the clamp"), kind: "number", unit: "mm" },
