@@ -445,6 +445,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
                          files.powerW,
                          std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
                              tr(", made by: ") + commandText(command)};
+    content.cutList.boomLine = boomSpacingOf(necModel);  // as lpda table prints it
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
             nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
