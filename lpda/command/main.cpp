@@ -21,6 +21,7 @@
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 #include "lpda/command/option_groups.h"
+#include "lpda/command/search_options.h"
 #include "lpda/command/serve_command.h"
 #include "lpda/command/sweep_refinement.h"
 #include "lpda/evaluation/feeder_match.h"
@@ -45,73 +46,6 @@ using namespace lpda::cli;
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
-
-/// The goal's options of `optimise`.
-struct PlanOptions {
-    std::string goalText = "gain";
-    double maxSwrValue = 2;
-    double minFbValue = 15;
-    double maxBoomValue = 0;
-    int maxElementsValue = 0;
-    double maxTakeoffValue = 0;
-    double maxLoadLossValue = 0;
-    CLI::Option* maxLoadLoss = nullptr;
-    CLI::Option* goal = nullptr;
-    CLI::Option* maxTakeoff = nullptr;
-    CLI::Option* maxSwr = nullptr;
-    CLI::Option* minFb = nullptr;
-    CLI::Option* maxBoom = nullptr;
-    CLI::Option* maxElements = nullptr;
-};
-
-/// "LOW:HIGH" of a range, as the bounds' options take it, every digit kept.
-std::string rangeText(const ValueRange& range) {
-    return nec::numberText(range.low) + ":" + nec::numberText(range.high);
-}
-
-/// The search in force: the band, the model and the goal of the design file (if any) with the
-/// options given over them.
-void takePlan(OptimiseOptions& options, const DesignSource& source, const DesignArguments& design,
-              const ModelArguments& model, const PlanOptions& plan) {
-    options.document = source.document;
-    if (source.input.dataSet) {
-        options.band.dataSet = source.input.dataSet;
-    } else {
-        options.band.lowerMHz = source.input.lowerMHz;
-        options.band.upperMHz = source.input.upperMHz;
-    }
-    options.model = modelOptionsOf(source.document);
-    options.referenceOhm = source.document.referenceOhm.value_or(50);
-    const SearchPlan saved = source.document.search.value_or(SearchPlan{});
-    options.series = design.seriesOption->count() > 0 ? design.series
-                     : saved.series.empty()           ? std::string("any")
-                                                      : saved.series;
-    for (const auto& [option, text, range, target] :
-         {std::tuple{design.tauOption, &design.tauText, &saved.tau, &options.tau},
-          std::tuple{design.sigmaOption, &design.sigmaText, &saved.sigma, &options.sigma},
-          std::tuple{model.feederOption, &model.feederText, &saved.feederOhm, &options.feederOhm},
-          std::tuple{model.stubOption, &model.stubText, &saved.stubCm, &options.stubCm}}) {
-        if (option->count() > 0) {
-            *target = *text;
-        } else if (*range) {
-            *target = rangeText(**range);
-        }
-    }
-    const bool flat = plan.goal->count() > 0 ? plan.goalText == "flat" : saved.goal == "flat";
-    options.goal.kind = flat ? GoalKind::flat : GoalKind::highestWorstGain;
-    options.goal.maxSwr = plan.maxSwr->count() > 0 ? plan.maxSwrValue : saved.maxSwr.value_or(2);
-    options.goal.minFrontToBackDb =
-        plan.minFb->count() > 0 ? plan.minFbValue : saved.minFrontToBackDb.value_or(15);
-    options.goal.maxBoomCm =
-        plan.maxBoom->count() > 0 ? std::optional(plan.maxBoomValue) : saved.maxBoomCm;
-    options.goal.maxElements =
-        plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
-    options.goal.maxTakeoffDeg =
-        plan.maxTakeoff->count() > 0 ? std::optional(plan.maxTakeoffValue) : saved.maxTakeoffDeg;
-    options.goal.maxLoadLossPercent = plan.maxLoadLoss->count() > 0
-                                          ? std::optional(plan.maxLoadLossValue)
-                                          : saved.maxLoadLossPercent;
-}
 
 void fail(const std::string& message) {
     std::cerr << "lpda: " << message << '\n';
@@ -302,7 +236,10 @@ struct SimulateFiles {
 };
 
 int runSimulate(const DesignSource& source, const SimulateOutput& output,
-                const SimulateFiles& files, int jobs, double timeLimitSeconds, bool timing) {
+                const SimulateFiles& files, const SweepArguments& sweep) {
+    const int jobs = sweep.jobs;
+    const double timeLimitSeconds = sweep.timeLimitSeconds;
+    const bool timing = sweep.timing;
     const auto started = std::chrono::steady_clock::now();
     checkWritable({files.design});
     const InForce subject = inForce(source);
@@ -338,6 +275,8 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     const bool overGround = !necModel.ground.isFree();
     const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+    const std::vector<PatternAt> patterns =
+        patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
     std::vector<MeasuredPoint> measured;
@@ -357,6 +296,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         report.referenceOhm = referenceOhm;
         report.measured = measured;
         report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+        report.patterns = patterns;
         report.powerW = output.powerW;
         writeResult("", simulationJson(report));
     } else if (output.csv) {
@@ -368,6 +308,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         writeResult("",
                     simulationText(computed, necModel, performances, referenceOhm, measured,
                                    refined.outcome ? &*refined.outcome : nullptr, output.powerW) +
+                        patternsText(patterns) +
                         modelCutList(computed, necModel, mountingOf(subject.document)));
     }
     if (!files.s1p.empty()) {
@@ -380,8 +321,10 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     }
     const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
-        writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined, referenceOhm,
-                                        measured));
+        PlotData plot =
+            plotDataFor(computed, necModel, results, regular, refined, referenceOhm, measured);
+        plot.morePatterns = patterns;
+        writePlot(plotFile, plot);
     }
     saveDesign(files.design, subject.document);
     if (timing) {
@@ -415,8 +358,10 @@ std::vector<std::string> commandLineOf(int argc, char** argv) {
     return command;
 }
 
-int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, double timeLimitSeconds,
+int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArguments& sweep,
              const std::vector<std::string>& command) {
+    const int jobs = sweep.jobs;
+    const double timeLimitSeconds = sweep.timeLimitSeconds;
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
@@ -457,12 +402,14 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
                 performancesOf(results, referenceOhm, !necModel.ground.isFree(), necModel.heightM);
             const SweepRefinement refined =
                 refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+            PlotData plot =
+                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {});
+            plot.morePatterns = patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
             bar.finish();
             content.simulation = SheetSimulation{
-                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
-                summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
-                                         refined.outcome ? &*refined.outcome : nullptr,
-                                         files.powerW))};
+                plot, summaryOf(simulationText(
+                          computed, necModel, refined.performances, referenceOhm, {},
+                          refined.outcome ? &*refined.outcome : nullptr, files.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
@@ -486,8 +433,9 @@ static int runCommandLine(int argc, char** argv) {
         tr("lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
            "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
            "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
-           "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-           "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+           "A design is a data set NAME, a design file NAME.lpda (options beside it override its "
+           "values) or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] [--dual j|n]. Exit "
+           "status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
            "interrupted by signal N. 'lpda help SUBCOMMAND' gives a subcommand's options."),
         "lpda"};
     // CLI11's own words of the help in the chosen language too; "Subcommands" stays, as the
@@ -560,6 +508,7 @@ static int runCommandLine(int argc, char** argv) {
                              "nec2c that finishes no frequency for ten minutes, longer for a "
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
+    simulateSweep.addAt(simulate);
     SimulateOutput simulateOutput;
     addPowerOption(simulate, simulateOutput.powerW)->group(builderGroup());
     SimulateFiles simulateFiles;
@@ -607,6 +556,7 @@ static int runCommandLine(int argc, char** argv) {
     sheetSweep.addRuns(
         sheet, INFINITY,
         tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"));
+    sheetSweep.addAt(sheet);
     SheetFiles sheetFiles;
     addPowerOption(sheet, sheetFiles.powerW)->group(builderGroup());
     auto* sheetPdfOption =
@@ -660,88 +610,11 @@ static int runCommandLine(int argc, char** argv) {
     optimiseSweep.addRuns(optimise, 600,
                           tr("stop a nec2c run after this many seconds (default 600)"));
     optimiseSweep.addTiming(optimise);
-    const std::string goalGroup = tr("Goal");
-    PlanOptions planOptions;
-    planOptions.goal =
-        optimise
-            ->add_option("--goal", planOptions.goalText,
-                         tr("gain (the highest worst-case forward gain, the default) or flat (the "
-                            "least spread)"))
-            ->type_name("gain|flat")
-            ->check(CLI::IsMember({"gain", "flat"}))
-            ->group(goalGroup);
-    planOptions.maxSwr = optimise
-                             ->add_option("--max-swr", planOptions.maxSwrValue,
-                                          tr("highest SWR allowed over the band (default 2)"))
-                             ->type_name("SWR")
-                             ->group(goalGroup);
-    planOptions.minFb = optimise
-                            ->add_option("--min-fb", planOptions.minFbValue,
-                                         tr("lowest front-to-back ratio allowed (default 15)"))
-                            ->type_name("DB")
-                            ->group(goalGroup);
-    planOptions.maxBoom =
-        optimise->add_option("--max-boom", planOptions.maxBoomValue, tr("longest boom allowed"))
-            ->type_name("CM")
-            ->check(CLI::PositiveNumber)
-            ->group(goalGroup);
-    planOptions.maxElements = optimise
-                                  ->add_option("--max-elements", planOptions.maxElementsValue,
-                                               tr("most elements allowed"))
-                                  ->type_name("N")
-                                  ->check(CLI::Range(1, 23))
-                                  ->group(goalGroup);
-    planOptions.maxTakeoff =
-        optimise
-            ->add_option("--max-takeoff", planOptions.maxTakeoffValue,
-                         tr("over ground: the highest take-off angle allowed over the band"))
-            ->type_name("DEG")
-            ->check(decimalNumber())
-            ->group(goalGroup);
-    planOptions.maxLoadLoss =
-        optimise
-            ->add_option("--max-load-loss", planOptions.maxLoadLossValue,
-                         tr("the largest share of the input power the termination may take at any "
-                            "frequency"))
-            ->type_name("PCT")
-            ->check(CLI::Range(0.0, 100.0))
-            ->group(goalGroup);
+    GoalArguments optimiseGoal;
+    optimiseGoal.add(optimise);
     addPowerOption(optimise, optimiseOptions.powerW)->group(builderGroup());
-    const std::string searchGroup = tr("Search");
-    optimise
-        ->add_option("--grid", optimiseOptions.search.gridSteps,
-                     tr("grid steps per axis of the global stage (default 5)"))
-        ->type_name("N")
-        ->check(CLI::Range(1, 50))
-        ->group(searchGroup);
-    optimise
-        ->add_option("--starts", optimiseOptions.search.polishStarts,
-                     tr("local searches per series (default 2)"))
-        ->type_name("N")
-        ->check(CLI::Range(0, 20))
-        ->group(searchGroup);
-    optimise
-        ->add_option("--evaluations", optimiseOptions.search.polishBudget,
-                     tr("designs per local search (default 40)"))
-        ->type_name("N")
-        ->check(CLI::Range(1, 10000))
-        ->group(searchGroup);
-    optimise
-        ->add_option("--seed", optimiseOptions.search.seed,
-                     tr("seed of NLopt's random numbers (default 1)"))
-        ->type_name("N")
-        ->group(searchGroup);
-    int searchPoints = 0;
-    auto* searchPointsOption = optimise
-                                   ->add_option("--search-points", searchPoints,
-                                                tr("frequencies per design during the search"))
-                                   ->type_name("N")
-                                   ->check(CLI::Range(1, 10000))
-                                   ->group(searchGroup);
-    optimise
-        ->add_flag("--map", optimiseOptions.map,
-                   tr("evaluate a whole 25 x 25 grid over tau x sigma for the map"))
-        ->group(searchGroup);
+    SearchArguments optimiseSearch;
+    optimiseSearch.add(optimise, optimiseOptions);
     addOutput(optimise, "--plot", optimiseOptions.plotFile,
               tr("write a PNG: the search map and the winner's gain and SWR"), "FILE.png");
     optimise
@@ -824,13 +697,11 @@ static int runCommandLine(int argc, char** argv) {
             }
             const DesignSource source =
                 designSource(optimiseDesign, &optimiseModel, &optimiseSweep);
-            takePlan(optimiseOptions, source, optimiseDesign, optimiseModel, planOptions);
+            takePlan(optimiseOptions, source, optimiseDesign, optimiseModel, optimiseGoal);
+            optimiseSearch.applyTo(optimiseOptions);
             optimiseOptions.jobs = optimiseSweep.jobs;
             optimiseOptions.timeLimitSeconds = optimiseSweep.timeLimitSeconds;
             optimiseOptions.timing = optimiseSweep.timing;
-            if (searchPointsOption->count() > 0) {
-                optimiseOptions.searchPoints = searchPoints;
-            }
             optimiseOptions.progressBar = standardErrorIsTerminal();
             try {
                 return runStoppable([&] { return runOptimise(optimiseOptions); });
@@ -855,10 +726,8 @@ static int runCommandLine(int argc, char** argv) {
         if (simulate->parsed()) {
             const DesignSource source =
                 designSource(simulateDesign, &simulateModel, &simulateSweep);
-            return runStoppable([&] {
-                return runSimulate(source, simulateOutput, simulateFiles, simulateSweep.jobs,
-                                   simulateSweep.timeLimitSeconds, simulateSweep.timing);
-            });
+            return runStoppable(
+                [&] { return runSimulate(source, simulateOutput, simulateFiles, simulateSweep); });
         }
         if (sheet->parsed()) {
             if (sheetPdfOption->count() == 0 && sheetSvgOption->count() == 0) {
@@ -868,8 +737,7 @@ static int runCommandLine(int argc, char** argv) {
             }
             const DesignSource source = designSource(sheetDesign, &sheetModel, &sheetSweep);
             return runStoppable([&] {
-                return runSheet(source, sheetFiles, sheetSweep.jobs, sheetSweep.timeLimitSeconds,
-                                commandLineOf(argc, argv));
+                return runSheet(source, sheetFiles, sheetSweep, commandLineOf(argc, argv));
             });
         }
     } catch (const UsageError& error) {

@@ -17,7 +17,7 @@
 
 namespace lpda::cli {
 
-std::string simulationAnswer(const std::string& text,
+std::string simulationAnswer(const std::string& text, const std::vector<double>& atMHz,
                              const std::function<void(int done, int total)>& progress) {
     const DocumentInForce subject = documentInForce(text);
     const DesignDocument& document = subject.document;
@@ -47,6 +47,8 @@ std::string simulationAnswer(const std::string& text,
     const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     const SweepRefinement refined =
         refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+    const std::vector<PatternAt> patterns =
+        patternsAt(necModel, comments, settings, atMHz, referenceOhm);
     SimulationReport report;
     report.design = &computed;
     report.document = &document;
@@ -54,6 +56,7 @@ std::string simulationAnswer(const std::string& text,
     report.performances = refined.performances;
     report.referenceOhm = referenceOhm;
     report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+    report.patterns = patterns;
     return simulationJson(report);
 }
 

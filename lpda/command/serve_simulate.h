@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lpda::cli {
 
@@ -11,7 +12,8 @@ namespace lpda::cli {
 /// called about every 100 ms with the frequencies finished and their total; what it throws
 /// ends the nec2c runs at once and comes out of here. Throws DesignError, RunError or another
 /// std::exception with lpda's message otherwise.
-std::string simulationAnswer(const std::string& document,
+/// `atMHz` are the frequencies of --at: their patterns besides the sweep.
+std::string simulationAnswer(const std::string& document, const std::vector<double>& atMHz,
                              const std::function<void(int done, int total)>& progress);
 
 }  // namespace lpda::cli

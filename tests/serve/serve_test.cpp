@@ -326,25 +326,33 @@ TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
     struct Case {
         const char* name;
         std::string document;
+        const char* query = "";
+        std::vector<std::string> options = {};
     };
     const Case cases[] = {
         {"the sample", sampleRequest},
+        {"the sample's pattern at 145.5 MHz", sampleRequest, "?at=145.5", {"--at", "145.5"}},
         {"a carrel design",
          R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":148}],"series":"carrel","tau":0.9,)"
          R"("frequencies":{"points":5}})"},
         {"over ground",
          R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805,)"
-         R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})"},
+         R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})",
+         "?at=144,146",
+         {"--at", "144,146"}},
     };
     for (const auto& c : cases) {
-        auto answer = server.client().Post("/api/simulate", server.withToken(), c.document,
-                                           "application/json");
+        auto answer = server.client().Post(std::string("/api/simulate") + c.query,
+                                           server.withToken(), c.document, "application/json");
         ASSERT_TRUE(answer) << c.name;
         EXPECT_EQ(answer->status, 200) << c.name;
         EXPECT_EQ(answer->body.rfind("progress ", 0), 0u) << c.name;
         const TempDir folder;
         lpda::testing::writeText(folder.path() / "design.lpda", c.document);
-        const auto run = runLpda({"simulate", "--json", (folder.path() / "design.lpda").string()});
+        std::vector<std::string> command{"simulate", "--json",
+                                         (folder.path() / "design.lpda").string()};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const auto run = runLpda(command);
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
         EXPECT_EQ(simulationJsonOf(answer->body), run.out) << c.name;
     }
