@@ -13,7 +13,7 @@ import {
   fieldOfMessage,
   fillCutList,
 } from "./design";
-import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { drawChart, drawPolar, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -196,7 +196,7 @@ function buildPage(): void {
   const controls = element<HTMLDivElement>("div", { class: "controls" });
   const start = element<HTMLButtonElement>("button", { type: "button", id: "simulate-start" }, tr("Simulate with NEC-2"));
   const cancel = element<HTMLButtonElement>("button", { type: "button", id: "simulate-cancel", disabled: "" }, tr("Cancel"));
-  start.addEventListener("click", startSimulation);
+  start.addEventListener("click", () => startSimulation());
   cancel.addEventListener("click", cancelSimulation);
   controls.append(start, cancel);
   const bar = element<HTMLProgressElement>("progress", { id: "simulate-progress", max: "1", value: "0", "aria-label": tr("frequencies finished") });
@@ -207,6 +207,27 @@ function buildPage(): void {
     element("div", { id: "simulate-summary" }),
     element("div", { id: "charts", class: "charts" }),
   );
+  const patternControls = element<HTMLDivElement>("div", { class: "field pattern-at" });
+  patternControls.append(
+    element("label", { for: "pattern-at" }, tr("pattern at (MHz; or click a chart)")),
+    element("input", { id: "pattern-at", type: "text", inputmode: "decimal", autocomplete: "off" }),
+  );
+  const showPattern = element<HTMLButtonElement>("button", { type: "button", id: "pattern-show" }, tr("Show the pattern"));
+  showPattern.addEventListener("click", () => {
+    const mhz = Number((document.getElementById("pattern-at") as HTMLInputElement).value.replace(",", "."));
+    if (mhz > 0) startSimulation([mhz]);
+  });
+  patternControls.append(showPattern);
+  simulateTab.append(patternControls);
+  const patterns = element<HTMLDivElement>("div", { id: "patterns", class: "patterns" });
+  for (const cut of ["azimuth", "elevation"]) {
+    const figure = element<HTMLElement>("figure", { id: `pattern-${cut}-figure`, hidden: "" });
+    const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+    svg.id = `pattern-${cut}`;
+    figure.append(svg, element("figcaption", { id: `pattern-${cut}-caption` }));
+    patterns.append(figure);
+  }
+  simulateTab.append(patterns);
   const smithFigure = element<HTMLElement>("figure", { id: "smith-figure", hidden: "" });
   const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
   smith.id = "smith";
@@ -262,7 +283,7 @@ function simulateStatus(text: string): void {
   document.getElementById("simulate-status")!.textContent = text;
 }
 
-function startSimulation(): void {
+function startSimulation(atMHz: number[] = []): void {
   const { document: designText } = designDocument(design);
   if (!designText) {
     simulateStatus(tr("Give a number here."));
@@ -284,7 +305,7 @@ function startSimulation(): void {
     (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = true;
     (document.getElementById("simulate-start") as HTMLButtonElement).disabled = false;
   };
-  simulate(designText, controller.signal, (state: SimulationState) => {
+  simulate(designText, atMHz, controller.signal, (state: SimulationState) => {
     if (state.kind === "waiting") simulateStatus(tr("Waiting: other simulations take every place."));
     else if (state.kind === "progress") {
       bar.value = state.total > 0 ? state.done / state.total : 0;
@@ -325,16 +346,37 @@ function showSimulation(simulation: Simulation): void {
     holders.set(id, holder);
   }
   const chart = (id: string) => holders.get(id)!;
+  // A click on a chart asks for the pattern at its frequency.
+  const pick = (mhz: number) => {
+    (document.getElementById("pattern-at") as HTMLInputElement).value = mhz.toFixed(3);
+    startSimulation([Number(mhz.toFixed(3))]);
+  };
   drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
     { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
     { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
-  ]);
-  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }]);
-  drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }]);
+  ], pick);
+  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }], pick);
+  drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }], pick);
   drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
     { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
     { label: "X", value: (f) => f.x_ohm, colour: "#b45f06" },
-  ]);
+  ], pick);
+  const pattern = simulation.patterns?.[0];
+  for (const cut of ["azimuth", "elevation"] as const) {
+    const figure = document.getElementById(`pattern-${cut}-figure`)!;
+    const points = pattern?.[cut] ?? [];
+    figure.hidden = points.length === 0;
+    if (points.length === 0 || !pattern) continue;
+    const label = `${cut === "azimuth" ? tr("azimuth pattern") : tr("elevation pattern")} ${numberText(pattern.frequency_mhz, 3)} MHz`;
+    document.getElementById(`pattern-${cut}-caption`)!.textContent = label;
+    drawPolar(
+      document.getElementById(`pattern-${cut}`) as unknown as SVGSVGElement,
+      points,
+      // Over ground, the vertical cut: the zenith up, forward to the right, backward to the left.
+      cut === "azimuth" ? (p) => p.phi_deg : (p) => (p.phi_deg < 90 || p.phi_deg > 270 ? p.theta_deg : 360 - p.theta_deg),
+      label,
+    );
+  }
   document.getElementById("smith-figure")!.hidden = false;
   drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm);
 }

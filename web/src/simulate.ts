@@ -22,8 +22,21 @@ export interface FrequencyFigures {
   added: boolean;
 }
 
+export interface PatternPoint {
+  theta_deg: number;
+  phi_deg: number;
+  gain_dbi: number;
+}
+
+export interface Pattern {
+  frequency_mhz: number;
+  azimuth: PatternPoint[];
+  elevation?: PatternPoint[];
+}
+
 export interface Simulation {
   frequencies: FrequencyFigures[];
+  patterns?: Pattern[];
   summary: { z0_ohm: number; points: number; beam_off_forward: number; gain_estimate_dbd: number };
   model: { ground: string; segments: number; choices: string[] };
 }
@@ -36,8 +49,14 @@ export type SimulationState =
 
 /// Runs the simulation of the document; `onState` hears every line of the server's answer.
 /// Aborting the signal closes the connection, and the server ends the nec2c runs.
-export async function simulate(document: object, signal: AbortSignal, onState: (state: SimulationState) => void): Promise<void> {
-  const response = await fetch("/api/simulate", {
+export async function simulate(
+  document: object,
+  atMHz: number[],
+  signal: AbortSignal,
+  onState: (state: SimulationState) => void,
+): Promise<void> {
+  const query = atMHz.length > 0 ? `?at=${atMHz.join(",")}` : "";
+  const response = await fetch(`/api/simulate${query}`, {
     method: "POST",
     headers: { "Content-Type": "application/json", ...currentTokenHeaders(), "X-LPDA-Language": currentLanguage() },
     body: JSON.stringify(document),
@@ -72,12 +91,14 @@ export async function simulate(document: object, signal: AbortSignal, onState: (
   else onState({ kind: "error", message: tr("The simulation ended without a result.") });
 }
 
-/// One chart over frequency: the series named, the beam-off points marked.
+/// One chart over frequency: the series named, the beam-off points marked; a click picks the
+/// frequency under the cursor.
 export function drawChart(
   holder: HTMLElement,
   title: string,
   figures: FrequencyFigures[],
   series: { label: string; value: (f: FrequencyFigures) => number | null; colour: string }[],
+  onPick?: (mhz: number) => void,
 ): uPlot {
   holder.replaceChildren();
   const frequencies = figures.map((f) => f.frequency_mhz);
@@ -86,7 +107,7 @@ export function drawChart(
   const withMarks = figures.some((f) => !f.beam_forward);
   if (withMarks) data.push(marked);
   const width = Math.max(280, Math.min(holder.clientWidth || 600, 900));
-  return new uPlot(
+  const plot = new uPlot(
     {
       title,
       width,
@@ -104,6 +125,51 @@ export function drawChart(
     data as uPlot.AlignedData,
     holder,
   );
+  if (onPick) {
+    plot.over.addEventListener("click", () => {
+      const left = plot.cursor.left;
+      if (left !== undefined && left >= 0) onPick(plot.posToVal(left, "x"));
+    });
+  }
+  return plot;
+}
+
+/// A cut of the pattern as a polar diagram: gain in dB from the cut's maximum down to -30 dB,
+/// each point's values on hover. `angle` is the direction of each point in degrees.
+export function drawPolar(svg: SVGSVGElement, points: PatternPoint[], angle: (p: PatternPoint) => number, label: string): void {
+  svg.replaceChildren();
+  svg.setAttribute("viewBox", "-1.15 -1.15 2.3 2.3");
+  svg.setAttribute("role", "img");
+  const title = document.createElementNS(svgNamespace, "title");
+  title.textContent = label;
+  svg.append(title);
+  const add = (name: string, attributes: Record<string, string | number>) => {
+    const element = document.createElementNS(svgNamespace, name);
+    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
+    svg.append(element);
+    return element;
+  };
+  const top = Math.max(...points.map((p) => p.gain_dbi));
+  const range = 30;
+  const radius = (gain: number) => Math.max(0, 1 + (gain - top) / range);
+  for (const ring of [0, 10, 20]) add("circle", { cx: 0, cy: 0, r: radius(top - ring), class: "polar-grid" });
+  for (let degrees = 0; degrees < 360; degrees += 30) {
+    const a = (degrees * Math.PI) / 180;
+    add("line", { x1: 0, y1: 0, x2: Math.sin(a), y2: -Math.cos(a), class: "polar-grid" });
+  }
+  const xy = (p: PatternPoint) => {
+    const a = (angle(p) * Math.PI) / 180;
+    const r = radius(p.gain_dbi);
+    return [r * Math.sin(a), -r * Math.cos(a)];
+  };
+  add("polyline", { points: points.map((p) => xy(p).join(",")).join(" "), class: "polar-curve" });
+  for (const p of points.filter((_, index) => index % 5 === 0)) {
+    const [x, y] = xy(p);
+    const dot = add("circle", { cx: x, cy: y, r: 0.025, class: "polar-point" });
+    const hover = document.createElementNS(svgNamespace, "title");
+    hover.textContent = `${numberText(angle(p), 0)}°: ${numberText(p.gain_dbi, 2)} dBi`;
+    dot.append(hover);
+  }
 }
 
 const svgNamespace = "http://www.w3.org/2000/svg";

@@ -151,6 +151,30 @@ await test("the sample simulated: the charts' data is lpda simulate's CSV", asyn
   assert.deepEqual(problems, []);
 });
 
+await test("145.5 MHz picked: its pattern is lpda simulate --at's", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  await page.fill("#pattern-at", "145.5");
+  await page.click("#pattern-show");
+  await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  const shown = await page.evaluate(() => window.lpda.simulation.patterns);
+  const expected = JSON.parse(
+    await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--at", "145.5"]),
+  ).patterns;
+  assert.deepEqual(shown, expected);
+  assert.equal(await page.isVisible("#pattern-azimuth"), true);
+  assert.match(await page.textContent("#pattern-azimuth-caption"), /145\.500 MHz/);
+  // A click on a chart picks the frequency under the cursor.
+  const box = await page.locator("#chart-swr .u-over").boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => !window.lpda.simulating && window.lpda.simulation.patterns[0].frequency_mhz !== 145.5, null, { timeout: 120_000 });
+  const picked = await page.evaluate(() => window.lpda.simulation.patterns[0].frequency_mhz);
+  assert.ok(picked > 144.5 && picked < 145.5, `picked ${picked} MHz`);
+  assert.deepEqual(problems, []);
+});
+
 await test("Cancel ends the runs at once, and no nec2c is left", async () => {
   // A nec2c that never finishes and writes its process id.
   const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
@@ -232,6 +256,10 @@ await test("no accessibility violation (axe-core)", async () => {
   const page = await context.newPage();
   await page.goto(server.address);
   await cutListShown(page);
+  // With everything shown: the charts, the Smith chart and a pattern.
+  await page.fill("#pattern-at", "145");
+  await page.click("#pattern-show");
+  await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, { timeout: 120_000 });
   await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
   const outcome = await page.evaluate(() => window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] }));
   await context.close();
