@@ -25,7 +25,7 @@ export interface FrequencyFigures {
 export interface PatternPoint {
   theta_deg: number;
   phi_deg: number;
-  gain_dbi: number;
+  gain_dbi: number | null; // none: a null of the pattern, below any scale
 }
 
 export interface Pattern {
@@ -149,9 +149,9 @@ export function drawPolar(svg: SVGSVGElement, points: PatternPoint[], angle: (p:
     svg.append(element);
     return element;
   };
-  const top = Math.max(...points.map((p) => p.gain_dbi));
+  const top = Math.max(...points.map((p) => p.gain_dbi ?? -Infinity));
   const range = 30;
-  const radius = (gain: number) => Math.max(0, 1 + (gain - top) / range);
+  const radius = (gain: number | null) => (gain === null ? 0 : Math.max(0, 1 + (gain - top) / range));
   for (const ring of [0, 10, 20]) add("circle", { cx: 0, cy: 0, r: radius(top - ring), class: "polar-grid" });
   for (let degrees = 0; degrees < 360; degrees += 30) {
     const a = (degrees * Math.PI) / 180;
@@ -163,11 +163,11 @@ export function drawPolar(svg: SVGSVGElement, points: PatternPoint[], angle: (p:
     return [r * Math.sin(a), -r * Math.cos(a)];
   };
   add("polyline", { points: points.map((p) => xy(p).join(",")).join(" "), class: "polar-curve" });
-  for (const p of points.filter((_, index) => index % 5 === 0)) {
+  for (const p of points.filter((point, index) => index % 5 === 0 && point.gain_dbi !== null)) {
     const [x, y] = xy(p);
     const dot = add("circle", { cx: x, cy: y, r: 0.025, class: "polar-point" });
     const hover = document.createElementNS(svgNamespace, "title");
-    hover.textContent = `${numberText(angle(p), 0)}°: ${numberText(p.gain_dbi, 2)} dBi`;
+    hover.textContent = `${numberText(angle(p), 0)}°: ${numberText(p.gain_dbi ?? 0, 2)} dBi`;
     dot.append(hover);
   }
 }

@@ -164,6 +164,8 @@ await test("145.5 MHz picked: its pattern is lpda simulate --at's", async (page,
     await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--at", "145.5"]),
   ).patterns;
   assert.deepEqual(shown, expected);
+  // Drawn without a fault, nulls of the pattern among its points.
+  assert.equal(await page.textContent("#simulate-status"), "Done.");
   assert.equal(await page.isVisible("#pattern-azimuth"), true);
   assert.match(await page.textContent("#pattern-azimuth-caption"), /145\.500 MHz/);
   // A click on a chart picks the frequency under the cursor.

@@ -33,13 +33,16 @@ const hf = async (page) => {
 
 await shoot("designer-design.png", { prepare: hf });
 await shoot("designer-simulate.png", {
-  height: 1400,
+  height: 1900,
   selector: "#simulate",
   prepare: async (page) => {
     await type(page, "factor", "0.95");
     await type(page, "spacing", "0.1805");
-    await page.click("#simulate-start");
-    await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+    await page.fill("#pattern-at", "145.5");
+    await page.click("#pattern-show");
+    await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, {
+      timeout: 120_000,
+    });
   },
 });
 await shoot("designer-phone.png", { width: 360, height: 740 });
