@@ -187,7 +187,17 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
         "/api/simulate", [this](const httplib::Request& request, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");
             const bool english = request.get_header_value("X-LPDA-Language") == "en";
-            const std::string document = request.body;
+            // The design alone, or (multipart) the design and a measured .s1p beside it.
+            std::string document = request.body;
+            std::optional<MeasuredFile> measured;
+            if (request.is_multipart_form_data()) {
+                document = request.get_file_value("design").content;
+                if (request.has_file("measured")) {
+                    const auto file = request.get_file_value("measured");
+                    measured = MeasuredFile{file.filename.empty() ? "measured.s1p" : file.filename,
+                                            file.content};
+                }
+            }
             // ?at=MHZ[,MHZ...]: the patterns at those frequencies, as --at gives them.
             std::vector<double> atMHz;
             std::stringstream list(request.get_param_value("at"));
@@ -202,7 +212,7 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
             }
             response.set_chunked_content_provider(
                 "application/x-lpda-progress",
-                [this, document, atMHz, english](std::size_t, httplib::DataSink& sink) {
+                [this, document, atMHz, measured, english](std::size_t, httplib::DataSink& sink) {
                     std::optional<EnglishOnly> inEnglish;
                     if (english) {
                         inEnglish.emplace();
@@ -225,7 +235,7 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
                             ~Release() { slots.release(); }
                         } release{state_->simulations};
                         const std::string json =
-                            simulationAnswer(document, atMHz, [&](int done, int total) {
+                            simulationAnswer(document, atMHz, measured, [&](int done, int total) {
                                 say("progress " + std::to_string(done) + " " +
                                     std::to_string(total) + "\n");
                             });

@@ -364,6 +364,39 @@ TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
     EXPECT_NE(refused->body.find("at most .989"), std::string::npos) << refused->body;
 }
 
+TEST(Serve, AMeasuredFileIsReadByLpdasOwnReader) {
+    const RunningServer server;
+    const TempDir folder;
+    const auto design = folder.path() / "design.lpda";
+    lpda::testing::writeText(design, sampleRequest);
+    const std::string measured =
+        "! a VNA\n# MHZ S RI R 50\n144 0.1 -0.2\n145 0.05 -0.1\n146 0.12 0.1\n";
+    lpda::testing::writeText(folder.path() / "vna.s1p", measured);
+    const std::string refused = "# MHZ S RI R 50\n145 0.1\n";
+    lpda::testing::writeText(folder.path() / "refused.s1p", refused);
+    const auto post = [&](const std::string& text, const std::string& name) {
+        return server.client().Post(
+            "/api/simulate", server.withToken({{"X-LPDA-Language", "en"}}),
+            httplib::MultipartFormDataItems{{"design", sampleRequest, "", "application/json"},
+                                            {"measured", text, name, "application/octet-stream"}});
+    };
+    // Laid over the simulation as --measured lays it.
+    auto answer = post(measured, "vna.s1p");
+    ASSERT_TRUE(answer);
+    const auto run = runLpda({"simulate", "--json", design.string(), "--measured",
+                              (folder.path() / "vna.s1p").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(simulationJsonOf(answer->body), run.out);
+    // Refused with lpda's words, the file named as the page named it; nothing simulated.
+    answer = post(refused, "refused.s1p");
+    ASSERT_TRUE(answer);
+    const auto refusal = runLpda({"simulate", "--json", design.string(), "--measured",
+                                  (folder.path() / "refused.s1p").string()});
+    ASSERT_NE(refusal.status, 0);
+    const std::string said = refusal.err.substr(refusal.err.find("refused.s1p"));
+    EXPECT_EQ(answer->body, "error\n" + said) << refusal.err;
+}
+
 /// Whether the process ends within two seconds.
 bool endsSoon(pid_t pid) {
     for (int attempt = 0; attempt < 200; ++attempt) {

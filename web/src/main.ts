@@ -228,6 +228,18 @@ function buildPage(): void {
     patterns.append(figure);
   }
   simulateTab.append(patterns);
+  // Measured: a VNA's .s1p chosen or dropped here goes with each simulation.
+  const measuredBox = element<HTMLDivElement>("div", { id: "measured", class: "field measured" });
+  const measuredInput = element<HTMLInputElement>("input", { id: "measured-file", type: "file", accept: ".s1p,.S1P" });
+  measuredInput.addEventListener("change", () => takeMeasured(measuredInput.files?.[0]));
+  measuredBox.append(element("label", { for: "measured-file" }, tr("measured (a VNA's .s1p file; or drop it here)")), measuredInput);
+  measuredBox.append(element("p", { id: "measured-name" }, measuredFile ? measuredFile.name : ""));
+  measuredBox.addEventListener("dragover", (event) => event.preventDefault());
+  measuredBox.addEventListener("drop", (event) => {
+    event.preventDefault();
+    takeMeasured(event.dataTransfer?.files[0]);
+  });
+  simulateTab.append(measuredBox);
   const smithFigure = element<HTMLElement>("figure", { id: "smith-figure", hidden: "" });
   const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
   smith.id = "smith";
@@ -277,6 +289,15 @@ function download(path: string, name: string): void {
 }
 
 let running: AbortController | undefined;
+let measuredFile: File | undefined;
+
+/// The measured file for the simulations from now on; simulated again at once when one was shown.
+function takeMeasured(file: File | undefined): void {
+  if (!file) return;
+  measuredFile = file;
+  document.getElementById("measured-name")!.textContent = file.name;
+  startSimulation();
+}
 let lastSimulation: Simulation | undefined;
 
 function simulateStatus(text: string): void {
@@ -305,7 +326,7 @@ function startSimulation(atMHz: number[] = []): void {
     (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = true;
     (document.getElementById("simulate-start") as HTMLButtonElement).disabled = false;
   };
-  simulate(designText, atMHz, controller.signal, (state: SimulationState) => {
+  simulate(designText, atMHz, measuredFile, controller.signal, (state: SimulationState) => {
     if (state.kind === "waiting") simulateStatus(tr("Waiting: other simulations take every place."));
     else if (state.kind === "progress") {
       bar.value = state.total > 0 ? state.done / state.total : 0;
@@ -355,7 +376,11 @@ function showSimulation(simulation: Simulation): void {
     { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
     { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
   ], pick);
-  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }], pick);
+  const measured = simulation.measured ?? [];
+  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }], pick, {
+    label: tr("measured"),
+    points: measured.map((m) => [m.frequency_mhz, m.swr]),
+  });
   drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }], pick);
   drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
     { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
@@ -378,7 +403,10 @@ function showSimulation(simulation: Simulation): void {
     );
   }
   document.getElementById("smith-figure")!.hidden = false;
-  drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm);
+  drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm, measured);
+  if (measuredFile && measured.length === 0) {
+    simulateStatus(`${measuredFile.name}${tr(": no measured point lies within the band")}`);
+  }
 }
 
 function fieldRow(field: Field): HTMLElement {

@@ -177,6 +177,29 @@ await test("145.5 MHz picked: its pattern is lpda simulate --at's", async (page,
   assert.deepEqual(problems, []);
 });
 
+await test("a dropped .s1p is laid over the SWR and the Smith chart as --measured lays it", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  const vna = new URL("../../docs/ini-vna.s1p", import.meta.url).pathname;
+  await page.setInputFiles("#measured-file", vna);
+  await page.waitForFunction(() => window.lpda.simulation?.measured?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  const expected = JSON.parse(
+    await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--measured", vna]),
+  ).measured;
+  assert.deepEqual(await page.evaluate(() => window.lpda.simulation.measured), expected);
+  assert.equal(await page.locator("#smith polyline.smith-measured").count(), 1);
+  assert.match(await page.textContent("#chart-swr"), /measured/);
+  // A file lpda refuses: its words, and nothing simulated.
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  writeFileSync(join(folder, "broken.s1p"), "# MHZ S RI R 50\n145 0.1\n");
+  await page.setInputFiles("#measured-file", join(folder, "broken.s1p"));
+  await page.waitForFunction(() => /broken\.s1p: /.test(document.getElementById("simulate-status").textContent));
+  rmSync(folder, { recursive: true, force: true });
+  assert.deepEqual(problems, []);
+});
+
 await test("Cancel ends the runs at once, and no nec2c is left", async () => {
   // A nec2c that never finishes and writes its process id.
   const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
