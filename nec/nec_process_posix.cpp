@@ -94,6 +94,14 @@ bool moveDescriptor(int from, int to) {
         !moveDescriptor(outputAbove, outputDescriptor)) {
         failure = {0, errno};
     } else {
+        // nec2c gets its five files and nothing else of the parent's: a descriptor it kept
+        // would hold open what the parent closes (a server's connection, a pipe's end).
+        // close_range only marks them, so that the report's end stays open until the exec.
+        if (close_range(outputDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int descriptor = outputDescriptor + 1; descriptor < 1024; ++descriptor) {
+                fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+            }
+        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -46,7 +46,11 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\lpdacalc.exe)
 # The Start-menu entry works in Documents\lpdacalc, made with the sample data set when new.
+# "LPDA designer" starts lpda serve in its console window: the address is shown there, and
+# closing the window ends the server.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
-    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\lpdacalc.lnk' '$INSTDIR\\\\bin\\\\lpdacalc.exe' '--data-folder'")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$START_MENU\\\\lpdacalc.lnk'")
+    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\lpdacalc.lnk' '$INSTDIR\\\\bin\\\\lpdacalc.exe' '--data-folder'
+  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\LPDA designer.lnk' '$INSTDIR\\\\bin\\\\lpda.exe' 'serve'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$START_MENU\\\\lpdacalc.lnk'
+  Delete '$SMPROGRAMS\\\\$START_MENU\\\\LPDA designer.lnk'")
 include(CPack)

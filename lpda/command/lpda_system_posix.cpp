@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <iterator>
+#include <thread>
 
 #include "console/translation.h"
 #include "lpda/command/command_files.h"
@@ -150,6 +155,58 @@ int runStoppable(const std::function<int()>& body) {
         throw;
     }
     return receivedSignal != 0 ? interrupted(receivedSignal) : status;
+}
+
+int serveUntilInterrupted(const std::function<void()>& start, const std::function<void()>& stop) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        sigaddset(&held, signal);
+    }
+    // A broken connection is the server's to see in the write's result, never a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    start();
+    int signal = 0;
+    sigwait(&held, &signal);
+    stop();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return 0;
+}
+
+extern "C" char** environ;
+
+void openInBrowser(const std::string& address) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The browser gets the signals a program gets by default, not the ones the server holds.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::string program = "xdg-open";
+    std::string argument = address;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, "xdg-open", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        std::cerr << "lpda: " << tr("cannot start xdg-open: ") << std::strerror(error) << '\n'
+                  << tr("Open the address above in a browser.") << '\n';
+        return;
+    }
+    // xdg-open hands the address on and ends; its end is collected aside.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
 }
 
 }  // namespace lpda::cli

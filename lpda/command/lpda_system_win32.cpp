@@ -1,10 +1,13 @@
 #include <io.h>
 #include <stdio.h>
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
 #include "console/translation.h"
 #include "lpda/command/command_files.h"
@@ -94,6 +97,41 @@ int runStoppable(const std::function<int()>& body) {
         throw;
     }
     return interruptedByConsole.load() ? interrupted() : status;
+}
+
+namespace {
+
+HANDLE serverEnd = nullptr;
+
+BOOL WINAPI onServerConsoleEvent(DWORD) {
+    SetEvent(serverEnd);
+    return TRUE;
+}
+
+}  // namespace
+
+int serveUntilInterrupted(const std::function<void()>& start, const std::function<void()>& stop) {
+    serverEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onServerConsoleEvent, TRUE);
+    start();
+    WaitForSingleObject(serverEnd, INFINITE);
+    stop();
+    SetConsoleCtrlHandler(onServerConsoleEvent, FALSE);
+    CloseHandle(serverEnd);
+    serverEnd = nullptr;
+    return 0;
+}
+
+void openInBrowser(const std::string& address) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, address.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, address.c_str(), -1, wide.data(), length);
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) {
+        std::cerr << "lpda: " << tr("cannot open the browser") << '\n'
+                  << tr("Open the address above in a browser.") << '\n';
+    }
 }
 
 }  // namespace lpda::cli

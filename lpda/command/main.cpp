@@ -17,11 +17,14 @@
 #include "lpda/antenna/table.h"
 #include "lpda/command/builder_options.h"
 #include "lpda/command/command_files.h"
+#include "lpda/command/design_run.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 #include "lpda/command/option_groups.h"
 #include "lpda/command/search_options.h"
+#include "lpda/command/serve_command.h"
+#include "lpda/command/sweep_refinement.h"
 #include "lpda/evaluation/feeder_match.h"
 #include "lpda/evaluation/fine_sweep.h"
 #include "lpda/evaluation/run_control.h"
@@ -155,44 +158,12 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
-    CutListOptions options =
-        cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
-                       subject.document.diameterMm, subject.document.diametersMm);
-    options.boomLineCm = boomLineCm(subject.document, computed);
-    if (subject.document.boom && subject.document.mount != Mount::throughBoom) {
-        // The booms as the feeder line: their spacing for the model's default feeder.
-        options.boomLine = boomSpacingOf(modelOf(subject.document, computed));
-    }
+    const CutListOptions options = tableOptionsOf(subject.document, computed);
     writeResult("", csv    ? tableCsv(computed, options)
                     : json ? tableJson(computed, options)
                            : tableText(computed, options));
     saveDesign(designFile, subject.document);
     return 0;
-}
-
-/// The model, its default feeder for a given feed found by simulation where nec2c is there
-/// (as simulate finds it), Carrel's relation's with a note where it is not.
-nec::Model modelForFeed(const DesignDocument& document, const Design& computed) {
-    nec::Model first = modelOf(document, computed);
-    if (!first.feederIsDefault || first.feedIsDefault) {
-        return first;
-    }
-    const auto nec2c = nec::findOnPath("nec2c");
-    if (!nec2c) {
-        std::cerr << "lpda: "
-                  << tr("nec2c not found on PATH: the feeder for the given feed is Carrel's "
-                        "relation's, not checked by simulation")
-                  << '\n';
-        return first;
-    }
-    nec::RunSettings settings;
-    settings.nec2c = *nec2c;
-    settings.parallelRuns = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    nec::Model found =
-        nec::buildModel(computed.parameters, computed.result,
-                        withFeederFound(computed, modelOptionsOf(document), settings));
-    found.sweeps = first.sweeps;  // the document's bands
-    return found;
 }
 
 int runNec(const DesignSource& source, const std::string& file, const std::string& designFile) {
@@ -204,48 +175,6 @@ int runNec(const DesignSource& source, const std::string& file, const std::strin
     writeResult(file, nec::deckText(necModel, designComments(computed), necModel.sweeps));
     saveDesign(designFile, subject.document);
     return 0;
-}
-
-/// The figures of every point, the fine sweep's added ones among them, and the band of each.
-struct SweepRefinement {
-    std::vector<nec::Performance> performances;
-    std::vector<int> sweepOfPoint;
-    std::optional<FineSweepOutcome> outcome;  // none for the plain grid of --points
-};
-
-/// The fine sweep after the regular points, unless --points asked for a plain grid.
-SweepRefinement refineOrKeep(const nec::Model& model, const std::vector<std::string>& comments,
-                             const nec::RunSettings& settings,
-                             const std::vector<nec::Performance>& regular, double referenceOhm) {
-    std::vector<std::vector<nec::Performance>> bands;
-    std::size_t next = 0;
-    for (const auto& sweep : model.sweeps) {
-        const auto end = std::min(regular.size(), next + static_cast<std::size_t>(sweep.points));
-        bands.emplace_back(regular.begin() + static_cast<std::ptrdiff_t>(next),
-                           regular.begin() + static_cast<std::ptrdiff_t>(end));
-        next = end;
-    }
-    SweepRefinement refinement;
-    if (model.pointsAreDefault) {
-        const bool overGround = !model.ground.isFree();
-        const Evaluator evaluate = [&](const std::vector<double>& frequenciesMHz) {
-            nec::Model points = model;
-            points.sweeps.clear();
-            for (const double mhz : frequenciesMHz) {
-                points.sweeps.push_back({mhz, 0, 1});
-            }
-            return performancesOf(nec::simulate(points, comments, settings), referenceOhm,
-                                  overGround, model.heightM);
-        };
-        refinement.outcome = refineSweep(bands, evaluate, FineSweepSettings{});
-    }
-    for (std::size_t band = 0; band < bands.size(); ++band) {
-        refinement.performances.insert(refinement.performances.end(), bands[band].begin(),
-                                       bands[band].end());
-        refinement.sweepOfPoint.insert(refinement.sweepOfPoint.end(), bands[band].size(),
-                                       static_cast<int>(band));
-    }
-    return refinement;
 }
 
 /// The plot of a simulation: every point with its band, the pattern at the centre.
@@ -718,6 +647,19 @@ static int runCommandLine(int argc, char** argv) {
     addOutputFlag(optimise, "--json", optimiseOptions.json, tr("everything as JSON"));
     addSaveDesign(optimise, optimiseOptions.saveDesignFile);
 
+    auto* serve = app.add_subcommand(
+        "serve", tr("the designer page in the browser: design, look at and take away an antenna "
+                    "without a command line; runs until interrupted"));
+    ServeOptions serveOptions;
+    auto* servePortOption =
+        serve
+            ->add_option("--port", serveOptions.port,
+                         tr("the port on 127.0.0.1 (default 8742, or the next free one above)"))
+            ->type_name("N")
+            ->check(CLI::Range(1, 65535));
+    bool serveNoOpen = false;
+    serve->add_flag("--no-open", serveNoOpen, tr("print the address only; open no browser"));
+
     auto* help = app.add_subcommand("help", tr("the help of a subcommand"));
     std::string helpTopic;
     help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet or optimise"));
@@ -748,7 +690,7 @@ static int runCommandLine(int argc, char** argv) {
                 std::cout << app.help();
                 return 0;
             }
-            for (auto* command : {table, necCommand, simulate, sheet, optimise}) {
+            for (auto* command : {table, necCommand, simulate, sheet, optimise, serve}) {
                 if (command->get_name() == helpTopic) {
                     std::cout << command->help("lpda");
                     return 0;
@@ -788,6 +730,11 @@ static int runCommandLine(int argc, char** argv) {
                 std::cerr << tr("Try 'lpda help optimise'.\n");
                 return exitUsage;
             }
+        }
+        if (serve->parsed()) {
+            serveOptions.portGiven = servePortOption->count() > 0;
+            serveOptions.openBrowser = !serveNoOpen;
+            return runServe(serveOptions);
         }
         if (table->parsed()) {
             return runTable(designSource(tableDesign, &tableModel, nullptr), tableCsvFlag,

@@ -1,0 +1,348 @@
+#include "lpda/command/serve_command.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <semaphore>
+#include <sstream>
+#include <thread>
+
+#include "console/translation.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/command/lpda_system.h"
+#include "lpda/command/serve_design.h"
+#include "lpda/command/serve_simulate.h"
+#include "lpda/command/web_files.h"
+
+namespace lpda::cli {
+namespace {
+
+/// How many ports above the first one a server without --port tries.
+constexpr int portsTried = 100;
+
+/// The page may load its own scripts, styles and pictures and talk to this server, nothing
+/// else; no other page may frame it.
+constexpr const char* contentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; font-src 'self'; worker-src 'self' blob:; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+
+/// 128 bits from the system's random source, as hex.
+std::string freshToken() {
+    std::random_device source;
+    std::string token;
+    constexpr char digits[] = "0123456789abcdef";
+    for (int word = 0; word < 4; ++word) {
+        const unsigned int bits = source();
+        for (int nibble = 0; nibble < 8; ++nibble) {
+            token += digits[(bits >> (nibble * 4)) & 0xfu];
+        }
+    }
+    return token;
+}
+
+/// Compares in a time that does not tell how much of the token was right.
+bool sameToken(const std::string& given, const std::string& token) {
+    if (given.size() != token.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t index = 0; index < token.size(); ++index) {
+        difference |= static_cast<unsigned char>(given[index] ^ token[index]);
+    }
+    return difference == 0;
+}
+
+void refuse(httplib::Response& response, int status, const std::string& why) {
+    response.status = status;
+    response.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+}
+
+}  // namespace
+
+/// What ends a simulation that nobody waits for any more.
+struct Cancelled : std::runtime_error {
+    Cancelled() : std::runtime_error("cancelled") {}
+};
+
+struct DesignerServer::State {
+    httplib::Server server;
+    /// Simulations at once; the others wait, and the page says so.
+    std::counting_semaphore<> simulations{maxSimulationsAtOnce};
+    std::atomic<bool> stopping{false};
+    std::string token = freshToken();
+    int port = 0;
+
+    /// Whether the request is for this server by its own name, from its own page (or from no
+    /// page at all, as a command-line client asks): a page of another site that made its name
+    /// resolve to 127.0.0.1 sends its own name as Host, and its own origin.
+    bool fromOwnPage(const httplib::Request& request) const {
+        const std::string portText = std::to_string(port);
+        const std::string host = request.get_header_value("Host");
+        if (host != "127.0.0.1:" + portText && host != "localhost:" + portText) {
+            return false;
+        }
+        if (request.has_header("Origin")) {
+            const std::string origin = request.get_header_value("Origin");
+            if (origin != "http://127.0.0.1:" + portText &&
+                origin != "http://localhost:" + portText) {
+                return false;
+            }
+        }
+        const std::string site = request.get_header_value("Sec-Fetch-Site");
+        return site.empty() || site == "same-origin" || site == "none";
+    }
+};
+
+DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_unique<State>()) {
+    auto& server = state_->server;
+    server.set_default_headers({{"Content-Security-Policy", contentSecurityPolicy},
+                                {"X-Content-Type-Options", "nosniff"},
+                                {"Referrer-Policy", "no-referrer"},
+                                {"Cross-Origin-Opener-Policy", "same-origin"},
+                                {"Cross-Origin-Resource-Policy", "same-origin"},
+                                {"X-Frame-Options", "DENY"}});
+    // The library's default shares the port (SO_REUSEPORT): another program could then take
+    // part of the page's requests, and a busy port would pass for a free one. The port is ours
+    // alone; only a port left in TIME_WAIT by a server that ended may be taken again.
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+#ifdef _WIN32
+        setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+                   sizeof yes);
+#else
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    });
+    // Answers go out at once, not after the peer's delayed acknowledgement (40 ms on Linux).
+    server.set_tcp_nodelay(true);
+    server.set_payload_max_length(serveBodyLimit);
+    server.set_read_timeout(timeout);
+    server.set_write_timeout(timeout);
+    server.set_keep_alive_timeout(timeout.count());
+    server.set_keep_alive_max_count(100);
+
+    server.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (!state_->fromOwnPage(request)) {
+                refuse(response, 403, "not this server's own page");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (request.path.rfind("/api/", 0) == 0 &&
+                !sameToken(request.get_header_value(tokenHeader), state_->token)) {
+                refuse(response, 403, "no valid token");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+
+    server.Get(
+        R"(/[A-Za-z0-9_./-]*)", [](const httplib::Request& request, httplib::Response& response) {
+            const WebFile* file = webFileOf(request.path == "/" ? "/index.html" : request.path);
+            if (file == nullptr) {
+                refuse(response, 404, "no such file");
+                return;
+            }
+            response.set_content(std::string(file->body), std::string(file->type));
+            response.set_header("Cache-Control", "no-cache");
+        });
+
+    // Each answer is what a subcommand prints for the document in the body.
+    const auto answer = [](std::string (*compute)(const std::string&), const char* type) {
+        return [compute, type](const httplib::Request& request, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+            // lpda's refusals in the page's language where it is English; else the locale's.
+            std::optional<EnglishOnly> english;
+            if (request.get_header_value("X-LPDA-Language") == "en") {
+                english.emplace();
+            }
+            try {
+                response.set_content(compute(request.body), type);
+            } catch (const std::exception& error) {
+                refuse(response, 422, error.what());
+            }
+        };
+    };
+    server.Post("/api/table", answer(tableAnswer, "application/json"));
+    server.Post("/api/table-csv", answer(tableCsvAnswer, "text/csv; charset=utf-8"));
+    server.Post("/api/nec", answer(necDeckAnswer, "text/plain; charset=utf-8"));
+    server.Post("/api/design-file", answer(designFileAnswer, "application/json"));
+
+    // A simulation streams its progress as lines, then its JSON:
+    //   waiting               (while other simulations take every place)
+    //   progress DONE TOTAL   (about every 100 ms)
+    //   result                (followed by the bytes of `lpda simulate --json`)
+    //   error                 (followed by lpda's message)
+    // A closed connection (a closed tab, Cancel) fails the next line's write: the runs end.
+    // Its own type: a browser holds back text/plain to sniff it, and the progress with it.
+    server.Post(
+        "/api/simulate", [this](const httplib::Request& request, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+            const bool english = request.get_header_value("X-LPDA-Language") == "en";
+            // The design alone, or (multipart) the design and a measured .s1p beside it.
+            std::string document = request.body;
+            std::optional<MeasuredFile> measured;
+            if (request.is_multipart_form_data()) {
+                document = request.get_file_value("design").content;
+                if (request.has_file("measured")) {
+                    const auto file = request.get_file_value("measured");
+                    measured = MeasuredFile{file.filename.empty() ? "measured.s1p" : file.filename,
+                                            file.content};
+                }
+            }
+            // ?at=MHZ[,MHZ...]: the patterns at those frequencies, as --at gives them.
+            std::vector<double> atMHz;
+            std::stringstream list(request.get_param_value("at"));
+            for (std::string item; std::getline(list, item, ',');) {
+                char* end = nullptr;
+                const double mhz = std::strtod(item.c_str(), &end);
+                if (item.empty() || *end != '\0' || !(mhz > 0) || !std::isfinite(mhz)) {
+                    refuse(response, 400, "at: frequencies in MHz above 0, not " + item);
+                    return;
+                }
+                atMHz.push_back(mhz);
+            }
+            response.set_chunked_content_provider(
+                "application/x-lpda-progress",
+                [this, document, atMHz, measured, english](std::size_t, httplib::DataSink& sink) {
+                    std::optional<EnglishOnly> inEnglish;
+                    if (english) {
+                        inEnglish.emplace();
+                    }
+                    const auto say = [&](const std::string& line) {
+                        if (state_->stopping || !sink.write(line.data(), line.size())) {
+                            throw Cancelled();
+                        }
+                    };
+                    try {
+                        if (!state_->simulations.try_acquire()) {
+                            say("waiting\n");
+                            while (!state_->simulations.try_acquire_for(
+                                std::chrono::milliseconds(200))) {
+                                say("waiting\n");
+                            }
+                        }
+                        struct Release {
+                            std::counting_semaphore<>& slots;
+                            ~Release() { slots.release(); }
+                        } release{state_->simulations};
+                        const std::string json =
+                            simulationAnswer(document, atMHz, measured, [&](int done, int total) {
+                                say("progress " + std::to_string(done) + " " +
+                                    std::to_string(total) + "\n");
+                            });
+                        say("result\n" + json);
+                    } catch (const Cancelled&) {
+                        return false;
+                    } catch (const std::exception& error) {
+                        const std::string text = std::string("error\n") + error.what() + "\n";
+                        sink.write(text.data(), text.size());
+                    }
+                    sink.done();
+                    return true;
+                });
+        });
+
+    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty()) {
+            const char* what = response.status == 413   ? "the request is too large"
+                               : response.status == 404 ? "no such file"
+                                                        : "refused";
+            refuse(response, response.status, what);
+        }
+    });
+}
+
+DesignerServer::~DesignerServer() {
+    stop();
+}
+
+int DesignerServer::bind(int port, bool portGiven) {
+    if (port == 0) {
+        state_->port = state_->server.bind_to_any_port("127.0.0.1");
+        if (state_->port <= 0) {
+            throw ServeError(tr("no free port from ") + "1" + tr(" to ") + "65535");
+        }
+        return state_->port;
+    }
+    const int last = portGiven ? port : port + portsTried - 1;
+    for (int candidate = port; candidate <= last && candidate <= 65535; ++candidate) {
+        if (state_->server.bind_to_port("127.0.0.1", candidate)) {
+            state_->port = candidate;
+            return candidate;
+        }
+    }
+    if (portGiven) {
+        throw ServeError(tr("port ") + std::to_string(port) +
+                         tr(" is busy or cannot be used; give another --port or none"));
+    }
+    throw ServeError(tr("no free port from ") + std::to_string(port) + tr(" to ") +
+                     std::to_string(last));
+}
+
+void DesignerServer::run() {
+    state_->server.listen_after_bind();
+}
+
+void DesignerServer::stop() {
+    state_->stopping = true;
+    state_->server.stop();
+}
+
+int DesignerServer::port() const {
+    return state_->port;
+}
+
+const std::string& DesignerServer::token() const {
+    return state_->token;
+}
+
+std::string DesignerServer::address() const {
+    return "http://127.0.0.1:" + std::to_string(state_->port) + "/#" + state_->token;
+}
+
+int runServe(const ServeOptions& options) {
+    DesignerServer server;
+    const int port = server.bind(options.port, options.portGiven);
+    std::thread answering;
+    std::atomic<bool> answered{false};
+    return serveUntilInterrupted(
+        [&] {
+            // Said once the interrupt is held back: from then on Ctrl+C ends the server well.
+            if (port != options.port) {
+                std::cout << tr("Port ") << options.port << tr(" is busy; the designer takes port ")
+                          << port << ".\n";
+            }
+            std::cout
+                << tr("The designer page: ") << server.address() << '\n'
+                << tr("Keep this address to yourself: it holds the key to the page. Ctrl+C ends "
+                      "the server.")
+                << '\n'
+                << std::flush;
+            answering = std::thread([&] {
+                server.run();
+                answered = true;
+            });
+            if (options.openBrowser) {
+                openInBrowser(server.address());
+            }
+        },
+        [&] {
+            // An interrupt may come before the server is listening: asked again until it ends.
+            while (!answered) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            answering.join();
+        });
+}
+
+}  // namespace lpda::cli

@@ -1,0 +1,42 @@
+#include "lpda/command/serve_design.h"
+
+#include "lpda/antenna/design_document.h"
+#include "lpda/antenna/design_input.h"
+#include "lpda/antenna/table.h"
+#include "lpda/command/design_run.h"
+#include "lpda/evaluation/simulation.h"
+#include "nec/nec_model.h"
+
+namespace lpda::cli {
+
+DocumentInForce documentInForce(const std::string& text) {
+    DocumentInForce result{readDesignDocument(text), {}};
+    result.design = designFor(designInputOf(result.document));
+    takeDesign(result.document, result.design);
+    if (const std::string problem = bandProblem(result.document); !problem.empty()) {
+        throw DesignError(problem);
+    }
+    return result;
+}
+
+std::string tableAnswer(const std::string& text) {
+    const DocumentInForce subject = documentInForce(text);
+    return tableJson(subject.design, tableOptionsOf(subject.document, subject.design));
+}
+
+std::string tableCsvAnswer(const std::string& text) {
+    const DocumentInForce subject = documentInForce(text);
+    return tableCsv(subject.design, tableOptionsOf(subject.document, subject.design));
+}
+
+std::string necDeckAnswer(const std::string& text) {
+    const DocumentInForce subject = documentInForce(text);
+    const nec::Model model = modelForFeed(subject.document, subject.design);
+    return nec::deckText(model, designComments(subject.design), model.sweeps);
+}
+
+std::string designFileAnswer(const std::string& text) {
+    return designDocumentText(documentInForce(text).document);
+}
+
+}  // namespace lpda::cli

@@ -1,0 +1,534 @@
+// lpda serve with a real client over the loopback address: the token, the Host and Origin
+// checks, the limits, the answers that are lpda's own JSON, and the program's start and end.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "lpda/command/serve_command.h"
+#include "tests/lpda/lpda_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace lpda::cli {
+namespace {
+
+using lpda::testing::runLpda;
+using lpda::testing::TempDir;
+
+/// A server of the test's own on a free port, answering on a thread of its own.
+class RunningServer {
+  public:
+    explicit RunningServer(std::chrono::seconds timeout = std::chrono::seconds(10))
+        : server_(timeout) {
+        server_.bind(0, false);
+        thread_ = std::thread([this] { server_.run(); });
+        // Listening once a request is answered.
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (client().Get("/")) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the server does not answer";
+    }
+    ~RunningServer() {
+        server_.stop();
+        thread_.join();
+    }
+
+    httplib::Client client() const {
+        httplib::Client client("127.0.0.1", server_.port());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(30);
+        return client;
+    }
+    httplib::Headers withToken(httplib::Headers headers = {}) const {
+        headers.emplace(tokenHeader, server_.token());
+        return headers;
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+    const DesignerServer& server() const { return server_; }
+
+  private:
+    DesignerServer server_;
+    std::thread thread_;
+};
+
+/// A design document of the sample: 144 to 146 MHz, .95, .1805.
+const std::string sampleRequest =
+    R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805})";
+
+TEST(Serve, AnAddressWithAFreshTokenAtEachStart) {
+    DesignerServer first;
+    DesignerServer second;
+    EXPECT_EQ(first.token().size(), 32u);
+    EXPECT_NE(first.token(), second.token());
+    const int port = first.bind(0, false);
+    EXPECT_EQ(first.address(), "http://127.0.0.1:" + std::to_string(port) + "/#" + first.token());
+}
+
+TEST(Serve, ThePageLoadsWithoutTheTokenUnderAStrictPolicy) {
+    const RunningServer server;
+    auto page = server.client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<title>LPDA designer</title>"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    const std::string policy = page->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("default-src 'none'"), std::string::npos);
+    EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
+    EXPECT_EQ(policy.find("unsafe"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+    // Its script is built in.
+    const auto script = page->body.find("/assets/");
+    ASSERT_NE(script, std::string::npos);
+    const std::string path = page->body.substr(script, page->body.find('"', script) - script);
+    auto code = server.client().Get(path);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->status, 200) << path;
+    EXPECT_EQ(code->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    auto missing = server.client().Get("/no-such-file.js");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
+TEST(Serve, TheDesignNeedsTheTokenAndRunsNothingWithoutIt) {
+    const RunningServer server;
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no token", {}, 403},
+        {"a wrong token", {{tokenHeader, std::string(32, '0')}}, 403},
+        {"a token cut short", {{tokenHeader, server.server().token().substr(0, 31)}}, 403},
+        {"the token", server.withToken(), 200},
+    };
+    for (const auto& c : cases) {
+        auto answer =
+            server.client().Post("/api/table", c.headers, sampleRequest, "application/json");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, c.status) << c.name;
+        if (c.status == 403) {
+            EXPECT_EQ(answer->body.find("elements"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST(Serve, OnlyItsOwnNameAndOriginAreAnswered) {
+    const RunningServer server;
+    const std::string port = server.host().substr(server.host().find(':'));
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.1 and its port", {{"Host", "127.0.0.1" + port}}, 200},
+        {"localhost and its port", {{"Host", "localhost" + port}}, 200},
+        {"a rebound name", {{"Host", "attacker.example" + port}}, 403},
+        {"another port", {{"Host", "127.0.0.1:1"}}, 403},
+        {"no port", {{"Host", "127.0.0.1"}}, 403},
+        {"its own origin", {{"Origin", "http://127.0.0.1" + port}}, 200},
+        {"another origin", {{"Origin", "http://attacker.example"}}, 403},
+        {"a null origin", {{"Origin", "null"}}, 403},
+        {"a cross-site fetch", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+    };
+    for (const auto& c : cases) {
+        for (const bool api : {false, true}) {
+            auto client = server.client();
+            auto answer = api ? client.Post("/api/table", server.withToken(c.headers),
+                                            sampleRequest, "application/json")
+                              : client.Get("/", c.headers);
+            ASSERT_TRUE(answer) << c.name;
+            EXPECT_EQ(answer->status, c.status) << c.name << (api ? " (design)" : " (page)");
+            EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin")) << c.name;
+        }
+    }
+    // A preflight gets no permission either.
+    auto preflight =
+        server.client().Options("/api/table", {{"Origin", "http://attacker.example"},
+                                               {"Access-Control-Request-Method", "POST"},
+                                               {"Access-Control-Request-Headers", tokenHeader}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 403);
+    EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Origin"));
+    EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Headers"));
+}
+
+TEST(Serve, TheAnswersAreTheBytesOfLpda) {
+    const RunningServer server;
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string document;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"the sample's table",
+         "/api/table",
+         sampleRequest,
+         {"table", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing",
+          ".1805"}},
+        {"a carrel table, tapered, on booms that are the feeder",
+         "/api/table",
+         R"({"lpda":1,"bands":[{"lower_mhz":14,"upper_mhz":30}],"series":"carrel","tau":0.9,)"
+         R"("elements":{"taper":true},"booms":{"shape":"square","width_mm":40},)"
+         R"("mount":{"kind":"feeder-boom","clamp_mm":20}})",
+         {"table", "--json", "--lower", "14", "--upper", "30", "--factor", ".9", "--series",
+          "carrel", "--boom", "square:40", "--mount", "feeder-boom", "--clamp-mm", "20",
+          "--taper"}},
+        {"a dual-band table of the guide value",
+         "/api/table",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":432}],"dual_band":true,"tau":0.93,)"
+         R"("sigma":"guide","elements":{"diameter_mm":6}})",
+         {"table", "--json", "--lower", "144", "--upper", "432", "--factor", ".93", "--dual", "j",
+          "--diameter", "6"}},
+        {"the sample's cut list as CSV",
+         "/api/table-csv",
+         sampleRequest,
+         {"table", "--csv", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing",
+          ".1805"}},
+        {"a deck over ground on booms",
+         "/api/nec",
+         R"({"lpda":1,"bands":[{"lower_mhz":14,"upper_mhz":30}],"tau":0.9,)"
+         R"("booms":{"shape":"round","width_mm":30},"ground":{"kind":"average","height_m":15},)"
+         R"("termination":{"kind":"resistor"},"frequencies":{"points":5}})",
+         {"nec", "--lower", "14", "--upper", "30", "--factor", ".9", "--boom", "round:30",
+          "--ground", "average", "--height", "15", "--termination", "resistor", "--points", "5"}},
+        {"the sample's design file",
+         "/api/design-file",
+         sampleRequest,
+         {"table", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805",
+          "--save-design"}},
+    };
+    for (const auto& c : cases) {
+        auto answer =
+            server.client().Post(c.path, server.withToken(), c.document, "application/json");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 200) << c.name << ": " << answer->body;
+        const TempDir folder;
+        const auto designFile = folder.path() / "design.lpda";
+        std::vector<std::string> command = c.command;
+        const bool savesDesign = command.back() == "--save-design";
+        if (savesDesign) {
+            command.push_back(designFile.string());
+        }
+        const auto run = runLpda(command);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(answer->body, savesDesign ? lpda::testing::fileText(designFile) : run.out)
+            << c.name;
+    }
+}
+
+TEST(Serve, RefusalsSayWhatLpdaSays) {
+    const RunningServer server;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"not JSON", "lower=144", "design file: not JSON"},
+        {"a data set's name: no file is read", R"({"lpda":1,"data_set":"/etc/passwd"})",
+         "/data_set: unknown key"},
+        {"a number as text",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":"0.9"})",
+         "/tau: must be a number"},
+        {"a factor lpda refuses",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":1.3})",
+         "the shortening factor is at most .989"},
+        {"a spacing lpda refuses",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.9,"sigma":0.3})",
+         "the spacing factor is at most .19"},
+    };
+    for (const auto& c : cases) {
+        auto answer =
+            server.client().Post("/api/table", server.withToken({{"X-LPDA-Language", "en"}}),
+                                 c.body, "application/json");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 422) << c.name;
+        const auto error = nlohmann::json::parse(answer->body, nullptr, false);
+        ASSERT_TRUE(error.is_object()) << c.name << ": " << answer->body;
+        EXPECT_NE(error.value("error", "").find(c.said), std::string::npos)
+            << c.name << ": " << answer->body;
+    }
+}
+
+TEST(Serve, ABodyBeyondTheLimitIsRefusedWith413) {
+    const RunningServer server;
+    const std::string large(serveBodyLimit + 1, ' ');
+    auto answer = server.client().Post("/api/table", server.withToken(), large, "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 413);
+    EXPECT_NE(answer->body.find("too large"), std::string::npos);
+}
+
+/// A connection to the server's port that sends what it is given and reads what comes back.
+int connected(int port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return socket;
+}
+
+TEST(Serve, ARequestThatNeverEndsIsDropped) {
+    const RunningServer server(std::chrono::seconds(1));
+    const int socket = connected(server.server().port());
+    const std::string start =
+        "POST /api/table HTTP/1.1\r\nHost: " + server.host() + "\r\nContent-Length: 100\r\n\r\n{";
+    ASSERT_EQ(send(socket, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+    timeval wait{5, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const auto before = std::chrono::steady_clock::now();
+    char buffer[512];
+    // The server closes the connection: the read ends (0, or an error), not after our 5 s.
+    while (recv(socket, buffer, sizeof buffer, 0) > 0) {
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    close(socket);
+}
+
+/// A port that the system gave out as free and that is free again.
+int freePort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    close(socket);
+    return ntohs(address.sin_port);
+}
+
+/// The simulation's answer of the page: its lines up to "result", then the JSON.
+std::string simulationJsonOf(const std::string& answer) {
+    const auto result = answer.find("result\n");
+    return result == std::string::npos ? "no result in: " + answer.substr(0, 400)
+                                       : answer.substr(result + 7);
+}
+
+TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
+    const RunningServer server;
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* query = "";
+        std::vector<std::string> options = {};
+    };
+    const Case cases[] = {
+        {"the sample", sampleRequest},
+        {"the sample's pattern at 145.5 MHz", sampleRequest, "?at=145.5", {"--at", "145.5"}},
+        {"a carrel design",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":148}],"series":"carrel","tau":0.9,)"
+         R"("frequencies":{"points":5}})"},
+        {"over ground",
+         R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805,)"
+         R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})",
+         "?at=144,146",
+         {"--at", "144,146"}},
+    };
+    for (const auto& c : cases) {
+        auto answer = server.client().Post(std::string("/api/simulate") + c.query,
+                                           server.withToken(), c.document, "application/json");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 200) << c.name;
+        EXPECT_EQ(answer->body.rfind("progress ", 0), 0u) << c.name;
+        const TempDir folder;
+        lpda::testing::writeText(folder.path() / "design.lpda", c.document);
+        std::vector<std::string> command{"simulate", "--json",
+                                         (folder.path() / "design.lpda").string()};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const auto run = runLpda(command);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(simulationJsonOf(answer->body), run.out) << c.name;
+    }
+    auto refused = server.client().Post(
+        "/api/simulate", server.withToken({{"X-LPDA-Language", "en"}}),
+        R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":1.3})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->body.rfind("error\n", 0), 0u) << refused->body;
+    EXPECT_NE(refused->body.find("at most .989"), std::string::npos) << refused->body;
+}
+
+TEST(Serve, AMeasuredFileIsReadByLpdasOwnReader) {
+    const RunningServer server;
+    const TempDir folder;
+    const auto design = folder.path() / "design.lpda";
+    lpda::testing::writeText(design, sampleRequest);
+    const std::string measured =
+        "! a VNA\n# MHZ S RI R 50\n144 0.1 -0.2\n145 0.05 -0.1\n146 0.12 0.1\n";
+    lpda::testing::writeText(folder.path() / "vna.s1p", measured);
+    const std::string refused = "# MHZ S RI R 50\n145 0.1\n";
+    lpda::testing::writeText(folder.path() / "refused.s1p", refused);
+    const auto post = [&](const std::string& text, const std::string& name) {
+        return server.client().Post(
+            "/api/simulate", server.withToken({{"X-LPDA-Language", "en"}}),
+            httplib::MultipartFormDataItems{{"design", sampleRequest, "", "application/json"},
+                                            {"measured", text, name, "application/octet-stream"}});
+    };
+    // Laid over the simulation as --measured lays it.
+    auto answer = post(measured, "vna.s1p");
+    ASSERT_TRUE(answer);
+    const auto run = runLpda({"simulate", "--json", design.string(), "--measured",
+                              (folder.path() / "vna.s1p").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(simulationJsonOf(answer->body), run.out);
+    // Refused with lpda's words, the file named as the page named it; nothing simulated.
+    answer = post(refused, "refused.s1p");
+    ASSERT_TRUE(answer);
+    const auto refusal = runLpda({"simulate", "--json", design.string(), "--measured",
+                                  (folder.path() / "refused.s1p").string()});
+    ASSERT_NE(refusal.status, 0);
+    const std::string said = refusal.err.substr(refusal.err.find("refused.s1p"));
+    EXPECT_EQ(answer->body, "error\n" + said) << refusal.err;
+}
+
+/// Whether the process ends within two seconds.
+bool endsSoon(pid_t pid) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (kill(pid, 0) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(Serve, AClosedPageEndsItsRunsAndTheThirdSimulationWaits) {
+    // A nec2c that writes its process id and never finishes.
+    const TempDir folder;
+    const auto fake = folder.path() / "nec2c";
+    lpda::testing::writeText(fake, "#!/bin/sh\necho $$ >> " + (folder.path() / "pids").string() +
+                                       "\nexec /bin/sleep 60\n");
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string before = getenv("PATH");
+    setenv("PATH", folder.path().c_str(), 1);
+    {
+        const RunningServer server;
+        const std::string request =
+            "POST /api/simulate HTTP/1.1\r\nHost: " + server.host() + "\r\n" + tokenHeader + ": " +
+            server.server().token() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(sampleRequest.size()) + "\r\n\r\n" + sampleRequest;
+        std::vector<int> pages;
+        std::vector<std::string> firstLines;
+        for (int page = 0; page < maxSimulationsAtOnce + 1; ++page) {
+            const int socket = connected(server.server().port());
+            ASSERT_EQ(send(socket, request.data(), request.size(), 0),
+                      static_cast<ssize_t>(request.size()));
+            pages.push_back(socket);
+            // Each page's first line: progress while it runs, waiting beyond the places.
+            std::string seen;
+            char buffer[512];
+            while (seen.find("\nprogress ") == std::string::npos &&
+                   seen.find("\nwaiting\n") == std::string::npos) {
+                const ssize_t count = recv(socket, buffer, sizeof buffer, 0);
+                ASSERT_GT(count, 0);
+                seen.append(buffer, static_cast<std::size_t>(count));
+            }
+            firstLines.push_back(seen.find("\nwaiting\n") != std::string::npos ? "waiting"
+                                                                               : "progress");
+        }
+        EXPECT_EQ(firstLines, (std::vector<std::string>{"progress", "progress", "waiting"}));
+        for (const int socket : pages) {
+            close(socket);
+        }
+        // Every nec2c the server started ends once its page is gone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::istringstream pids(lpda::testing::fileText(folder.path() / "pids"));
+        pid_t pid = 0;
+        int started = 0;
+        while (pids >> pid) {
+            ++started;
+            EXPECT_TRUE(endsSoon(pid)) << "nec2c " << pid << " outlived its page";
+        }
+        EXPECT_GE(started, maxSimulationsAtOnce);
+    }
+    setenv("PATH", before.c_str(), 1);
+}
+
+/// Runs `lpda serve`; when `interrupt` holds, reads its standard output until the address is
+/// there and then interrupts it as Ctrl+C does. What it printed is in the result's `out`.
+lpda::testing::ProgramRun serve(const std::vector<std::string>& arguments, bool interrupt) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    std::string out;
+    auto run = runLpda(
+        arguments, nullptr,
+        [&](pid_t pid) {
+            close(ends[1]);
+            char buffer[256];
+            ssize_t count = 0;
+            while (out.find("/#") == std::string::npos &&
+                   (count = read(ends[0], buffer, sizeof buffer)) > 0) {
+                out.append(buffer, static_cast<std::size_t>(count));
+            }
+            if (interrupt && count > 0) {
+                kill(pid, SIGINT);
+            }
+            while ((count = read(ends[0], buffer, sizeof buffer)) > 0) {
+                out.append(buffer, static_cast<std::size_t>(count));
+            }
+        },
+        ends[1]);
+    close(ends[0]);
+    run.out = out;
+    return run;
+}
+
+TEST(Serve, AGivenBusyPortIsAnError) {
+    httplib::Server holder;
+    const int busy = holder.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(busy, 0);
+    const auto run = serve({"serve", "--no-open", "--port", std::to_string(busy)}, false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("port " + std::to_string(busy) + " is busy"), std::string::npos)
+        << run.err;
+}
+
+TEST(Serve, ABusyDefaultPortGivesTheNextFreeOneSaidPlainly) {
+    // The default port held by us (or by anyone else already: busy either way).
+    httplib::Server holder;
+    holder.bind_to_port("127.0.0.1", defaultServePort);
+    const auto run = serve({"serve", "--no-open"}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string said =
+        "Port " + std::to_string(defaultServePort) + " is busy; the designer takes port ";
+    ASSERT_EQ(run.out.rfind(said, 0), 0u) << run.out;
+    const int taken = std::stoi(run.out.substr(said.size()));
+    EXPECT_GT(taken, defaultServePort);
+    EXPECT_NE(run.out.find("The designer page: http://127.0.0.1:" + std::to_string(taken) + "/#"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(Serve, AnInterruptEndsTheServer) {
+    // A port that was free a moment ago.
+    const int port = freePort();
+    const auto run = serve({"serve", "--no-open", "--port", std::to_string(port)}, true);
+    if (run.status == 1 && run.err.find("busy") != std::string::npos) {
+        GTEST_SKIP() << "the port was taken meanwhile";
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        run.out.rfind("The designer page: http://127.0.0.1:" + std::to_string(port) + "/#", 0), 0u)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace lpda::cli

@@ -1,0 +1,4 @@
+declare module "virtual:catalogue" {
+  const catalogue: { de: Record<string, string> };
+  export default catalogue;
+}

@@ -1,0 +1,517 @@
+// The designer page of `lpda serve`. The address is #TOKEN&DESIGN: the token lets the page
+// talk to its server; the design after it makes a copied link open the same antenna.
+import "./style.css";
+import { postBytes, setToken, Table } from "./api";
+import {
+  askTable,
+  designAddress,
+  designDocument,
+  designFromAddress,
+  DesignState,
+  drawTopView,
+  FieldRefusal,
+  fieldOfMessage,
+  fillCutList,
+} from "./design";
+import { drawChart, drawPolar, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
+
+interface Field {
+  key: keyof DesignState;
+  label: string;
+  kind: "number" | "check" | "select";
+  unit?: string;
+  hint?: string;
+  choices?: [string, string][];
+}
+
+const fieldsets: { legend: string; fields: Field[] }[] = [
+  {
+    legend: N_("Band"),
+    fields: [
+      { key: "lower", label: N_("lower limit frequency"), kind: "number", unit: "MHz" },
+      { key: "upper", label: N_("upper limit frequency"), kind: "number", unit: "MHz" },
+      { key: "dual", label: N_("dual band"), kind: "check" },
+    ],
+  },
+  {
+    legend: N_("Series"),
+    fields: [
+      { key: "factor", label: N_("shortening factor τ (at most .989)"), kind: "number" },
+      {
+        key: "spacing",
+        label: N_("spacing factor σ (at most .19)"),
+        kind: "number",
+        hint: N_("empty: the guide value"),
+      },
+      { key: "guide", label: N_("use the spacing guide value"), kind: "check" },
+      {
+        key: "series",
+        label: N_("element series"),
+        kind: "select",
+        choices: [
+          ["classic", N_("classic (lpdacalc's)")],
+          ["carrel", N_("carrel (every length and spacing τ times the previous one)")],
+        ],
+      },
+    ],
+  },
+  {
+    legend: N_("Construction"),
+    fields: [
+      {
+        key: "boomShape",
+        label: N_("booms"),
+        kind: "select",
+        choices: [
+          ["", N_("not given")],
+          ["round", N_("round tube")],
+          ["square", N_("square tube")],
+        ],
+      },
+      { key: "boomMm", label: N_("boom diameter or side"), kind: "number", unit: "mm" },
+      {
+        key: "mount",
+        label: N_("mounting"),
+        kind: "select",
+        choices: [
+          ["", N_("not given")],
+          ["feeder-boom", N_("each half on its own boom, the booms the feeder")],
+          ["through-boom", N_("through one metal support boom, insulated")],
+        ],
+      },
+      { key: "clampMm", label: N_("length held in the clamp"), kind: "number", unit: "mm" },
+      { key: "taper", label: N_("element diameters tapered"), kind: "check" },
+      { key: "diameter", label: N_("element 1's diameter"), kind: "number", unit: "mm", hint: N_("empty: the default") },
+      { key: "feedOhm", label: N_("feed impedance"), kind: "number", unit: "Ω", hint: N_("empty: the default") },
+    ],
+  },
+  {
+    legend: N_("Model"),
+    fields: [
+      {
+        key: "termination",
+        label: N_("termination behind the longest element"),
+        kind: "select",
+        choices: [
+          ["short", N_("shorted stub")],
+          ["resistor", N_("matched load")],
+          ["open", N_("open")],
+        ],
+      },
+      {
+        key: "ground",
+        label: N_("ground"),
+        kind: "select",
+        choices: [
+          ["free", N_("free space")],
+          ["perfect", N_("perfect ground")],
+          ["average", N_("average ground")],
+          ["poor", N_("poor ground")],
+          ["good", N_("good ground")],
+          ["sea", N_("sea water")],
+          ["fresh-water", N_("fresh water")],
+        ],
+      },
+      { key: "heightM", label: N_("height of the boom over ground"), kind: "number", unit: "m" },
+      { key: "points", label: N_("frequency points per band"), kind: "number", hint: N_("empty: the default") },
+    ],
+  },
+];
+
+/// What the Take away section offers: each the bytes lpda writes for the design.
+const takeAway: { label: string; path: string; name: string }[] = [
+  { label: N_("design file"), path: "/api/design-file", name: "design.lpda" },
+  { label: N_("NEC-2 deck"), path: "/api/nec", name: "design.nec" },
+  { label: N_("cut list (CSV)"), path: "/api/table-csv", name: "cut-list.csv" },
+  { label: N_("cut list (JSON)"), path: "/api/table", name: "cut-list.json" },
+];
+
+const [tokenPart, ...designParts] = location.hash.replace(/^#/, "").split("&");
+setToken(tokenPart ?? "");
+let design: DesignState = designFromAddress(designParts.join("&"));
+let lastTable: Table | undefined;
+let inFlight: AbortController | undefined;
+
+/// What the page measured and answered, for its tests and its timing (never the token).
+const observed = {
+  timings: [] as number[],
+  table: undefined as Table | undefined,
+  refusal: "",
+  pending: false,
+  simulating: false,
+  simulation: undefined as Simulation | undefined,
+};
+(window as unknown as { lpda: typeof observed }).lpda = observed;
+
+function element<T extends HTMLElement>(tag: string, attributes: Record<string, string> = {}, text = ""): T {
+  const made = document.createElement(tag) as T;
+  for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
+  if (text) made.textContent = text;
+  return made;
+}
+
+function buildPage(): void {
+  document.title = tr("LPDA designer");
+  document.getElementById("title")!.textContent = tr("LPDA designer");
+  document.getElementById("language-label")!.textContent = tr("Language");
+  const page = document.getElementById("page")!;
+  page.replaceChildren();
+
+  const designTab = element<HTMLElement>("section", { id: "design", "aria-labelledby": "design-heading" });
+  designTab.append(element("h2", { id: "design-heading" }, tr("Design")));
+  const layout = element<HTMLDivElement>("div", { class: "layout" });
+  const form = element<HTMLFormElement>("form", { id: "design-form", novalidate: "" });
+  form.addEventListener("submit", (event) => event.preventDefault());
+  for (const set of fieldsets) {
+    const fieldset = element<HTMLFieldSetElement>("fieldset");
+    fieldset.append(element("legend", {}, tr(set.legend)));
+    for (const field of set.fields) {
+      fieldset.append(fieldRow(field));
+    }
+    form.append(fieldset);
+  }
+  form.append(element("p", { id: "design-message", class: "message", role: "alert" }));
+  layout.append(form);
+
+  const results = element<HTMLElement>("section", { id: "results", "aria-live": "polite", "aria-labelledby": "results-heading" });
+  results.append(element("h3", { id: "results-heading" }, tr("The design")));
+  results.append(element("dl", { id: "figures" }));
+  const figure = element<HTMLElement>("figure");
+  const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  svg.id = "top-view";
+  figure.append(svg, element("figcaption", {}, tr("The antenna from above, to scale")));
+  results.append(figure);
+  const tableWrap = element<HTMLDivElement>("div", { class: "table-wrap", tabindex: "0", role: "region", "aria-label": tr("cut list") });
+  const table = element<HTMLTableElement>("table", { id: "cut-list" });
+  table.append(element("caption", {}, tr("cut list")));
+  tableWrap.append(table);
+  results.append(tableWrap);
+  layout.append(results);
+  designTab.append(layout);
+  page.append(designTab);
+
+  const simulateTab = element<HTMLElement>("section", { id: "simulate", "aria-labelledby": "simulate-heading" });
+  simulateTab.append(element("h2", { id: "simulate-heading" }, tr("Simulate")));
+  const controls = element<HTMLDivElement>("div", { class: "controls" });
+  const start = element<HTMLButtonElement>("button", { type: "button", id: "simulate-start" }, tr("Simulate with NEC-2"));
+  const cancel = element<HTMLButtonElement>("button", { type: "button", id: "simulate-cancel", disabled: "" }, tr("Cancel"));
+  start.addEventListener("click", () => startSimulation());
+  cancel.addEventListener("click", cancelSimulation);
+  controls.append(start, cancel);
+  const bar = element<HTMLProgressElement>("progress", { id: "simulate-progress", max: "1", value: "0", "aria-label": tr("frequencies finished") });
+  simulateTab.append(
+    controls,
+    bar,
+    element("p", { id: "simulate-status", role: "status" }),
+    element("div", { id: "simulate-summary" }),
+    element("div", { id: "charts", class: "charts" }),
+  );
+  const patternControls = element<HTMLDivElement>("div", { class: "field pattern-at" });
+  patternControls.append(
+    element("label", { for: "pattern-at" }, tr("pattern at (MHz; or click a chart)")),
+    element("input", { id: "pattern-at", type: "text", inputmode: "decimal", autocomplete: "off" }),
+  );
+  const showPattern = element<HTMLButtonElement>("button", { type: "button", id: "pattern-show" }, tr("Show the pattern"));
+  showPattern.addEventListener("click", () => {
+    const mhz = Number((document.getElementById("pattern-at") as HTMLInputElement).value.replace(",", "."));
+    if (mhz > 0) startSimulation([mhz]);
+  });
+  patternControls.append(showPattern);
+  simulateTab.append(patternControls);
+  const patterns = element<HTMLDivElement>("div", { id: "patterns", class: "patterns" });
+  for (const cut of ["azimuth", "elevation"]) {
+    const figure = element<HTMLElement>("figure", { id: `pattern-${cut}-figure`, hidden: "" });
+    const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+    svg.id = `pattern-${cut}`;
+    figure.append(svg, element("figcaption", { id: `pattern-${cut}-caption` }));
+    patterns.append(figure);
+  }
+  simulateTab.append(patterns);
+  // Measured: a VNA's .s1p chosen or dropped here goes with each simulation.
+  const measuredBox = element<HTMLDivElement>("div", { id: "measured", class: "field measured" });
+  const measuredInput = element<HTMLInputElement>("input", { id: "measured-file", type: "file", accept: ".s1p,.S1P" });
+  measuredInput.addEventListener("change", () => takeMeasured(measuredInput.files?.[0]));
+  measuredBox.append(element("label", { for: "measured-file" }, tr("measured (a VNA's .s1p file; or drop it here)")), measuredInput);
+  measuredBox.append(element("p", { id: "measured-name" }, measuredFile ? measuredFile.name : ""));
+  measuredBox.addEventListener("dragover", (event) => event.preventDefault());
+  measuredBox.addEventListener("drop", (event) => {
+    event.preventDefault();
+    takeMeasured(event.dataTransfer?.files[0]);
+  });
+  simulateTab.append(measuredBox);
+  const smithFigure = element<HTMLElement>("figure", { id: "smith-figure", hidden: "" });
+  const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  smith.id = "smith";
+  smithFigure.append(smith, element("figcaption", {}, tr("Smith chart")));
+  simulateTab.append(smithFigure);
+  page.append(simulateTab);
+  if (lastSimulation) showSimulation(lastSimulation);
+
+  const takeAwayTab = element<HTMLElement>("section", { id: "take-away", "aria-labelledby": "take-away-heading" });
+  takeAwayTab.append(element("h2", { id: "take-away-heading" }, tr("Take away")));
+  takeAwayTab.append(element("p", {}, tr("Each file holds the bytes lpda writes for this design.")));
+  const list = element<HTMLUListElement>("ul", { class: "downloads" });
+  for (const item of takeAway) {
+    const button = element<HTMLButtonElement>("button", { type: "button", "data-file": item.name }, tr(item.label));
+    button.addEventListener("click", () => download(item.path, item.name));
+    const entry = element<HTMLLIElement>("li");
+    entry.append(button);
+    list.append(entry);
+  }
+  takeAwayTab.append(list, element("p", { id: "take-away-message", class: "message", role: "alert" }));
+  page.append(takeAwayTab);
+  if (lastTable) showTable(lastTable);
+}
+
+/// Saves the server's bytes for the design as a file of the browser's downloads: made in memory,
+/// never a path of the machine.
+function download(path: string, name: string): void {
+  const { document: designText } = designDocument(design);
+  const message = document.getElementById("take-away-message")!;
+  message.textContent = "";
+  if (!designText) {
+    message.textContent = tr("Give a number here.");
+    return;
+  }
+  postBytes(path, designText)
+    .then((blob) => {
+      const address = URL.createObjectURL(blob);
+      const link = element<HTMLAnchorElement>("a", { href: address, download: name });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(address), 10_000);
+    })
+    .catch((error: unknown) => {
+      message.textContent = error instanceof Error ? error.message : String(error);
+    });
+}
+
+let running: AbortController | undefined;
+let measuredFile: File | undefined;
+
+/// The measured file for the simulations from now on; simulated again at once when one was shown.
+function takeMeasured(file: File | undefined): void {
+  if (!file) return;
+  measuredFile = file;
+  document.getElementById("measured-name")!.textContent = file.name;
+  startSimulation();
+}
+let lastSimulation: Simulation | undefined;
+
+function simulateStatus(text: string): void {
+  document.getElementById("simulate-status")!.textContent = text;
+}
+
+function startSimulation(atMHz: number[] = []): void {
+  const { document: designText } = designDocument(design);
+  if (!designText) {
+    simulateStatus(tr("Give a number here."));
+    return;
+  }
+  running?.abort();
+  const controller = new AbortController();
+  running = controller;
+  observed.simulating = true;
+  (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = false;
+  (document.getElementById("simulate-start") as HTMLButtonElement).disabled = true;
+  const bar = document.getElementById("simulate-progress") as HTMLProgressElement;
+  bar.value = 0;
+  simulateStatus(tr("Starting nec2c…"));
+  const finished = () => {
+    if (running !== controller) return;
+    running = undefined;
+    observed.simulating = false;
+    (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = true;
+    (document.getElementById("simulate-start") as HTMLButtonElement).disabled = false;
+  };
+  simulate(designText, atMHz, measuredFile, controller.signal, (state: SimulationState) => {
+    if (state.kind === "waiting") simulateStatus(tr("Waiting: other simulations take every place."));
+    else if (state.kind === "progress") {
+      bar.value = state.total > 0 ? state.done / state.total : 0;
+      simulateStatus(`${state.done} / ${state.total} ${tr("frequencies")}`);
+    } else if (state.kind === "result") {
+      bar.value = 1;
+      lastSimulation = state.simulation;
+      observed.simulation = state.simulation;
+      simulateStatus(tr("Done."));
+      showSimulation(state.simulation);
+    } else {
+      simulateStatus(state.message);
+    }
+  })
+    .catch((error: unknown) => {
+      simulateStatus(controller.signal.aborted ? tr("Cancelled.") : String(error));
+    })
+    .finally(finished);
+}
+
+function cancelSimulation(): void {
+  running?.abort();
+}
+
+function showSimulation(simulation: Simulation): void {
+  const figures = simulation.frequencies;
+  const summary = document.getElementById("simulate-summary")!;
+  summary.replaceChildren(
+    element("p", {}, `${tr("points")}: ${simulation.summary.points}; ${tr("segments")}: ${simulation.model.segments}; Z0 ${numberText(simulation.summary.z0_ohm, 0)} Ω`),
+  );
+  const charts = document.getElementById("charts")!;
+  charts.replaceChildren();
+  // Every place first, so that each chart takes the width of its own column.
+  const holders = new Map<string, HTMLDivElement>();
+  for (const id of ["chart-gain", "chart-swr", "chart-fb", "chart-rx"]) {
+    const holder = element<HTMLDivElement>("div", { id, class: "chart" });
+    charts.append(holder);
+    holders.set(id, holder);
+  }
+  const chart = (id: string) => holders.get(id)!;
+  // A click on a chart asks for the pattern at its frequency.
+  const pick = (mhz: number) => {
+    (document.getElementById("pattern-at") as HTMLInputElement).value = mhz.toFixed(3);
+    startSimulation([Number(mhz.toFixed(3))]);
+  };
+  drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
+    { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
+    { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
+  ], pick);
+  const measured = simulation.measured ?? [];
+  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }], pick, {
+    label: tr("measured"),
+    points: measured.map((m) => [m.frequency_mhz, m.swr]),
+  });
+  drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }], pick);
+  drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
+    { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
+    { label: "X", value: (f) => f.x_ohm, colour: "#b45f06" },
+  ], pick);
+  const pattern = simulation.patterns?.[0];
+  for (const cut of ["azimuth", "elevation"] as const) {
+    const figure = document.getElementById(`pattern-${cut}-figure`)!;
+    const points = pattern?.[cut] ?? [];
+    figure.hidden = points.length === 0;
+    if (points.length === 0 || !pattern) continue;
+    const label = `${cut === "azimuth" ? tr("azimuth pattern") : tr("elevation pattern")} ${numberText(pattern.frequency_mhz, 3)} MHz`;
+    document.getElementById(`pattern-${cut}-caption`)!.textContent = label;
+    drawPolar(
+      document.getElementById(`pattern-${cut}`) as unknown as SVGSVGElement,
+      points,
+      // Over ground, the vertical cut: the zenith up, forward to the right, backward to the left.
+      cut === "azimuth" ? (p) => p.phi_deg : (p) => (p.phi_deg < 90 || p.phi_deg > 270 ? p.theta_deg : 360 - p.theta_deg),
+      label,
+    );
+  }
+  document.getElementById("smith-figure")!.hidden = false;
+  drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm, measured);
+  if (measuredFile && measured.length === 0) {
+    simulateStatus(`${measuredFile.name}${tr(": no measured point lies within the band")}`);
+  }
+}
+
+function fieldRow(field: Field): HTMLElement {
+  const row = element<HTMLDivElement>("div", { class: `field field-${field.kind}` });
+  const id = `field-${field.key}`;
+  const messageId = `${id}-message`;
+  const label = element<HTMLLabelElement>("label", { for: id }, tr(field.label) + (field.unit ? ` (${field.unit})` : ""));
+  let input: HTMLInputElement | HTMLSelectElement;
+  if (field.kind === "select") {
+    const select = element<HTMLSelectElement>("select", { id, name: field.key });
+    for (const [value, text] of field.choices ?? []) {
+      const option = element<HTMLOptionElement>("option", { value }, tr(text));
+      select.append(option);
+    }
+    select.value = String(design[field.key]);
+    input = select;
+  } else if (field.kind === "check") {
+    const box = element<HTMLInputElement>("input", { id, name: field.key, type: "checkbox" });
+    box.checked = Boolean(design[field.key]);
+    input = box;
+  } else {
+    const text = element<HTMLInputElement>("input", { id, name: field.key, type: "text", inputmode: "decimal", autocomplete: "off" });
+    text.value = String(design[field.key]);
+    if (field.hint) text.placeholder = tr(field.hint);
+    input = text;
+  }
+  input.setAttribute("aria-describedby", messageId);
+  input.addEventListener(field.kind === "number" ? "input" : "change", () => {
+    const value = input instanceof HTMLInputElement && input.type === "checkbox" ? input.checked : input.value;
+    design = { ...design, [field.key]: value };
+    update(performance.now());
+  });
+  const message = element<HTMLParagraphElement>("p", { id: messageId, class: "field-message" });
+  if (field.kind === "check") row.append(input, label, message);
+  else row.append(label, input, message);
+  return row;
+}
+
+function showMessage(field: keyof DesignState | undefined, text: string): void {
+  for (const input of document.querySelectorAll<HTMLElement>("#design-form [aria-invalid]")) {
+    input.removeAttribute("aria-invalid");
+  }
+  for (const message of document.querySelectorAll<HTMLElement>(".field-message")) message.textContent = "";
+  document.getElementById("design-message")!.textContent = text && !field ? text : "";
+  if (field && text) {
+    document.getElementById(`field-${field}`)?.setAttribute("aria-invalid", "true");
+    document.getElementById(`field-${field}-message`)!.textContent = text;
+  }
+  observed.refusal = text;
+}
+
+function showTable(table: Table): void {
+  const figures = document.getElementById("figures")!;
+  figures.replaceChildren();
+  const rows: [string, string][] = [
+    [tr("elements"), String(table.header.elements)],
+    [tr("boom length"), `${numberText(table.header.boom_length_cm, 1)} cm`],
+    [tr("gain estimate (lpdacalc's table estimate, not a simulation)"), `${numberText(table.header.gain_dbd, 2)} dBd`],
+    [tr("spacing factor"), numberText(table.spacing_factor.value, 4)],
+    [tr("spacing guide value"), numberText(table.header.spacing_guide, 4)],
+    [tr("shortest element"), `${numberText(table.header.shortest_element_cm, 2)} cm`],
+  ];
+  for (const [term, value] of rows) {
+    figures.append(element("dt", {}, term), element("dd", {}, value));
+  }
+  drawTopView(document.getElementById("top-view") as unknown as SVGSVGElement, table);
+  fillCutList(document.getElementById("cut-list") as HTMLTableElement, table);
+  const spacing = document.getElementById("field-spacing") as HTMLInputElement | null;
+  if (spacing) spacing.placeholder = `${tr("empty: the guide value")} ${numberText(table.header.spacing_guide, 4)}`;
+}
+
+function update(started: number): void {
+  history.replaceState(null, "", `#${tokenPart}&${designAddress(design)}`);
+  inFlight?.abort();
+  const controller = new AbortController();
+  inFlight = controller;
+  observed.pending = true;
+  askTable(design, controller.signal)
+    .then((table) => {
+      if (controller.signal.aborted) return;
+      lastTable = table;
+      observed.table = table;
+      showMessage(undefined, "");
+      showTable(table);
+      observed.timings.push(performance.now() - started);
+      observed.pending = false;
+    })
+    .catch((error: unknown) => {
+      if (controller.signal.aborted) return;
+      observed.pending = false;
+      if (error instanceof FieldRefusal) {
+        showMessage(error.field, error.message);
+      } else if (error instanceof Error) {
+        showMessage(fieldOfMessage(error.message), error.message);
+      }
+    });
+}
+
+const languageSelect = document.getElementById("language") as HTMLSelectElement;
+setLanguage(currentLanguage());
+languageSelect.value = currentLanguage();
+languageSelect.addEventListener("change", () => {
+  setLanguage(languageSelect.value as Language);
+  buildPage();
+  update(performance.now());
+});
+buildPage();
+update(performance.now());

@@ -1,0 +1,323 @@
+// The designer page in a real browser against the real `lpda serve`: what a builder types,
+// sees, switches and takes away, compared with what lpda's command line prints.
+//   LPDA=build/bin/lpda LPDA_WEB_MODULES=.../node_modules node web/tests/browser.mjs
+// Exit status 77 (skipped) without a browser.
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { browserAvailable, cutListShown, launchBrowser, require, runLpda, startServer, stopServer } from "./harness.mjs";
+
+if (!browserAvailable()) {
+  console.log("no chromium: the browser tests are skipped");
+  process.exit(77);
+}
+
+const server = await startServer();
+const browser = await launchBrowser();
+const results = [];
+
+async function test(name, body) {
+  const context = await browser.newContext({ acceptDownloads: true, locale: "en-GB" });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  // A refused design's 422 is an answer the page shows, not a fault of the page.
+  page.on("console", (message) => {
+    if (message.type() === "error" && !/status of 422/.test(message.text())) problems.push(message.text());
+  });
+  try {
+    await body(page, context, problems);
+    results.push([name, null]);
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`not ok - ${name}\n${String(error.stack ?? error).replace(/^/gm, "    ")}`);
+  } finally {
+    await context.close();
+  }
+}
+
+/// Types into the field as a user does and waits for the page's answer.
+async function type(page, field, text) {
+  await page.fill(`#field-${field}`, "");
+  await page.type(`#field-${field}`, text);
+  await page.waitForFunction(() => !window.lpda.pending);
+}
+
+async function settled(page) {
+  await page.waitForFunction(() => window.lpda && !window.lpda.pending && (window.lpda.table || window.lpda.refusal));
+}
+
+const design14to30 = ["--lower", "14", "--upper", "30", "--factor", ".9"];
+
+await test("a typed band shows the cut list of lpda table", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "lower", "14");
+  await type(page, "upper", "30");
+  await type(page, "factor", "0.9");
+  const shown = await page.evaluate(() => window.lpda.table);
+  const expected = JSON.parse(await runLpda(["table", "--json", ...design14to30]));
+  assert.deepEqual(shown, expected);
+  // The rows show lpda's lengths as its table rounds them.
+  const rows = await page.$$eval("#cut-list tbody tr", (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  assert.equal(rows.length, expected.elements.length);
+  expected.elements.forEach((element, index) => {
+    assert.equal(rows[index][0], String(element.element));
+    assert.equal(rows[index][2], element.full_length_cm.toFixed(1));
+    assert.equal(rows[index][4], element.position_cm.toFixed(1));
+  });
+  const text = await page.textContent("#figures");
+  assert.match(text, new RegExp(`${expected.header.boom_length_cm.toFixed(1)} cm`));
+  assert.match(text, /lpdacalc's table estimate/);
+  // Drawn to scale: one line per element, the boom as long as the boom.
+  assert.equal(await page.locator("#top-view line.element").count(), expected.elements.length);
+  const boomEnd = Number(await page.getAttribute("#top-view line.boom", "x2"));
+  assert.ok(Math.abs(boomEnd - expected.header.boom_length_cm) < 1e-6);
+  assert.deepEqual(problems, []);
+  // The address holds the design: a copied link opens the same antenna.
+  const copied = await page.context().newPage();
+  await copied.goto(page.url());
+  await cutListShown(copied);
+  assert.deepEqual(await copied.evaluate(() => window.lpda.table), expected);
+  await copied.close();
+});
+
+await test("a refused input says lpda's refusal beside its field", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "1.3");
+  assert.match(await page.textContent("#field-factor-message"), /the shortening factor is at most \.989/);
+  assert.equal(await page.getAttribute("#field-factor", "aria-invalid"), "true");
+  await type(page, "lower", "abc");
+  assert.equal(await page.textContent("#field-lower-message"), "Give a number here.");
+  await type(page, "lower", "144");
+  await type(page, "factor", "0.93");
+  assert.equal(await page.textContent("#field-factor-message"), "");
+});
+
+await test("the files taken away are lpda's bytes", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "lower", "14");
+  await type(page, "upper", "30");
+  await type(page, "factor", "0.9");
+  await page.selectOption("#field-ground", "average");
+  await type(page, "heightM", "15");
+  const files = [
+    ["design.lpda", null],
+    ["design.nec", ["nec", ...design14to30, "--ground", "average", "--height", "15"]],
+    ["cut-list.csv", ["table", "--csv", ...design14to30]],
+  ];
+  for (const [name, command] of files) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click(`button[data-file="${name}"]`)]);
+    assert.equal(download.suggestedFilename(), name);
+    const bytes = readFileSync(await download.path(), "utf8");
+    if (command) {
+      assert.equal(bytes, await runLpda(command), name);
+    } else {
+      const document = JSON.parse(bytes);
+      assert.deepEqual(document.bands, [{ lower_mhz: 14, upper_mhz: 30 }]);
+      assert.deepEqual(document.ground, { kind: "average", height_m: 15 });
+    }
+  }
+});
+
+await test("the sample simulated: the charts' data is lpda simulate's CSV", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  await page.click("#simulate-start");
+  await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+  const shown = await page.evaluate(() => window.lpda.simulation.frequencies);
+  const csv = (await runLpda(["simulate", "--csv", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805"]))
+    .trim()
+    .split("\n");
+  const columns = csv[0].split(",");
+  assert.equal(shown.length, csv.length - 1);
+  csv.slice(1).forEach((line, index) => {
+    const fields = line.split(",");
+    for (const name of ["frequency_mhz", "r_ohm", "x_ohm", "gain_dbi", "front_to_back_db"]) {
+      const column = columns.indexOf(name);
+      assert.ok(Math.abs(Number(fields[column]) - shown[index][name]) < 0.006, `${name} at ${fields[0]} MHz`);
+    }
+  });
+  // Four charts and a Smith chart with a point per frequency.
+  assert.equal(await page.locator("#charts .uplot").count(), 4);
+  assert.equal(await page.locator("#smith circle.smith-point").count(), shown.length);
+  assert.equal(await page.textContent("#simulate-status"), "Done.");
+  assert.deepEqual(problems, []);
+});
+
+await test("145.5 MHz picked: its pattern is lpda simulate --at's", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  await page.fill("#pattern-at", "145.5");
+  await page.click("#pattern-show");
+  await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  const shown = await page.evaluate(() => window.lpda.simulation.patterns);
+  const expected = JSON.parse(
+    await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--at", "145.5"]),
+  ).patterns;
+  assert.deepEqual(shown, expected);
+  // Drawn without a fault, nulls of the pattern among its points.
+  assert.equal(await page.textContent("#simulate-status"), "Done.");
+  assert.equal(await page.isVisible("#pattern-azimuth"), true);
+  assert.match(await page.textContent("#pattern-azimuth-caption"), /145\.500 MHz/);
+  // A click on a chart picks the frequency under the cursor.
+  const box = await page.locator("#chart-swr .u-over").boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => !window.lpda.simulating && window.lpda.simulation.patterns[0].frequency_mhz !== 145.5, null, { timeout: 120_000 });
+  const picked = await page.evaluate(() => window.lpda.simulation.patterns[0].frequency_mhz);
+  assert.ok(picked > 144.5 && picked < 145.5, `picked ${picked} MHz`);
+  assert.deepEqual(problems, []);
+});
+
+await test("a dropped .s1p is laid over the SWR and the Smith chart as --measured lays it", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  const vna = new URL("../../docs/ini-vna.s1p", import.meta.url).pathname;
+  await page.setInputFiles("#measured-file", vna);
+  await page.waitForFunction(() => window.lpda.simulation?.measured?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  const expected = JSON.parse(
+    await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--measured", vna]),
+  ).measured;
+  assert.deepEqual(await page.evaluate(() => window.lpda.simulation.measured), expected);
+  assert.equal(await page.locator("#smith polyline.smith-measured").count(), 1);
+  assert.match(await page.textContent("#chart-swr"), /measured/);
+  // A file lpda refuses: its words, and nothing simulated.
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  writeFileSync(join(folder, "broken.s1p"), "# MHZ S RI R 50\n145 0.1\n");
+  await page.setInputFiles("#measured-file", join(folder, "broken.s1p"));
+  await page.waitForFunction(() => /broken\.s1p: /.test(document.getElementById("simulate-status").textContent));
+  rmSync(folder, { recursive: true, force: true });
+  assert.deepEqual(problems, []);
+});
+
+await test("Cancel ends the runs at once, and no nec2c is left", async () => {
+  // A nec2c that never finishes and writes its process id.
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  const pids = join(folder, "pids");
+  writeFileSync(join(folder, "nec2c"), `#!/bin/sh\necho $$ >> ${pids}\nexec /bin/sleep 60\n`);
+  chmodSync(join(folder, "nec2c"), 0o755);
+  const hanging = await startServer([], { ...process.env, PATH: `${folder}:${process.env.PATH}` });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(hanging.address);
+    await cutListShown(page);
+    await page.click("#simulate-start");
+    await page.waitForFunction(() => /frequencies/.test(document.getElementById("simulate-status").textContent));
+    assert.ok(existsSync(pids));
+    await page.click("#simulate-cancel");
+    await page.waitForFunction(() => !window.lpda.simulating);
+    assert.equal(await page.textContent("#simulate-status"), "Cancelled.");
+    const alive = () =>
+      readFileSync(pids, "utf8")
+        .trim()
+        .split("\n")
+        .filter((pid) => {
+          try {
+            process.kill(Number(pid), 0);
+            return true;
+          } catch {
+            return false;
+          }
+        });
+    for (let attempt = 0; attempt < 50 && alive().length > 0; ++attempt) await new Promise((r) => setTimeout(r, 40));
+    assert.deepEqual(alive(), [], "nec2c left running after Cancel");
+  } finally {
+    await context.close();
+    await stopServer(hanging);
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+await test("German from the browser's language and from the switch", async (_page, context) => {
+  const german = await browser.newContext({ locale: "de-DE" });
+  const page = await german.newPage();
+  await page.goto(server.address);
+  await cutListShown(page);
+  assert.equal(await page.textContent("h1"), "LPDA-Entwurf");
+  assert.equal(await page.getAttribute("html", "lang"), "de");
+  assert.match(await page.textContent("label[for=field-lower]"), /untere Grenzfrequenz|Grenzfrequenz/);
+  await page.selectOption("#language", "en");
+  await page.waitForFunction(() => document.querySelector("h1").textContent === "LPDA designer");
+  await german.close();
+  void context;
+});
+
+await test("a phone's width: one column, nothing wider than the screen", async (page) => {
+  await page.setViewportSize({ width: 360, height: 740 });
+  await page.goto(server.address);
+  await cutListShown(page);
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 360, `the page is ${width} px wide`);
+});
+
+await test("every control is reached with the keyboard", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  const reached = new Set();
+  for (let step = 0; step < 60; ++step) {
+    await page.keyboard.press("Tab");
+    const id = await page.evaluate(() => document.activeElement?.id || document.activeElement?.dataset?.file || "");
+    if (id) reached.add(id);
+  }
+  for (const id of ["language", "field-lower", "field-upper", "field-factor", "field-ground", "design.lpda"]) {
+    assert.ok(reached.has(id), `${id} is not reached by Tab`);
+  }
+});
+
+await test("no accessibility violation (axe-core)", async () => {
+  // axe is put into the page from outside: the page's own policy admits no other script.
+  const context = await browser.newContext({ bypassCSP: true });
+  const page = await context.newPage();
+  await page.goto(server.address);
+  await cutListShown(page);
+  // With everything shown: the charts, the Smith chart and a pattern.
+  await page.fill("#pattern-at", "145");
+  await page.click("#pattern-show");
+  await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const outcome = await page.evaluate(() => window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] }));
+  await context.close();
+  const violations = outcome.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  assert.deepEqual(violations, []);
+});
+
+await test("without the token the page gets no design", async (page) => {
+  await page.goto(server.address.replace(/#.*/, "#0123"));
+  await page.waitForFunction(() => window.lpda && window.lpda.refusal);
+  assert.equal(await page.evaluate(() => window.lpda.table), undefined);
+  assert.match(await page.evaluate(() => window.lpda.refusal), /token/);
+});
+
+await test("the redraw after a change, in the page's own timing", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await page.evaluate(() => (window.lpda.timings.length = 0));
+  for (const factor of ["0.91", "0.92", "0.93", "0.94", "0.95", "0.96", "0.9", "0.89", "0.88", "0.87"]) {
+    await type(page, "factor", factor);
+  }
+  const timings = (await page.evaluate(() => window.lpda.timings)).sort((a, b) => a - b);
+  const median = timings[Math.floor(timings.length / 2)];
+  // A figure for docs/performance.md, not a pass mark.
+  console.log(`# redraw after a change: median ${median.toFixed(1)} ms of ${timings.length}`);
+  assert.ok(timings.length > 0);
+});
+
+await browser.close();
+const status = await stopServer(server);
+const failed = results.filter(([, error]) => error).length;
+results.push(["lpda serve ends with status 0 at Ctrl+C", status === 0 ? null : new Error(String(status))]);
+console.log(status === 0 ? "ok - lpda serve ends at Ctrl+C" : `not ok - lpda serve ended with ${status}`);
+const failures = failed + (status === 0 ? 0 : 1);
+console.log(`${results.length - failures} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);

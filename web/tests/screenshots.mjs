@@ -1,0 +1,52 @@
+// The pictures of docs/designer.md, taken from the real page of `lpda serve` in Debian's
+// chromium: the Design tab of an HF design, the sample simulated, a phone's width, German.
+//   LPDA=... LPDA_WEB_MODULES=... node web/tests/screenshots.mjs DOCS_FOLDER
+import { cutListShown, launchBrowser, startServer, stopServer } from "./harness.mjs";
+
+const docs = process.argv[2];
+if (!docs) throw new Error("usage: screenshots.mjs DOCS_FOLDER");
+const server = await startServer();
+const browser = await launchBrowser();
+
+async function shoot(name, { width = 1280, height = 900, locale = "en-GB", prepare, selector } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, locale, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  await page.goto(server.address);
+  await cutListShown(page);
+  if (prepare) await prepare(page);
+  const target = selector ? page.locator(selector) : page;
+  await target.screenshot({ path: `${docs}/${name}`, ...(selector ? {} : { fullPage: false }) });
+  await context.close();
+  console.log(`${docs}/${name}`);
+}
+
+async function type(page, field, text) {
+  await page.fill(`#field-${field}`, text);
+  await page.waitForFunction(() => !window.lpda.pending);
+}
+
+const hf = async (page) => {
+  await type(page, "lower", "14");
+  await type(page, "upper", "30");
+  await type(page, "factor", "0.9");
+};
+
+await shoot("designer-design.png", { prepare: hf });
+await shoot("designer-simulate.png", {
+  height: 1900,
+  selector: "#simulate",
+  prepare: async (page) => {
+    await type(page, "factor", "0.95");
+    await type(page, "spacing", "0.1805");
+    await page.fill("#pattern-at", "145.5");
+    await page.click("#pattern-show");
+    await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, {
+      timeout: 120_000,
+    });
+  },
+});
+await shoot("designer-phone.png", { width: 360, height: 740 });
+await shoot("designer-de.png", { locale: "de-DE", prepare: hf });
+
+await browser.close();
+await stopServer(server);
