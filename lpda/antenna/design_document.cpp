@@ -523,18 +523,23 @@ nec::Model modelOf(const DesignDocument& document, const Design& design) {
     return model;
 }
 
+double boomLineCm(nec::Termination termination, double lineCm, bool lineGiven) {
+    return termination == nec::Termination::shortedStub ||
+                   (termination == nec::Termination::resistor && lineGiven)
+               ? lineCm
+               : 0;
+}
+
 double boomLineCm(const nec::Model& model) {
-    return model.termination == nec::Termination::shortedStub ? model.terminationLineM * 100 : 0;
+    return boomLineCm(model.termination, model.terminationLineM * 100, !model.stubIsDefault);
 }
 
 double boomLineCm(const DesignDocument& document, const Design& design) {
-    if (document.termination != nec::Termination::shortedStub) {
-        return 0;
-    }
     const double lineM = document.lineCm
                              ? *document.lineCm / 100
                              : nec::speedOfLightMps / (design.parameters.lowerMHz * 1e6) / 8;
-    return std::round(lineM * 1000) / 10;
+    return boomLineCm(document.termination, std::round(lineM * 1000) / 10,
+                      document.lineCm.has_value());
 }
 
 DesignInput designInputOf(const DesignDocument& document) {

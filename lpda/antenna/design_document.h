@@ -100,8 +100,9 @@ std::vector<nec::Sweep> bandSweeps(const std::vector<FrequencyBand>& bands,
 nec::Model modelOf(const DesignDocument& document, const Design& design);
 
 /// The line the booms carry on behind the longest element, in cm: the shorted stub's. Behind a
-/// matched resistor the load sits at the longest element and no line is counted; an open end
-/// has none.
+/// matched resistor the load sits at the longest element and no line is counted, unless its
+/// line's length was given (--stub-cm: a builder who wants one); an open end has none.
+double boomLineCm(nec::Termination termination, double lineCm, bool lineGiven);
 double boomLineCm(const nec::Model& model);
 /// The same without a model: the stub of the document (or an eighth of the longest
 /// wavelength), to the millimetre as the model has it.

@@ -302,7 +302,10 @@ struct SimulateFiles {
 };
 
 int runSimulate(const DesignSource& source, const SimulateOutput& output,
-                const SimulateFiles& files, int jobs, double timeLimitSeconds, bool timing) {
+                const SimulateFiles& files, const SweepArguments& sweep) {
+    const int jobs = sweep.jobs;
+    const double timeLimitSeconds = sweep.timeLimitSeconds;
+    const bool timing = sweep.timing;
     const auto started = std::chrono::steady_clock::now();
     checkWritable({files.design});
     const InForce subject = inForce(source);
@@ -338,6 +341,8 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     const bool overGround = !necModel.ground.isFree();
     const auto regular = performancesOf(results, referenceOhm, overGround, necModel.heightM);
     SweepRefinement refined = refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+    const std::vector<PatternAt> patterns =
+        patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
     bar.finish();
     const auto& performances = refined.performances;
     std::vector<MeasuredPoint> measured;
@@ -357,6 +362,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         report.referenceOhm = referenceOhm;
         report.measured = measured;
         report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+        report.patterns = patterns;
         report.powerW = output.powerW;
         writeResult("", simulationJson(report));
     } else if (output.csv) {
@@ -368,6 +374,7 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
         writeResult("",
                     simulationText(computed, necModel, performances, referenceOhm, measured,
                                    refined.outcome ? &*refined.outcome : nullptr, output.powerW) +
+                        patternsText(patterns) +
                         modelCutList(computed, necModel, mountingOf(subject.document)));
     }
     if (!files.s1p.empty()) {
@@ -380,8 +387,10 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     }
     const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
-        writePlot(plotFile, plotDataFor(computed, necModel, results, regular, refined, referenceOhm,
-                                        measured));
+        PlotData plot =
+            plotDataFor(computed, necModel, results, regular, refined, referenceOhm, measured);
+        plot.morePatterns = patterns;
+        writePlot(plotFile, plot);
     }
     saveDesign(files.design, subject.document);
     if (timing) {
@@ -415,8 +424,10 @@ std::vector<std::string> commandLineOf(int argc, char** argv) {
     return command;
 }
 
-int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, double timeLimitSeconds,
+int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArguments& sweep,
              const std::vector<std::string>& command) {
+    const int jobs = sweep.jobs;
+    const double timeLimitSeconds = sweep.timeLimitSeconds;
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
@@ -456,12 +467,14 @@ int runSheet(const DesignSource& source, const SheetFiles& files, int jobs, doub
                 performancesOf(results, referenceOhm, !necModel.ground.isFree(), necModel.heightM);
             const SweepRefinement refined =
                 refineOrKeep(necModel, comments, settings, regular, referenceOhm);
+            PlotData plot =
+                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {});
+            plot.morePatterns = patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
             bar.finish();
             content.simulation = SheetSimulation{
-                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {}),
-                summaryOf(simulationText(computed, necModel, refined.performances, referenceOhm, {},
-                                         refined.outcome ? &*refined.outcome : nullptr,
-                                         files.powerW))};
+                plot, summaryOf(simulationText(
+                          computed, necModel, refined.performances, referenceOhm, {},
+                          refined.outcome ? &*refined.outcome : nullptr, files.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
@@ -485,8 +498,9 @@ static int runCommandLine(int argc, char** argv) {
         tr("lpda: the command-line companion of lpdacalc, the designer of log-periodic dipole "
            "antennas. It prints a design's cut list, writes its NEC-2 deck and simulates it with "
            "nec2c, with the same numbers as lpdacalc's result screen.\n\n"
-           "A design is a data set NAME or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] "
-           "[--dual j|n]. Exit status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
+           "A design is a data set NAME, a design file NAME.lpda (options beside it override its "
+           "values) or --lower MHZ --upper MHZ --factor TAU [--spacing SIGMA] [--dual j|n]. Exit "
+           "status: 0 success, 1 a failed run, 2 a usage error, 128 + N "
            "interrupted by signal N. 'lpda help SUBCOMMAND' gives a subcommand's options."),
         "lpda"};
     // CLI11's own words of the help in the chosen language too; "Subcommands" stays, as the
@@ -559,6 +573,7 @@ static int runCommandLine(int argc, char** argv) {
                              "nec2c that finishes no frequency for ten minutes, longer for a "
                              "large model, is stopped)"));
     simulateSweep.addTiming(simulate);
+    simulateSweep.addAt(simulate);
     SimulateOutput simulateOutput;
     addPowerOption(simulate, simulateOutput.powerW)->group(builderGroup());
     SimulateFiles simulateFiles;
@@ -606,6 +621,7 @@ static int runCommandLine(int argc, char** argv) {
     sheetSweep.addRuns(
         sheet, INFINITY,
         tr("stop nec2c after this many seconds in all (default: no limit; as simulate)"));
+    sheetSweep.addAt(sheet);
     SheetFiles sheetFiles;
     addPowerOption(sheet, sheetFiles.powerW)->group(builderGroup());
     auto* sheetPdfOption =
@@ -854,10 +870,8 @@ static int runCommandLine(int argc, char** argv) {
         if (simulate->parsed()) {
             const DesignSource source =
                 designSource(simulateDesign, &simulateModel, &simulateSweep);
-            return runStoppable([&] {
-                return runSimulate(source, simulateOutput, simulateFiles, simulateSweep.jobs,
-                                   simulateSweep.timeLimitSeconds, simulateSweep.timing);
-            });
+            return runStoppable(
+                [&] { return runSimulate(source, simulateOutput, simulateFiles, simulateSweep); });
         }
         if (sheet->parsed()) {
             if (sheetPdfOption->count() == 0 && sheetSvgOption->count() == 0) {
@@ -867,8 +881,7 @@ static int runCommandLine(int argc, char** argv) {
             }
             const DesignSource source = designSource(sheetDesign, &sheetModel, &sheetSweep);
             return runStoppable([&] {
-                return runSheet(source, sheetFiles, sheetSweep.jobs, sheetSweep.timeLimitSeconds,
-                                commandLineOf(argc, argv));
+                return runSheet(source, sheetFiles, sheetSweep, commandLineOf(argc, argv));
             });
         }
     } catch (const UsageError& error) {

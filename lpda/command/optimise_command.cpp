@@ -295,6 +295,7 @@ int runOptimise(const OptimiseOptions& options) {
     setup.lowerMHz = band.lowerMHz;
     setup.upperMHz = band.upperMHz;
     setup.model = options.model;
+    setup.lineGiven = options.stubCm.has_value();
     setup.referenceOhm = options.referenceOhm;
     setup.run.nec2c = *nec2c;
     setup.run.parallelRuns =
@@ -456,17 +457,32 @@ int runOptimise(const OptimiseOptions& options) {
         std::to_string(settings.polishStarts) + tr(" of each), ") +
         std::to_string(result.cacheHits) + tr(" repeats answered from the cache; ") +
         std::to_string(searchPoints) + tr(" frequencies each");
-    const std::string fineLine = std::to_string(finePoints) + tr(" frequencies ") +
-                                 fixed(fineStepMHz, 4) + tr(" MHz apart (") +
-                                 fixed(fineStepMHz / centreMHz * 100, 3) + tr(" % of the centre)");
+    std::string fineLine = std::to_string(finePoints) + tr(" frequencies ") +
+                           fixed(fineStepMHz, 4) + tr(" MHz apart (") +
+                           fixed(fineStepMHz / centreMHz * 100, 3) + tr(" % of the centre)");
+    // Several bands: the points of each, the bands themselves.
+    std::string bandsText;
+    if (!setup.bands.empty()) {
+        fineLine = std::to_string(finePoints) + tr(" frequencies in each band");
+        for (const auto& each : setup.bands) {
+            bandsText += (bandsText.empty() ? "" : ", ") + nec::numberText(each.lowerMHz) + " - " +
+                         nec::numberText(each.upperMHz);
+        }
+        bandsText += " MHz";
+    }
 
     if (options.json) {
         using nlohmann::json;
         json document;
+        json bands = json::array();
+        for (const auto& each : setup.bands) {
+            bands.push_back({{"lower_mhz", each.lowerMHz}, {"upper_mhz", each.upperMHz}});
+        }
         document["band"] = {
             {"lower_mhz", band.lowerMHz},
             {"upper_mhz", band.upperMHz},
-            {"data_set", band.diskName.empty() ? json(nullptr) : json(band.diskName)}};
+            {"data_set", band.diskName.empty() ? json(nullptr) : json(band.diskName)},
+            {"bands", bands}};
         document["goal"] = {
             {"kind", options.goal.kind == GoalKind::flat ? "flat" : "gain"},
             {"text", goalText(options.goal, options.referenceOhm, overGround)},
@@ -543,6 +559,12 @@ int runOptimise(const OptimiseOptions& options) {
         out += reportLabel(tr("band")) + plainText(band.lowerMHz) + " - " +
                plainText(band.upperMHz) + " MHz" +
                (band.diskName.empty() ? "" : " (" + band.diskName + ")") + "\n";
+        if (!bandsText.empty()) {
+            out += reportLabel(tr("bands")) + bandsText +
+                   tr(" (the goal and the constraints hold "
+                      "on these)") +
+                   "\n";
+        }
         out += reportLabel(tr("searched")) + tr("series ") + options.series + ", tau " +
                boundsText(space.tau, 4) + ", sigma " + boundsText(space.sigma, 4) +
                tr(", feeder ") + boundsText(space.feederOhm, 1) + tr(" ohm, stub ") +
@@ -633,7 +655,14 @@ int runOptimise(const OptimiseOptions& options) {
     DesignDocument winnerDocument = options.document;
     takeDesign(winnerDocument, design);
     winnerDocument.feederOhm = best.feederOhm;
-    winnerDocument.lineCm = best.stubCm;
+    // The stub searched, or given; behind a resistor or an open end the default line stays
+    // the default (the model's eighth of the longest wavelength, to the millimetre as the
+    // search had it).
+    if (options.model.termination == nec::Termination::shortedStub || options.stubCm) {
+        winnerDocument.lineCm = best.stubCm;
+    } else {
+        winnerDocument.lineCm.reset();
+    }
     winnerDocument.termination = options.model.termination;
     winnerDocument.referenceOhm = options.referenceOhm;
     SearchPlan plan;

@@ -1,5 +1,6 @@
 #include "lpda/command/option_groups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -36,9 +37,11 @@ void DesignArguments::add(CLI::App* command, OptionUse how) {
     nameOption =
         command
             ->add_option("NAME", name,
-                         search ? tr("data set whose band is searched")
+                         search ? tr("data set whose band is searched, or a design file "
+                                     "NAME.lpda: its bands, model and search")
                                 : tr("data set, as lpdacalc's load dialog takes it: ini is "
-                                     "INI.DAT, sets/ini is sets/INI.DAT"))
+                                     "INI.DAT, sets/ini is sets/INI.DAT; or a design file "
+                                     "NAME.lpda"))
             ->group(designGroup());
     lowerOption = command->add_option("--lower", lowerMHz, tr("lower limit frequency"))
                       ->type_name("MHZ")
@@ -311,6 +314,25 @@ void SweepArguments::addTiming(CLI::App* command) {
         ->group(sweepGroup());
 }
 
+void SweepArguments::addAt(CLI::App* command) {
+    command
+        ->add_option("--at", atMHz,
+                     tr("the patterns (azimuth, and over ground the vertical cut) at these "
+                        "frequencies besides the sweep, drawn and printed"))
+        ->type_name("MHZ[,MHZ...]")
+        ->delimiter(',')
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                if (std::string problem = decimalNumber()(text); !problem.empty()) {
+                    return problem;
+                }
+                return std::stod(text) > 0 ? std::string()
+                                           : tr("a frequency above 0 MHz, not ") + text;
+            },
+            ""))
+        ->group(sweepGroup());
+}
+
 std::optional<double> SweepArguments::referenceGiven() const {
     return referenceOption != nullptr && referenceOption->count() > 0 ? std::optional(referenceOhm)
                                                                       : std::nullopt;
@@ -424,6 +446,8 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
     for (const auto& text : design.bandTexts) {
         bands.push_back(*bandFromText(text));
     }
+    std::sort(bands.begin(), bands.end(),
+              [](const auto& a, const auto& b) { return a.lowerMHz < b.lowerMHz; });
     if (given(design.lowerOption)) {
         const FrequencyBand band{design.lowerMHz, design.upperMHz};
         document.bands = bands.empty() ? std::vector{band} : bands;

@@ -100,6 +100,7 @@ struct SweepArguments {
     CLI::Option* pointsOption = nullptr;
     CLI::Option* referenceOption = nullptr;
     CLI::Option* jobsOption = nullptr;
+    std::vector<double> atMHz;
 
     /// --points (for one design; the search has its own sweeps).
     void addPoints(CLI::App* command);
@@ -107,6 +108,8 @@ struct SweepArguments {
     /// --jobs and --time-limit, whose default is `limitSeconds` (infinite: none).
     void addRuns(CLI::App* command, double limitSeconds, const std::string& limitHelp);
     void addTiming(CLI::App* command);
+    /// --at MHZ[,MHZ...]: the patterns at those frequencies besides the sweep.
+    void addAt(CLI::App* command);
 
     std::optional<double> referenceGiven() const;
     std::optional<int> pointsGiven() const;

@@ -105,6 +105,11 @@ std::vector<int> piecesOf(const std::vector<double>& costs, int points, int runs
     return pieces;
 }
 
+double NecEvaluator::lineOf(const nec::Model& model) const {
+    // Every candidate's model has its stub given; the booms carry it where the user gave it.
+    return boomLineCm(model.termination, model.terminationLineM * 100, setup_.lineGiven);
+}
+
 Worked NecEvaluator::work(const Candidate& candidate, int points) const {
     return workWith(candidate, points, setup_.run.parallelRuns, nec::PatternReach::whole);
 }
@@ -146,7 +151,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     worked.results = nec::simulate(worked.model, designComments(worked.design), run);
     worked.performances =
         performancesOf(worked.results, setup_.referenceOhm, !worked.model.ground.isFree());
-    worked.figures = figuresOf(worked.design, worked.performances, cli::boomLineCm(worked.model));
+    worked.figures = figuresOf(worked.design, worked.performances, lineOf(worked.model));
     return worked;
 }
 
@@ -247,7 +252,8 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
         } else {
             figures[index] = figuresOf(prepared[index].design,
                                        performancesOf(results[index], setup_.referenceOhm,
-                                                      !prepared[index].model.ground.isFree()));
+                                                      !prepared[index].model.ground.isFree()),
+                                       lineOf(prepared[index].model));
         }
     }
     return figures;

@@ -20,6 +20,7 @@ struct EvaluationSetup {
     double upperMHz = 0;
     std::vector<FrequencyBand> bands;  // where the figures count; none: lowerMHz to upperMHz
     nec::ModelOptions model;  // diameter and termination; feeder, stub and points per candidate
+    bool lineGiven = false;   // the stub's length bounded by the user: the booms carry it
     double referenceOhm = 50;
     nec::RunSettings run;  // parallelRuns: the nec2c runs at once in all
 };
@@ -59,6 +60,8 @@ class NecEvaluator : public DesignEvaluator {
     /// more.
     Worked workWith(const Candidate& candidate, int points, int parallelRuns,
                     nec::PatternReach reach) const;
+    /// The line under the booms behind the longest element, in cm.
+    double lineOf(const nec::Model& model) const;
     /// The candidate's design and model for the search's sweep, or why it has none.
     Worked prepare(const Candidate& candidate, int points, nec::PatternReach reach) const;
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "console/translation.h"
 #include "lpda/antenna/table.h"
@@ -120,7 +122,108 @@ ordered_json summaryJson(const SimulationReport& report) {
     return summary;
 }
 
+/// The gain of the cut's point nearest to the direction (an azimuth cut: to the azimuth
+/// alone), or none.
+std::optional<double> gainAt(const std::vector<nec::PatternPoint>& cut, double phiDeg,
+                             std::optional<double> thetaDeg = std::nullopt) {
+    const nec::PatternPoint* best = nullptr;
+    double distance = 1e9;
+    for (const auto& point : cut) {
+        const double d = std::fabs(std::remainder(point.phiDeg - phiDeg, 360.0)) +
+                         (thetaDeg ? std::fabs(point.thetaDeg - *thetaDeg) : 0.0);
+        if (d < distance) {
+            distance = d;
+            best = &point;
+        }
+    }
+    if (best == nullptr || distance > 1.5 || best->gainDbi <= -999) {
+        return std::nullopt;
+    }
+    return best->gainDbi;
+}
+
+std::string gainText(std::optional<double> gain) {
+    if (!gain || *gain < -99) {  // no field there (the horizon over ground)
+        return "      -";
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%7.2f", *gain);
+    return buffer;
+}
+
 }  // namespace
+
+std::vector<PatternAt> patternsAt(const nec::Model& model, const std::vector<std::string>& comments,
+                                  const nec::RunSettings& settings,
+                                  const std::vector<double>& frequenciesMHz, double referenceOhm) {
+    std::vector<PatternAt> patterns;
+    if (frequenciesMHz.empty()) {
+        return patterns;
+    }
+    nec::Model points = model;
+    points.sweeps.clear();
+    for (const double mhz : frequenciesMHz) {
+        points.sweeps.push_back({mhz, 0, 1});
+    }
+    const bool overGround = !model.ground.isFree();
+    nec::RunSettings run = settings;
+    run.progress = nullptr;
+    for (const auto& result : nec::simulate(points, comments, run)) {
+        PatternAt pattern;
+        pattern.frequencyMHz = result.frequencyMHz;
+        if (overGround) {
+            const nec::Performance performance =
+                nec::performanceOf(result, referenceOhm, overGround);
+            pattern.cutElevationDeg = performance.cutElevationDeg;
+            pattern.elevation = result.pattern;
+            pattern.azimuth = nec::azimuthCut(result.sphere, 90 - performance.takeoffDeg);
+        } else {
+            pattern.azimuth = result.pattern;
+        }
+        patterns.push_back(std::move(pattern));
+    }
+    return patterns;
+}
+
+std::string patternsText(const std::vector<PatternAt>& patterns) {
+    std::string out;
+    for (const auto& pattern : patterns) {
+        char heading[160];
+        std::snprintf(heading, sizeof heading, "%.3f", pattern.frequencyMHz);
+        out += tr("pattern at ") + heading + " MHz" +
+               (pattern.elevation.empty()
+                    ? tr(": azimuth in the plane of the elements (0 = forward), dBi")
+                    : tr(": azimuth at elevation ") +
+                          std::to_string(static_cast<int>(std::lround(pattern.cutElevationDeg))) +
+                          tr(" degrees (0 = forward), dBi")) +
+               "\n";
+        // The cuts are symmetric about the boom: one side is enough.
+        std::string angles = "  az/deg ";
+        std::string gains = "  dBi    ";
+        for (int azimuth = 0; azimuth <= 180; azimuth += 15) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%7d", azimuth);
+            angles += cell;
+            gains += gainText(gainAt(pattern.azimuth, azimuth));
+        }
+        out += angles + "\n" + gains + "\n";
+        if (!pattern.elevation.empty()) {
+            out += tr("  vertical cut: elevation in degrees, forward and backward, dBi") + "\n";
+            std::string elevations = "  el/deg ";
+            std::string forward = tr("  forward");
+            std::string backward = tr("  back   ");
+            for (int elevation = 0; elevation <= 90; elevation += 5) {
+                char cell[16];
+                std::snprintf(cell, sizeof cell, "%7d", elevation);
+                elevations += cell;
+                forward += gainText(gainAt(pattern.elevation, 0, 90 - elevation));
+                backward += gainText(gainAt(pattern.elevation, 180, 90 - elevation));
+            }
+            out += elevations + "\n" + forward + "\n" + backward + "\n";
+        }
+    }
+    return out;
+}
 
 std::string simulationJson(const SimulationReport& report) {
     const EnglishOnly english;  // JSON holds its texts in English whatever the locale
@@ -153,6 +256,9 @@ std::string simulationJson(const SimulationReport& report) {
     for (const auto& pattern : report.patterns) {
         ordered_json item = {{"frequency_mhz", pattern.frequencyMHz},
                              {"azimuth", cutJson(pattern.azimuth)}};
+        if (!pattern.elevation.empty()) {
+            item["azimuth_elevation_deg"] = pattern.cutElevationDeg;
+        }
         if (!pattern.elevation.empty()) {
             item["elevation"] = cutJson(pattern.elevation);
         }

@@ -12,6 +12,7 @@
 #include "lpda/evaluation/touchstone.h"
 #include "nec/nec_model.h"
 #include "nec/nec_output.h"
+#include "nec/nec_runner.h"
 
 namespace lpda::cli {
 
@@ -19,6 +20,7 @@ namespace lpda::cli {
 /// the take-off elevation over ground) and, over ground, the vertical cut.
 struct PatternAt {
     double frequencyMHz = 0;
+    double cutElevationDeg = 0;  // over ground, the azimuth cut's elevation (the take-off's row)
     std::vector<nec::PatternPoint> azimuth;
     std::vector<nec::PatternPoint> elevation;  // empty in free space
 };
@@ -34,6 +36,15 @@ struct SimulationReport {
     double powerW = 1000;                         // the transmitter's, for the load's watts
     std::vector<PatternAt> patterns;
 };
+
+/// The patterns at the frequencies, each its own nec2c point of the model.
+std::vector<PatternAt> patternsAt(const nec::Model& model, const std::vector<std::string>& comments,
+                                  const nec::RunSettings& settings,
+                                  const std::vector<double>& frequenciesMHz, double referenceOhm);
+
+/// The patterns as text: the azimuth cut every 15 degrees and, over ground, the vertical cut
+/// forward and backward every 5 degrees of elevation.
+std::string patternsText(const std::vector<PatternAt>& patterns);
 
 /// The JSON text (English, whatever the locale), ending in a newline.
 std::string simulationJson(const SimulationReport& report);

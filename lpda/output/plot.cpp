@@ -72,7 +72,7 @@ void text(cairo_t* cr, double x, double y, const std::string& words, double alig
     cairo_new_path(cr);  // show_text leaves a current point that the next arc would join
 }
 
-struct Series {
+struct Curve {
     std::vector<double> x, y;
     std::vector<int> part;  // a new part starts a new line
     double red, green, blue;
@@ -97,7 +97,7 @@ void flagRing(cairo_t* cr, double x, double y) {
 /// Axes with ticks and grid in `area`, the series as lines with dots, and optional
 /// horizontal lines (value, label).
 void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& xLabel,
-           const std::string& yLabel, Range xRange, Range yRange, const std::vector<Series>& series,
+           const std::string& yLabel, Range xRange, Range yRange, const std::vector<Curve>& series,
            const std::vector<std::pair<double, std::string>>& levels,
            const std::string& note = {}) {
     const Rect plot{area.x + 70, area.y + 40, area.width - 100, area.height - 100};
@@ -196,6 +196,27 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
     cairo_restore(cr);
 }
 
+/// The colour of the n-th pattern asked for besides the centre's (blue).
+void morePatternColour(cairo_t* cr, std::size_t index) {
+    static constexpr double colours[][3] = {
+        {0.1, 0.6, 0.2}, {0.9, 0.5, 0.0}, {0.6, 0.2, 0.7}, {0.0, 0.6, 0.7}, {0.5, 0.5, 0.5}};
+    const auto& c = colours[index % 5];
+    cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+}
+
+/// The line under a pattern's title that names the colours of the patterns asked for.
+void morePatternsLegend(cairo_t* cr, double x, double y, const PlotData& data) {
+    double at = x;
+    for (std::size_t index = 0; index < data.morePatterns.size(); ++index) {
+        morePatternColour(cr, index);
+        const std::string words = label(data.morePatterns[index].frequencyMHz, 3) + " MHz";
+        text(cr, at, y, words, 0, 0.5, 12);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, words.c_str(), &extents);
+        at += extents.x_advance + 16;
+    }
+}
+
 void polar(cairo_t* cr, Rect area, const PlotData& data) {
     const double centreX = area.x + area.width / 2;
     const double radius = std::min(area.width, area.height) / 2 - 50;
@@ -203,6 +224,11 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
     double peak = -999;
     for (const auto& point : data.pattern) {
         peak = std::max(peak, point.gainDbi);
+    }
+    for (const auto& more : data.morePatterns) {
+        for (const auto& point : more.azimuth) {
+            peak = std::max(peak, point.gainDbi);
+        }
     }
     const double top = std::ceil(peak / 5) * 5;
     const double floorDb = top - 40;
@@ -249,22 +275,31 @@ void polar(cairo_t* cr, Rect area, const PlotData& data) {
         text(cr, centreX + dx * (radius + 20), centreY + dy * (radius + 20),
              std::to_string(angle) + "\u00B0", 0.5, 0.5, 12);
     }
+    const auto curve = [&](const std::vector<nec::PatternPoint>& cut) {
+        bool first = true;
+        for (const auto& point : cut) {
+            const double radians = point.phiDeg * M_PI / 180;
+            const double distance = r(point.gainDbi);
+            const double x = centreX + std::sin(radians) * distance;
+            const double y = centreY - std::cos(radians) * distance;
+            if (first) {
+                cairo_move_to(cr, x, y);
+                first = false;
+            } else {
+                cairo_line_to(cr, x, y);
+            }
+        }
+        cairo_stroke(cr);
+    };
+    cairo_set_line_width(cr, 1.5);
+    for (std::size_t index = 0; index < data.morePatterns.size(); ++index) {
+        morePatternColour(cr, index);
+        curve(data.morePatterns[index].azimuth);
+    }
     cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
     cairo_set_line_width(cr, 2);
-    bool first = true;
-    for (const auto& point : data.pattern) {
-        const double radians = point.phiDeg * M_PI / 180;
-        const double distance = r(point.gainDbi);
-        const double x = centreX + std::sin(radians) * distance;
-        const double y = centreY - std::cos(radians) * distance;
-        if (first) {
-            cairo_move_to(cr, x, y);
-            first = false;
-        } else {
-            cairo_line_to(cr, x, y);
-        }
-    }
-    cairo_stroke(cr);
+    curve(data.pattern);
+    morePatternsLegend(cr, area.x + 20, area.y + 46, data);
     if (shown != nullptr && !shown->beamForward && std::isfinite(shown->maxAzimuthDeg)) {
         // The azimuth of the maximum, on both sides (the pattern is symmetric about the boom).
         for (const double side : {1.0, -1.0}) {
@@ -498,6 +533,11 @@ void elevation(cairo_t* cr, Rect area, const PlotData& data) {
     for (const auto& point : data.elevationCut) {
         peak = std::max(peak, point.gainDbi);
     }
+    for (const auto& more : data.morePatterns) {
+        for (const auto& point : more.elevation) {
+            peak = std::max(peak, point.gainDbi);
+        }
+    }
     const double top = std::ceil(peak / 5) * 5;
     const double floorDb = top - 40;
     const auto r = [&](double gain) {
@@ -538,25 +578,34 @@ void elevation(cairo_t* cr, Rect area, const PlotData& data) {
              0.5, 0.5, 11);
     }
     // Forward (phi 0) at elevation e is drawn at angle e from the right, backward at 180 - e.
-    std::vector<std::pair<double, double>> curve;  // (drawing angle, gain)
-    for (const auto& point : data.elevationCut) {
-        if (point.gainDbi <= -999) {
-            continue;
+    const auto drawCut = [&](const std::vector<nec::PatternPoint>& cut) {
+        std::vector<std::pair<double, double>> curve;  // (drawing angle, gain)
+        for (const auto& point : cut) {
+            if (point.gainDbi <= -999) {
+                continue;
+            }
+            const double elevationDeg = 90 - point.thetaDeg;
+            const bool forward = std::fabs(std::remainder(point.phiDeg, 360.0)) < 1e-6;
+            curve.emplace_back(forward ? elevationDeg : 180 - elevationDeg, point.gainDbi);
         }
-        const double elevationDeg = 90 - point.thetaDeg;
-        const bool forward = std::fabs(std::remainder(point.phiDeg, 360.0)) < 1e-6;
-        curve.emplace_back(forward ? elevationDeg : 180 - elevationDeg, point.gainDbi);
+        std::sort(curve.begin(), curve.end());
+        for (std::size_t index = 0; index < curve.size(); ++index) {
+            const double radians = curve[index].first * M_PI / 180;
+            const double x = centreX + std::cos(radians) * r(curve[index].second);
+            const double y = centreY - std::sin(radians) * r(curve[index].second);
+            index == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+        }
+        cairo_stroke(cr);
+    };
+    cairo_set_line_width(cr, 1.5);
+    for (std::size_t index = 0; index < data.morePatterns.size(); ++index) {
+        morePatternColour(cr, index);
+        drawCut(data.morePatterns[index].elevation);
     }
-    std::sort(curve.begin(), curve.end());
     cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
     cairo_set_line_width(cr, 2);
-    for (std::size_t index = 0; index < curve.size(); ++index) {
-        const double radians = curve[index].first * M_PI / 180;
-        const double x = centreX + std::cos(radians) * r(curve[index].second);
-        const double y = centreY - std::sin(radians) * r(curve[index].second);
-        index == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-    }
-    cairo_stroke(cr);
+    drawCut(data.elevationCut);
+    morePatternsLegend(cr, area.x + 20, area.y + 46, data);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_move_to(cr, centreX - radius - 10, centreY + 0.5);
     cairo_line_to(cr, centreX + radius + 10, centreY + 0.5);
@@ -655,12 +704,12 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
     for (const int sweep : data.sweepOfPoint) {
         sweeps = std::max(sweeps, sweep + 1);
     }
-    std::vector<Series> gains(sweeps, Series{{}, {}, {}, 0.1, 0.3, 0.8, {}});
-    std::vector<Series> maxima(sweeps, Series{{}, {}, {}, 0.95, 0.6, 0.1, {}, 1.5});
-    std::vector<Series> swrs(sweeps, Series{{}, {}, {}, 0.1, 0.55, 0.2, {}});
-    std::vector<Series> measuredSwrs(
+    std::vector<Curve> gains(sweeps, Curve{{}, {}, {}, 0.1, 0.3, 0.8, {}});
+    std::vector<Curve> maxima(sweeps, Curve{{}, {}, {}, 0.95, 0.6, 0.1, {}, 1.5});
+    std::vector<Curve> swrs(sweeps, Curve{{}, {}, {}, 0.1, 0.55, 0.2, {}});
+    std::vector<Curve> measuredSwrs(
         sweeps,
-        Series{{}, {}, {}, measuredColour[0], measuredColour[1], measuredColour[2], {}, 2, false});
+        Curve{{}, {}, {}, measuredColour[0], measuredColour[1], measuredColour[2], {}, 2, false});
     std::vector<Range> xRanges(sweeps, Range{INFINITY, -INFINITY});
     Range gainRange{data.estimateDbd, data.estimateDbd};
     Range swrRange{1, 2};
@@ -714,10 +763,17 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
         if (xRange.high - xRange.low < 1e-9) {
             xRange = {xRange.low - 0.5, xRange.high + 0.5};
         }
-        const std::string band =
-            sweeps > 1 ? ", " + label(xRange.low, 0) + "-" + label(xRange.high, 0) + " MHz" : "";
+        // Narrow bands keep their decimals; three bands and more leave the titles to the bands
+        // alone (the quantity stands on the axis and in the first chart's note).
+        const int decimals = label(xRange.low, 0) == label(xRange.high, 0) ? 2 : 0;
+        const std::string bandLimits =
+            label(xRange.low, decimals) + "-" + label(xRange.high, decimals) + " MHz";
+        const bool narrow = sweeps > 2;
+        const std::string band = sweeps > 1 ? ", " + bandLimits : "";
+        const std::string swrTitle = tr("SWR against ") + label(data.referenceOhm, 0) + " \u03A9";
         chart(cr, {sweep * chartWidth, 40, chartWidth, chartHeight},
-              (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
+              narrow ? bandLimits
+                     : (data.overGround ? tr("Gain at take-off") : tr("Forward gain")) + band,
               tr("frequency / MHz"), tr("gain / dBd"), xRange, gainAxis,
               {maxima[sweep], gains[sweep]},
               {{data.estimateDbd,
@@ -727,10 +783,10 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
                         : tr("blue: ") + (data.overGround ? tr("at take-off") : tr("forward")) +
                               tr("; orange: sphere's maximum"));
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
-              tr("SWR against ") + label(data.referenceOhm, 0) + " \u03A9" + band +
-                  (data.measured.empty() ? "" : tr(": model green, measured brown")),
+              (narrow ? bandLimits : swrTitle + band) +
+                  (data.measured.empty() || narrow ? "" : tr(": model green, measured brown")),
               tr("frequency / MHz"), tr("SWR"), xRange, swrAxis, {swrs[sweep], measuredSwrs[sweep]},
-              {});
+              {}, narrow && sweep == 0 ? swrTitle : std::string());
     }
     const double polarWidth = 460;
     polar(cr, {leftWidth, 40, polarWidth, plotHeight - 40}, data);

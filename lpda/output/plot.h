@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lpda/evaluation/simulation_json.h"
 #include "lpda/evaluation/touchstone.h"
 #include "nec/nec_output.h"
 
@@ -30,6 +31,7 @@ struct PlotData {
     std::vector<nec::PatternPoint> elevationCut;  // over ground: theta 0-90 at phi 0 and 180
     std::string groundText;                       // over ground: which ground, how high
     std::vector<MeasuredPoint> measured;          // a VNA's points within the bands, if any
+    std::vector<PatternAt> morePatterns;          // asked for besides the centre's (--at)
 };
 
 struct PlotError : std::runtime_error {

@@ -650,10 +650,14 @@ std::vector<std::string> materialLines(const SheetContent& content) {
                          decimalText(model.boom->widthMm, 1) + " mm"
                    : tr("tube (give --boom for its spacing)");
     lines.push_back(tr("booms: 2 of ") + boomName + tr(", each ") + cmText(boomTubeCm) +
-                    tr(" cm: element 1 to the last ") + cmText(boom) + tr(" cm, the stub ") +
-                    cmText(stub) + " cm, " + decimalText(boomEndMm, 0) +
-                    tr(" mm beyond the outer holes and ") + decimalText(cuttingAllowanceMm, 0) +
-                    tr(" mm per cut"));
+                    tr(" cm: element 1 to the last ") + cmText(boom) +
+                    (model.termination == nec::Termination::shortedStub
+                         ? tr(" cm, the stub ") + cmText(stub) + " cm, "
+                     : model.termination == nec::Termination::resistor
+                         ? tr(" cm (the load sits at element 1: no stub), ")
+                         : tr(" cm (open behind element 1: no stub), ")) +
+                    decimalText(boomEndMm, 0) + tr(" mm beyond the outer holes and ") +
+                    decimalText(cuttingAllowanceMm, 0) + tr(" mm per cut"));
     if (model.boom) {
         lines.push_back(tr("boom spacing: ") + decimalText(model.boomSpacingMm, 1) +
                         tr(" mm centre to centre (gap ") +

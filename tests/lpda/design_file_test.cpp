@@ -146,7 +146,12 @@ TEST(DesignFile, EverySubcommandWritesWhatTheSchemaDescribes) {
                          "--termination", "resistor", "--stub-cm", "30", "--points", "5"}),
             "nec.lpda");
     savedBy(with("sheet", {"--svg", "page.svg", "--z0", "75"}), "sheet.lpda");
-    for (const char* file : {"table.lpda", "dataset.lpda", "nec.lpda", "sheet.lpda"}) {
+    EXPECT_THAT(savedBy({"sheet", "--lower", "14", "--upper", "30", "--factor", ".9", "--band",
+                         "28:29.7", "--band", "14:14.35", "--svg", "hf.svg"},
+                        "bands.lpda"),
+                HasSubstr("\"design_band\""));
+    for (const char* file :
+         {"table.lpda", "dataset.lpda", "nec.lpda", "sheet.lpda", "bands.lpda"}) {
         EXPECT_EQ(schemaProblem(file), "") << file << ":\n" << fileText(file);
     }
     // And the schema refuses what lpda refuses.
@@ -345,6 +350,24 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     const ProgramRun deck = runLpda({"nec", "winner.lpda", "--points", points});
     ASSERT_EQ(deck.status, 0) << deck.err;
     EXPECT_EQ(deck.out, fileText("winner.nec"));
+
+    // The file holds the search too: run again from it, the same search finds the same winner.
+    const ProgramRun again = runLpda({"optimise", "winner.lpda", "--series", "classic", "--grid",
+                                      "3", "--starts", "1", "--evaluations", "12", "--json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["winner"]["variables"],
+              result["winner"]["variables"]);
+
+    // Behind the search's default matched resistor the line stays the default one, and the
+    // file still gives the winner's deck; the booms carry no line there.
+    const ProgramRun resistor = runLpda({"optimise", "--lower", "144", "--upper", "146", "--series",
+                                         "classic", "--grid", "3", "--starts", "1", "--evaluations",
+                                         "12", "--save-design", "r.lpda", "--deck", "r.nec"});
+    ASSERT_EQ(resistor.status, 0) << resistor.err;
+    EXPECT_THAT(fileText("r.lpda"),
+                HasSubstr("\"kind\": \"resistor\",\n    \"line_cm\": \"default\""));
+    EXPECT_EQ(runLpda({"nec", "r.lpda", "--points", points}).out, fileText("r.nec"));
+    EXPECT_THAT(runLpda({"table", "r.lpda"}).out, Not(HasSubstr("with its stub")));
 
     // The same figures, row by row, as the search's fine check reported them.
     const ProgramRun simulated = runLpda({"simulate", "winner.lpda", "--points", points, "--json"});

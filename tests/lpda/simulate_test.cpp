@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "lpda/antenna/design_input.h"
@@ -320,6 +321,45 @@ TEST(Simulate, OverGroundGivesTheTakeOffAngleAndItsPicture) {
     const PngSize size = pngSize(folder.path() / "hf.png");
     EXPECT_TRUE(size.read);
     EXPECT_EQ(size.width, static_cast<unsigned>(cli::plotWidth));
+}
+
+TEST(Simulate, PatternsAtTheFrequenciesAskedForArePrintedDrawnAndInTheJson) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    const std::vector<std::string> hf = {
+        "simulate", "--lower",  "14",      "--upper",  "30", "--factor", ".9",       "--points",
+        "3",        "--ground", "average", "--height", "12", "--at",     "14.2,28.5"};
+    std::vector<std::string> text = hf;
+    text.insert(text.end(), {"--plot", "at.png"});
+    const ProgramRun printed = runLpda(text);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_THAT(printed.out, HasSubstr("pattern at 14.200 MHz: azimuth at elevation "));
+    EXPECT_THAT(printed.out, HasSubstr("pattern at 28.500 MHz"));
+    EXPECT_THAT(printed.out,
+                HasSubstr("  vertical cut: elevation in degrees, forward and backward"));
+    EXPECT_TRUE(pngSize(folder.path() / "at.png").read);
+
+    std::vector<std::string> json = hf;
+    json.push_back("--json");
+    const ProgramRun run = runLpda(json);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto document = nlohmann::json::parse(run.out);
+    // The sweep stays as asked; the patterns come besides it.
+    EXPECT_EQ(document["frequencies"].size(), 3u);
+    ASSERT_EQ(document["patterns"].size(), 2u);
+    const auto& first = document["patterns"][0];
+    EXPECT_DOUBLE_EQ(first["frequency_mhz"].get<double>(), 14.2);
+    EXPECT_GE(first["azimuth"].size(), 72u) << "the azimuth cut, a full turn of the sphere's grid";
+    EXPECT_EQ(first["elevation"].size(), 182u) << "theta 0 to 90, forward and backward";
+    EXPECT_EQ(document["design_file"]["ground"]["kind"], "average");
+    EXPECT_EQ(document["summary"]["points"], 3);
+
+    for (const char* refused : {"0", "-14", "14,x"}) {
+        const ProgramRun bad = runLpda(
+            {"simulate", "--lower", "14", "--upper", "30", "--factor", ".9", "--at", refused});
+        EXPECT_EQ(bad.status, 2) << refused;
+        EXPECT_EQ(bad.out, "") << refused;
+    }
 }
 
 TEST(Simulate, ParallelRunsMergeToOneWholeRun) {
