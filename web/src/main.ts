@@ -14,6 +14,7 @@ import {
   fillCutList,
 } from "./design";
 import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { patternSection, pickFromChart, pickFromSmith } from "./pattern";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -211,7 +212,7 @@ function buildPage(): void {
   const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
   smith.id = "smith";
   smithFigure.append(smith, element("figcaption", {}, tr("Smith chart")));
-  simulateTab.append(smithFigure);
+  simulateTab.append(smithFigure, patternSection(() => designDocument(design).document));
   page.append(simulateTab);
   if (lastSimulation) showSimulation(lastSimulation);
 
@@ -325,18 +326,19 @@ function showSimulation(simulation: Simulation): void {
     holders.set(id, holder);
   }
   const chart = (id: string) => holders.get(id)!;
-  drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
+  pickFromChart(drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
     { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
     { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
-  ]);
-  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }]);
-  drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }]);
-  drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
+  ]));
+  pickFromChart(drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }]));
+  pickFromChart(drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }]));
+  pickFromChart(drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
     { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
     { label: "X", value: (f) => f.x_ohm, colour: "#b45f06" },
-  ]);
+  ]));
   document.getElementById("smith-figure")!.hidden = false;
   drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm);
+  pickFromSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures.map((f) => f.frequency_mhz));
 }
 
 function fieldRow(field: Field): HTMLElement {
