@@ -21,6 +21,7 @@
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/option_checks.h"
 #include "lpda/command/option_groups.h"
+#include "lpda/command/search_options.h"
 #include "lpda/command/serve_command.h"
 #include "lpda/command/sweep_refinement.h"
 #include "lpda/evaluation/feeder_match.h"
@@ -45,73 +46,6 @@ using namespace lpda::cli;
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
-
-/// The goal's options of `optimise`.
-struct PlanOptions {
-    std::string goalText = "gain";
-    double maxSwrValue = 2;
-    double minFbValue = 15;
-    double maxBoomValue = 0;
-    int maxElementsValue = 0;
-    double maxTakeoffValue = 0;
-    double maxLoadLossValue = 0;
-    CLI::Option* maxLoadLoss = nullptr;
-    CLI::Option* goal = nullptr;
-    CLI::Option* maxTakeoff = nullptr;
-    CLI::Option* maxSwr = nullptr;
-    CLI::Option* minFb = nullptr;
-    CLI::Option* maxBoom = nullptr;
-    CLI::Option* maxElements = nullptr;
-};
-
-/// "LOW:HIGH" of a range, as the bounds' options take it, every digit kept.
-std::string rangeText(const ValueRange& range) {
-    return nec::numberText(range.low) + ":" + nec::numberText(range.high);
-}
-
-/// The search in force: the band, the model and the goal of the design file (if any) with the
-/// options given over them.
-void takePlan(OptimiseOptions& options, const DesignSource& source, const DesignArguments& design,
-              const ModelArguments& model, const PlanOptions& plan) {
-    options.document = source.document;
-    if (source.input.dataSet) {
-        options.band.dataSet = source.input.dataSet;
-    } else {
-        options.band.lowerMHz = source.input.lowerMHz;
-        options.band.upperMHz = source.input.upperMHz;
-    }
-    options.model = modelOptionsOf(source.document);
-    options.referenceOhm = source.document.referenceOhm.value_or(50);
-    const SearchPlan saved = source.document.search.value_or(SearchPlan{});
-    options.series = design.seriesOption->count() > 0 ? design.series
-                     : saved.series.empty()           ? std::string("any")
-                                                      : saved.series;
-    for (const auto& [option, text, range, target] :
-         {std::tuple{design.tauOption, &design.tauText, &saved.tau, &options.tau},
-          std::tuple{design.sigmaOption, &design.sigmaText, &saved.sigma, &options.sigma},
-          std::tuple{model.feederOption, &model.feederText, &saved.feederOhm, &options.feederOhm},
-          std::tuple{model.stubOption, &model.stubText, &saved.stubCm, &options.stubCm}}) {
-        if (option->count() > 0) {
-            *target = *text;
-        } else if (*range) {
-            *target = rangeText(**range);
-        }
-    }
-    const bool flat = plan.goal->count() > 0 ? plan.goalText == "flat" : saved.goal == "flat";
-    options.goal.kind = flat ? GoalKind::flat : GoalKind::highestWorstGain;
-    options.goal.maxSwr = plan.maxSwr->count() > 0 ? plan.maxSwrValue : saved.maxSwr.value_or(2);
-    options.goal.minFrontToBackDb =
-        plan.minFb->count() > 0 ? plan.minFbValue : saved.minFrontToBackDb.value_or(15);
-    options.goal.maxBoomCm =
-        plan.maxBoom->count() > 0 ? std::optional(plan.maxBoomValue) : saved.maxBoomCm;
-    options.goal.maxElements =
-        plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
-    options.goal.maxTakeoffDeg =
-        plan.maxTakeoff->count() > 0 ? std::optional(plan.maxTakeoffValue) : saved.maxTakeoffDeg;
-    options.goal.maxLoadLossPercent = plan.maxLoadLoss->count() > 0
-                                          ? std::optional(plan.maxLoadLossValue)
-                                          : saved.maxLoadLossPercent;
-}
 
 void fail(const std::string& message) {
     std::cerr << "lpda: " << message << '\n';
@@ -456,6 +390,7 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
                          files.powerW,
                          std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
                              tr(", made by: ") + commandText(command)};
+    content.cutList.boomLine = boomSpacingOf(necModel);  // as lpda table prints it
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
             nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
@@ -675,88 +610,11 @@ static int runCommandLine(int argc, char** argv) {
     optimiseSweep.addRuns(optimise, 600,
                           tr("stop a nec2c run after this many seconds (default 600)"));
     optimiseSweep.addTiming(optimise);
-    const std::string goalGroup = tr("Goal");
-    PlanOptions planOptions;
-    planOptions.goal =
-        optimise
-            ->add_option("--goal", planOptions.goalText,
-                         tr("gain (the highest worst-case forward gain, the default) or flat (the "
-                            "least spread)"))
-            ->type_name("gain|flat")
-            ->check(CLI::IsMember({"gain", "flat"}))
-            ->group(goalGroup);
-    planOptions.maxSwr = optimise
-                             ->add_option("--max-swr", planOptions.maxSwrValue,
-                                          tr("highest SWR allowed over the band (default 2)"))
-                             ->type_name("SWR")
-                             ->group(goalGroup);
-    planOptions.minFb = optimise
-                            ->add_option("--min-fb", planOptions.minFbValue,
-                                         tr("lowest front-to-back ratio allowed (default 15)"))
-                            ->type_name("DB")
-                            ->group(goalGroup);
-    planOptions.maxBoom =
-        optimise->add_option("--max-boom", planOptions.maxBoomValue, tr("longest boom allowed"))
-            ->type_name("CM")
-            ->check(CLI::PositiveNumber)
-            ->group(goalGroup);
-    planOptions.maxElements = optimise
-                                  ->add_option("--max-elements", planOptions.maxElementsValue,
-                                               tr("most elements allowed"))
-                                  ->type_name("N")
-                                  ->check(CLI::Range(1, 23))
-                                  ->group(goalGroup);
-    planOptions.maxTakeoff =
-        optimise
-            ->add_option("--max-takeoff", planOptions.maxTakeoffValue,
-                         tr("over ground: the highest take-off angle allowed over the band"))
-            ->type_name("DEG")
-            ->check(decimalNumber())
-            ->group(goalGroup);
-    planOptions.maxLoadLoss =
-        optimise
-            ->add_option("--max-load-loss", planOptions.maxLoadLossValue,
-                         tr("the largest share of the input power the termination may take at any "
-                            "frequency"))
-            ->type_name("PCT")
-            ->check(CLI::Range(0.0, 100.0))
-            ->group(goalGroup);
+    GoalArguments optimiseGoal;
+    optimiseGoal.add(optimise);
     addPowerOption(optimise, optimiseOptions.powerW)->group(builderGroup());
-    const std::string searchGroup = tr("Search");
-    optimise
-        ->add_option("--grid", optimiseOptions.search.gridSteps,
-                     tr("grid steps per axis of the global stage (default 5)"))
-        ->type_name("N")
-        ->check(CLI::Range(1, 50))
-        ->group(searchGroup);
-    optimise
-        ->add_option("--starts", optimiseOptions.search.polishStarts,
-                     tr("local searches per series (default 2)"))
-        ->type_name("N")
-        ->check(CLI::Range(0, 20))
-        ->group(searchGroup);
-    optimise
-        ->add_option("--evaluations", optimiseOptions.search.polishBudget,
-                     tr("designs per local search (default 40)"))
-        ->type_name("N")
-        ->check(CLI::Range(1, 10000))
-        ->group(searchGroup);
-    optimise
-        ->add_option("--seed", optimiseOptions.search.seed,
-                     tr("seed of NLopt's random numbers (default 1)"))
-        ->type_name("N")
-        ->group(searchGroup);
-    int searchPoints = 0;
-    auto* searchPointsOption = optimise
-                                   ->add_option("--search-points", searchPoints,
-                                                tr("frequencies per design during the search"))
-                                   ->type_name("N")
-                                   ->check(CLI::Range(1, 10000))
-                                   ->group(searchGroup);
-    optimise
-        ->add_flag("--map", optimiseOptions.map,
-                   tr("evaluate a whole 25 x 25 grid over tau x sigma for the map"))
-        ->group(searchGroup);
+    SearchArguments optimiseSearch;
+    optimiseSearch.add(optimise, optimiseOptions);
     addOutput(optimise, "--plot", optimiseOptions.plotFile,
               tr("write a PNG: the search map and the winner's gain and SWR"), "FILE.png");
     optimise
@@ -839,13 +697,11 @@ static int runCommandLine(int argc, char** argv) {
             }
             const DesignSource source =
                 designSource(optimiseDesign, &optimiseModel, &optimiseSweep);
-            takePlan(optimiseOptions, source, optimiseDesign, optimiseModel, planOptions);
+            takePlan(optimiseOptions, source, optimiseDesign, optimiseModel, optimiseGoal);
+            optimiseSearch.applyTo(optimiseOptions);
             optimiseOptions.jobs = optimiseSweep.jobs;
             optimiseOptions.timeLimitSeconds = optimiseSweep.timeLimitSeconds;
             optimiseOptions.timing = optimiseSweep.timing;
-            if (searchPointsOption->count() > 0) {
-                optimiseOptions.searchPoints = searchPoints;
-            }
             optimiseOptions.progressBar = standardErrorIsTerminal();
             try {
                 return runStoppable([&] { return runOptimise(optimiseOptions); });

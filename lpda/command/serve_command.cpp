@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <semaphore>
+#include <sstream>
 #include <thread>
 
 #include "console/translation.h"
@@ -181,50 +184,73 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
     //   error                 (followed by lpda's message)
     // A closed connection (a closed tab, Cancel) fails the next line's write: the runs end.
     // Its own type: a browser holds back text/plain to sniff it, and the progress with it.
-    server.Post("/api/simulate", [this](const httplib::Request& request,
-                                        httplib::Response& response) {
-        response.set_header("Cache-Control", "no-store");
-        const bool english = request.get_header_value("X-LPDA-Language") == "en";
-        const std::string document = request.body;
-        response.set_chunked_content_provider(
-            "application/x-lpda-progress",
-            [this, document, english](std::size_t, httplib::DataSink& sink) {
-                std::optional<EnglishOnly> inEnglish;
-                if (english) {
-                    inEnglish.emplace();
+    server.Post(
+        "/api/simulate", [this](const httplib::Request& request, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+            const bool english = request.get_header_value("X-LPDA-Language") == "en";
+            // The design alone, or (multipart) the design and a measured .s1p beside it.
+            std::string document = request.body;
+            std::optional<MeasuredFile> measured;
+            if (request.is_multipart_form_data()) {
+                document = request.get_file_value("design").content;
+                if (request.has_file("measured")) {
+                    const auto file = request.get_file_value("measured");
+                    measured = MeasuredFile{file.filename.empty() ? "measured.s1p" : file.filename,
+                                            file.content};
                 }
-                const auto say = [&](const std::string& line) {
-                    if (state_->stopping || !sink.write(line.data(), line.size())) {
-                        throw Cancelled();
+            }
+            // ?at=MHZ[,MHZ...]: the patterns at those frequencies, as --at gives them.
+            std::vector<double> atMHz;
+            std::stringstream list(request.get_param_value("at"));
+            for (std::string item; std::getline(list, item, ',');) {
+                char* end = nullptr;
+                const double mhz = std::strtod(item.c_str(), &end);
+                if (item.empty() || *end != '\0' || !(mhz > 0) || !std::isfinite(mhz)) {
+                    refuse(response, 400, "at: frequencies in MHz above 0, not " + item);
+                    return;
+                }
+                atMHz.push_back(mhz);
+            }
+            response.set_chunked_content_provider(
+                "application/x-lpda-progress",
+                [this, document, atMHz, measured, english](std::size_t, httplib::DataSink& sink) {
+                    std::optional<EnglishOnly> inEnglish;
+                    if (english) {
+                        inEnglish.emplace();
                     }
-                };
-                try {
-                    if (!state_->simulations.try_acquire()) {
-                        say("waiting\n");
-                        while (
-                            !state_->simulations.try_acquire_for(std::chrono::milliseconds(200))) {
-                            say("waiting\n");
+                    const auto say = [&](const std::string& line) {
+                        if (state_->stopping || !sink.write(line.data(), line.size())) {
+                            throw Cancelled();
                         }
+                    };
+                    try {
+                        if (!state_->simulations.try_acquire()) {
+                            say("waiting\n");
+                            while (!state_->simulations.try_acquire_for(
+                                std::chrono::milliseconds(200))) {
+                                say("waiting\n");
+                            }
+                        }
+                        struct Release {
+                            std::counting_semaphore<>& slots;
+                            ~Release() { slots.release(); }
+                        } release{state_->simulations};
+                        const std::string json =
+                            simulationAnswer(document, atMHz, measured, [&](int done, int total) {
+                                say("progress " + std::to_string(done) + " " +
+                                    std::to_string(total) + "\n");
+                            });
+                        say("result\n" + json);
+                    } catch (const Cancelled&) {
+                        return false;
+                    } catch (const std::exception& error) {
+                        const std::string text = std::string("error\n") + error.what() + "\n";
+                        sink.write(text.data(), text.size());
                     }
-                    struct Release {
-                        std::counting_semaphore<>& slots;
-                        ~Release() { slots.release(); }
-                    } release{state_->simulations};
-                    const std::string json = simulationAnswer(document, [&](int done, int total) {
-                        say("progress " + std::to_string(done) + " " + std::to_string(total) +
-                            "\n");
-                    });
-                    say("result\n" + json);
-                } catch (const Cancelled&) {
-                    return false;
-                } catch (const std::exception& error) {
-                    const std::string text = std::string("error\n") + error.what() + "\n";
-                    sink.write(text.data(), text.size());
-                }
-                sink.done();
-                return true;
-            });
-    });
+                    sink.done();
+                    return true;
+                });
+        });
 
     addPatternRoute(server, state_->simulations, state_->stopping);
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lpda::cli {
 
@@ -11,7 +13,16 @@ namespace lpda::cli {
 /// called about every 100 ms with the frequencies finished and their total; what it throws
 /// ends the nec2c runs at once and comes out of here. Throws DesignError, RunError or another
 /// std::exception with lpda's message otherwise.
-std::string simulationAnswer(const std::string& document,
+/// A VNA's Touchstone file as --measured reads it, its text sent by the page.
+struct MeasuredFile {
+    std::string name;  // the file's name on the user's side, for lpda's messages
+    std::string text;
+};
+
+/// `atMHz` are the frequencies of --at: their patterns besides the sweep; `measured` the
+/// file of --measured, read by lpda's own reader before anything runs.
+std::string simulationAnswer(const std::string& document, const std::vector<double>& atMHz,
+                             const std::optional<MeasuredFile>& measured,
                              const std::function<void(int done, int total)>& progress);
 
 }  // namespace lpda::cli

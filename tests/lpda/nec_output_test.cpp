@@ -168,5 +168,28 @@ TEST(NecFigures, BeamwidthAtThreeDecibelsInterpolated) {
     EXPECT_EQ(nec::beamwidthDeg(pattern), 0);
 }
 
+TEST(NecOutput, ReportedTimesAddUpOverFrequencies) {
+    struct Case {
+        const char* what;
+        std::string text;
+        long long fill, factor, total;
+    };
+    const Case cases[] = {
+        {"two frequencies and the run",
+         "  MATRIX TIMING\n     FILL: 120 msec  FACTOR: 270 msec\n ...\n"
+         "     FILL: 80 msec  FACTOR: 260 msec\n\n  TOTAL RUN TIME: 1330 msec\n",
+         200, 530, 1330},
+        {"a run cut short: what it reported", "  FILL: 40 msec  FACTOR: 10 msec\n  FILL: 30 msec\n",
+         70, 10, 0},
+        {"no times at all", "nec2c: some error - aborting\n", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const nec::ReportedTimes times = nec::reportedTimesOf(c.text);
+        EXPECT_EQ(times.fillMs, c.fill) << c.what;
+        EXPECT_EQ(times.factorMs, c.factor) << c.what;
+        EXPECT_EQ(times.totalMs, c.total) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace lpda::testing

@@ -326,25 +326,33 @@ TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
     struct Case {
         const char* name;
         std::string document;
+        const char* query = "";
+        std::vector<std::string> options = {};
     };
     const Case cases[] = {
         {"the sample", sampleRequest},
+        {"the sample's pattern at 145.5 MHz", sampleRequest, "?at=145.5", {"--at", "145.5"}},
         {"a carrel design",
          R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":148}],"series":"carrel","tau":0.9,)"
          R"("frequencies":{"points":5}})"},
         {"over ground",
          R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805,)"
-         R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})"},
+         R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})",
+         "?at=144,146",
+         {"--at", "144,146"}},
     };
     for (const auto& c : cases) {
-        auto answer = server.client().Post("/api/simulate", server.withToken(), c.document,
-                                           "application/json");
+        auto answer = server.client().Post(std::string("/api/simulate") + c.query,
+                                           server.withToken(), c.document, "application/json");
         ASSERT_TRUE(answer) << c.name;
         EXPECT_EQ(answer->status, 200) << c.name;
         EXPECT_EQ(answer->body.rfind("progress ", 0), 0u) << c.name;
         const TempDir folder;
         lpda::testing::writeText(folder.path() / "design.lpda", c.document);
-        const auto run = runLpda({"simulate", "--json", (folder.path() / "design.lpda").string()});
+        std::vector<std::string> command{"simulate", "--json",
+                                         (folder.path() / "design.lpda").string()};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const auto run = runLpda(command);
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
         EXPECT_EQ(simulationJsonOf(answer->body), run.out) << c.name;
     }
@@ -354,6 +362,39 @@ TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->body.rfind("error\n", 0), 0u) << refused->body;
     EXPECT_NE(refused->body.find("at most .989"), std::string::npos) << refused->body;
+}
+
+TEST(Serve, AMeasuredFileIsReadByLpdasOwnReader) {
+    const RunningServer server;
+    const TempDir folder;
+    const auto design = folder.path() / "design.lpda";
+    lpda::testing::writeText(design, sampleRequest);
+    const std::string measured =
+        "! a VNA\n# MHZ S RI R 50\n144 0.1 -0.2\n145 0.05 -0.1\n146 0.12 0.1\n";
+    lpda::testing::writeText(folder.path() / "vna.s1p", measured);
+    const std::string refused = "# MHZ S RI R 50\n145 0.1\n";
+    lpda::testing::writeText(folder.path() / "refused.s1p", refused);
+    const auto post = [&](const std::string& text, const std::string& name) {
+        return server.client().Post(
+            "/api/simulate", server.withToken({{"X-LPDA-Language", "en"}}),
+            httplib::MultipartFormDataItems{{"design", sampleRequest, "", "application/json"},
+                                            {"measured", text, name, "application/octet-stream"}});
+    };
+    // Laid over the simulation as --measured lays it.
+    auto answer = post(measured, "vna.s1p");
+    ASSERT_TRUE(answer);
+    const auto run = runLpda({"simulate", "--json", design.string(), "--measured",
+                              (folder.path() / "vna.s1p").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(simulationJsonOf(answer->body), run.out);
+    // Refused with lpda's words, the file named as the page named it; nothing simulated.
+    answer = post(refused, "refused.s1p");
+    ASSERT_TRUE(answer);
+    const auto refusal = runLpda({"simulate", "--json", design.string(), "--measured",
+                                  (folder.path() / "refused.s1p").string()});
+    ASSERT_NE(refusal.status, 0);
+    const std::string said = refusal.err.substr(refusal.err.find("refused.s1p"));
+    EXPECT_EQ(answer->body, "error\n" + said) << refusal.err;
 }
 
 /// Whether the process ends within two seconds.

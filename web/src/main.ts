@@ -14,7 +14,7 @@ import {
   fillCutList,
 } from "./design";
 import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
-import { patternSection, pickFromChart, pickFromSmith } from "./pattern";
+import { patternSection, pickFrequency, pickFromSmith } from "./pattern";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -197,7 +197,7 @@ function buildPage(): void {
   const controls = element<HTMLDivElement>("div", { class: "controls" });
   const start = element<HTMLButtonElement>("button", { type: "button", id: "simulate-start" }, tr("Simulate with NEC-2"));
   const cancel = element<HTMLButtonElement>("button", { type: "button", id: "simulate-cancel", disabled: "" }, tr("Cancel"));
-  start.addEventListener("click", startSimulation);
+  start.addEventListener("click", () => startSimulation());
   cancel.addEventListener("click", cancelSimulation);
   controls.append(start, cancel);
   const bar = element<HTMLProgressElement>("progress", { id: "simulate-progress", max: "1", value: "0", "aria-label": tr("frequencies finished") });
@@ -208,6 +208,18 @@ function buildPage(): void {
     element("div", { id: "simulate-summary" }),
     element("div", { id: "charts", class: "charts" }),
   );
+  // Measured: a VNA's .s1p chosen or dropped here goes with each simulation.
+  const measuredBox = element<HTMLDivElement>("div", { id: "measured", class: "field measured" });
+  const measuredInput = element<HTMLInputElement>("input", { id: "measured-file", type: "file", accept: ".s1p,.S1P" });
+  measuredInput.addEventListener("change", () => takeMeasured(measuredInput.files?.[0]));
+  measuredBox.append(element("label", { for: "measured-file" }, tr("measured (a VNA's .s1p file; or drop it here)")), measuredInput);
+  measuredBox.append(element("p", { id: "measured-name" }, measuredFile ? measuredFile.name : ""));
+  measuredBox.addEventListener("dragover", (event) => event.preventDefault());
+  measuredBox.addEventListener("drop", (event) => {
+    event.preventDefault();
+    takeMeasured(event.dataTransfer?.files[0]);
+  });
+  simulateTab.append(measuredBox);
   const smithFigure = element<HTMLElement>("figure", { id: "smith-figure", hidden: "" });
   const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
   smith.id = "smith";
@@ -257,13 +269,22 @@ function download(path: string, name: string): void {
 }
 
 let running: AbortController | undefined;
+let measuredFile: File | undefined;
+
+/// The measured file for the simulations from now on; simulated again at once when one was shown.
+function takeMeasured(file: File | undefined): void {
+  if (!file) return;
+  measuredFile = file;
+  document.getElementById("measured-name")!.textContent = file.name;
+  startSimulation();
+}
 let lastSimulation: Simulation | undefined;
 
 function simulateStatus(text: string): void {
   document.getElementById("simulate-status")!.textContent = text;
 }
 
-function startSimulation(): void {
+function startSimulation(atMHz: number[] = []): void {
   const { document: designText } = designDocument(design);
   if (!designText) {
     simulateStatus(tr("Give a number here."));
@@ -285,7 +306,7 @@ function startSimulation(): void {
     (document.getElementById("simulate-cancel") as HTMLButtonElement).disabled = true;
     (document.getElementById("simulate-start") as HTMLButtonElement).disabled = false;
   };
-  simulate(designText, controller.signal, (state: SimulationState) => {
+  simulate(designText, atMHz, measuredFile, controller.signal, (state: SimulationState) => {
     if (state.kind === "waiting") simulateStatus(tr("Waiting: other simulations take every place."));
     else if (state.kind === "progress") {
       bar.value = state.total > 0 ? state.done / state.total : 0;
@@ -326,19 +347,28 @@ function showSimulation(simulation: Simulation): void {
     holders.set(id, holder);
   }
   const chart = (id: string) => holders.get(id)!;
-  pickFromChart(drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
+  // A click on a chart asks for the pattern at its frequency.
+  const pick = (mhz: number) => pickFrequency(mhz.toFixed(3));
+  drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
     { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
     { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
-  ]));
-  pickFromChart(drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }]));
-  pickFromChart(drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }]));
-  pickFromChart(drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
+  ], pick);
+  const measured = simulation.measured ?? [];
+  drawChart(chart("chart-swr"), "SWR", figures, [{ label: "SWR", value: (f) => f.swr, colour: "#0b5394" }], pick, {
+    label: tr("measured"),
+    points: measured.map((m) => [m.frequency_mhz, m.swr]),
+  });
+  drawChart(chart("chart-fb"), tr("F/B (dB)"), figures, [{ label: "F/B", value: (f) => f.front_to_back_db, colour: "#0b5394" }], pick);
+  drawChart(chart("chart-rx"), tr("R and X (Ω)"), figures, [
     { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
     { label: "X", value: (f) => f.x_ohm, colour: "#b45f06" },
-  ]));
+  ], pick);
   document.getElementById("smith-figure")!.hidden = false;
-  drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm);
+  drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm, measured);
   pickFromSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures.map((f) => f.frequency_mhz));
+  if (measuredFile && measured.length === 0) {
+    simulateStatus(`${measuredFile.name}${tr(": no measured point lies within the band")}`);
+  }
 }
 
 function fieldRow(field: Field): HTMLElement {

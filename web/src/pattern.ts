@@ -3,7 +3,6 @@
 // ground, the vertical cut, and the whole sphere in 3-D (three.js, loaded only when a pattern
 // is first shown). A frequency is picked by clicking a point of any chart of Simulate or by
 // typing it. The page only draws what lpda computed.
-import type uPlot from "uplot";
 import { currentTokenHeaders } from "./api";
 import { currentLanguage, numberText, tr } from "./i18n";
 
@@ -86,17 +85,6 @@ export function patternSection(documentOf: () => object | undefined): HTMLElemen
   );
   if (shown) queueMicrotask(() => showPattern(shown!));
   return section;
-}
-
-/// Clicking a point of the chart picks its frequency.
-export function pickFromChart(plot: uPlot): uPlot {
-  plot.over.addEventListener("click", () => {
-    const index = plot.cursor.idx;
-    const frequency = index == null ? undefined : plot.data[0][index];
-    if (frequency != null) pickFrequency(String(frequency));
-  });
-  plot.over.style.cursor = "pointer";
-  return plot;
 }
 
 /// Clicking a point of the Smith chart picks its frequency (the points in the figures' order).

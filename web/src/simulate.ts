@@ -22,8 +22,29 @@ export interface FrequencyFigures {
   added: boolean;
 }
 
+export interface PatternPoint {
+  theta_deg: number;
+  phi_deg: number;
+  gain_dbi: number | null; // none: a null of the pattern, below any scale
+}
+
+export interface Pattern {
+  frequency_mhz: number;
+  azimuth: PatternPoint[];
+  elevation?: PatternPoint[];
+}
+
+export interface MeasuredFigures {
+  frequency_mhz: number;
+  r_ohm: number;
+  x_ohm: number;
+  swr: number;
+}
+
 export interface Simulation {
   frequencies: FrequencyFigures[];
+  measured?: MeasuredFigures[];
+  patterns?: Pattern[];
   summary: { z0_ohm: number; points: number; beam_off_forward: number; gain_estimate_dbd: number };
   model: { ground: string; segments: number; choices: string[] };
 }
@@ -36,13 +57,27 @@ export type SimulationState =
 
 /// Runs the simulation of the document; `onState` hears every line of the server's answer.
 /// Aborting the signal closes the connection, and the server ends the nec2c runs.
-export async function simulate(document: object, signal: AbortSignal, onState: (state: SimulationState) => void): Promise<void> {
-  const response = await fetch("/api/simulate", {
-    method: "POST",
-    headers: { "Content-Type": "application/json", ...currentTokenHeaders(), "X-LPDA-Language": currentLanguage() },
-    body: JSON.stringify(document),
-    signal,
-  });
+export async function simulate(
+  document: object,
+  atMHz: number[],
+  measured: File | undefined,
+  signal: AbortSignal,
+  onState: (state: SimulationState) => void,
+): Promise<void> {
+  const query = atMHz.length > 0 ? `?at=${atMHz.join(",")}` : "";
+  // With a measured file, the design and the file go as a form; the server reads the file
+  // with lpda's own reader.
+  let body: BodyInit = JSON.stringify(document);
+  const headers: Record<string, string> = { ...currentTokenHeaders(), "X-LPDA-Language": currentLanguage() };
+  if (measured) {
+    const form = new FormData();
+    form.append("design", new Blob([JSON.stringify(document)], { type: "application/json" }), "design.lpda");
+    form.append("measured", measured, measured.name);
+    body = form;
+  } else {
+    headers["Content-Type"] = "application/json";
+  }
+  const response = await fetch(`/api/simulate${query}`, { method: "POST", headers, body, signal });
   if (!response.ok || !response.body) {
     const answer = await response.json().catch(() => ({ error: response.statusText }));
     onState({ kind: "error", message: String(answer.error ?? response.statusText) });
@@ -72,21 +107,35 @@ export async function simulate(document: object, signal: AbortSignal, onState: (
   else onState({ kind: "error", message: tr("The simulation ended without a result.") });
 }
 
-/// One chart over frequency: the series named, the beam-off points marked.
+/// One chart over frequency: the series named, the beam-off points marked; a click picks the
+/// frequency under the cursor.
 export function drawChart(
   holder: HTMLElement,
   title: string,
   figures: FrequencyFigures[],
   series: { label: string; value: (f: FrequencyFigures) => number | null; colour: string }[],
+  onPick?: (mhz: number) => void,
+  measured?: { label: string; points: [number, number][] },
 ): uPlot {
   holder.replaceChildren();
-  const frequencies = figures.map((f) => f.frequency_mhz);
-  const data: (number | null)[][] = [frequencies, ...series.map((s) => figures.map(s.value))];
+  let frequencies = figures.map((f) => f.frequency_mhz);
+  let data: (number | null)[][] = [frequencies, ...series.map((s) => figures.map(s.value))];
+  if (measured && measured.points.length > 0) {
+    // The measured points on their own frequencies: both on one axis, gaps where one has none.
+    const joined = uPlot.join([
+      data as uPlot.AlignedData,
+      [measured.points.map((p) => p[0]), measured.points.map((p) => p[1])] as uPlot.AlignedData,
+    ]) as (number | null)[][];
+    data = joined;
+    frequencies = joined[0] as number[];
+    const index = new Map(figures.map((f, i) => [f.frequency_mhz, i]));
+    figures = frequencies.map((mhz) => figures[index.get(mhz) ?? -1] ?? ({ beam_forward: true } as FrequencyFigures));
+  }
   const marked = figures.map((f, index) => (f.beam_forward ? null : (data[1][index] ?? null)));
   const withMarks = figures.some((f) => !f.beam_forward);
   if (withMarks) data.push(marked);
   const width = Math.max(280, Math.min(holder.clientWidth || 600, 900));
-  return new uPlot(
+  const plot = new uPlot(
     {
       title,
       width,
@@ -96,6 +145,9 @@ export function drawChart(
       series: [
         { label: "MHz", value: (_u, v) => (v == null ? "" : numberText(v, 3)) },
         ...series.map((s) => ({ label: s.label, stroke: s.colour, width: 2, value: (_u: uPlot, v: number | null) => (v == null ? "" : numberText(v, 2)) })),
+        ...(measured && measured.points.length > 0
+          ? [{ label: measured.label, stroke: "#b45f06", width: 2, spanGaps: true, value: (_u: uPlot, v: number | null) => (v == null ? "" : numberText(v, 2)) }]
+          : []),
         ...(withMarks
           ? [{ label: tr("beam off forward"), stroke: "#a50e0e", width: 0, points: { show: true, size: 9, fill: "#a50e0e" } }]
           : []),
@@ -104,13 +156,25 @@ export function drawChart(
     data as uPlot.AlignedData,
     holder,
   );
+  if (onPick) {
+    plot.over.addEventListener("click", () => {
+      const left = plot.cursor.left;
+      if (left !== undefined && left >= 0) onPick(plot.posToVal(left, "x"));
+    });
+  }
+  return plot;
 }
 
 const svgNamespace = "http://www.w3.org/2000/svg";
 
 /// The impedances on a Smith chart of the reference impedance: the circles of constant
 /// resistance and reactance, the curve of the points, each point's values in its title.
-export function drawSmith(svg: SVGSVGElement, figures: FrequencyFigures[], referenceOhm: number): void {
+export function drawSmith(
+  svg: SVGSVGElement,
+  figures: FrequencyFigures[],
+  referenceOhm: number,
+  measured: MeasuredFigures[] = [],
+): void {
   svg.replaceChildren();
   svg.setAttribute("viewBox", "-1.1 -1.1 2.2 2.2");
   svg.setAttribute("role", "img");
@@ -146,6 +210,15 @@ export function drawSmith(svg: SVGSVGElement, figures: FrequencyFigures[], refer
     return { u: (zr * zr + zx * zx - 1) / denominator, v: (2 * zx) / denominator, f };
   });
   add("polyline", { points: points.map((p) => `${p.u},${-p.v}`).join(" "), class: "smith-curve" });
+  if (measured.length > 0) {
+    const onChart = measured.map((m) => {
+      const zr = m.r_ohm / referenceOhm;
+      const zx = m.x_ohm / referenceOhm;
+      const denominator = (zr + 1) * (zr + 1) + zx * zx;
+      return `${(zr * zr + zx * zx - 1) / denominator},${(-2 * zx) / denominator}`;
+    });
+    add("polyline", { points: onChart.join(" "), class: "smith-measured" });
+  }
   for (const p of points) {
     const dot = add("circle", { cx: p.u, cy: -p.v, r: 0.02, class: "smith-point" });
     const hover = document.createElementNS(svgNamespace, "title");

@@ -198,10 +198,10 @@ await test("145.5 MHz picked on the sample: its pattern is lpda simulate --at's,
   const over = await page.locator("#chart-swr .u-over").boundingBox();
   await page.mouse.click(over.x + over.width * 0.25, over.y + over.height / 2);
   await page.waitForFunction(() => !window.lpda.patternPending && window.lpda.pattern.frequency_mhz !== 145.5, null, { timeout: 60_000 });
+  // The frequency under the pointer, a quarter of the chart's width into the band.
   const picked = await page.evaluate(() => window.lpda.pattern.frequency_mhz);
-  const frequencies = await page.evaluate(() => window.lpda.simulation.frequencies.map((f) => f.frequency_mhz));
-  assert.ok(frequencies.includes(picked), `${picked} MHz is no point of the charts`);
-  assert.equal(await page.inputValue("#pattern-mhz"), String(picked));
+  assert.ok(picked > 144.2 && picked < 145, `picked ${picked} MHz`);
+  assert.equal(Number(await page.inputValue("#pattern-mhz")), picked);
   assert.deepEqual(problems, []);
 });
 
@@ -225,6 +225,29 @@ await test("over ground the pattern has its vertical cut, as lpda simulate --at'
   await page.click("#pattern-show");
   await page.waitForFunction(() => !window.lpda.patternPending);
   assert.match(await page.textContent("#pattern-status"), /from 144 to 146 MHz, not 150/);
+  assert.deepEqual(problems, []);
+});
+
+await test("a dropped .s1p is laid over the SWR and the Smith chart as --measured lays it", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  const vna = new URL("../../docs/ini-vna.s1p", import.meta.url).pathname;
+  await page.setInputFiles("#measured-file", vna);
+  await page.waitForFunction(() => window.lpda.simulation?.measured?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  const expected = JSON.parse(
+    await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--measured", vna]),
+  ).measured;
+  assert.deepEqual(await page.evaluate(() => window.lpda.simulation.measured), expected);
+  assert.equal(await page.locator("#smith polyline.smith-measured").count(), 1);
+  assert.match(await page.textContent("#chart-swr"), /measured/);
+  // A file lpda refuses: its words, and nothing simulated.
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  writeFileSync(join(folder, "broken.s1p"), "# MHZ S RI R 50\n145 0.1\n");
+  await page.setInputFiles("#measured-file", join(folder, "broken.s1p"));
+  await page.waitForFunction(() => /broken\.s1p: /.test(document.getElementById("simulate-status").textContent));
+  rmSync(folder, { recursive: true, force: true });
   assert.deepEqual(problems, []);
 });
 
@@ -309,6 +332,13 @@ await test("no accessibility violation (axe-core)", async () => {
   const page = await context.newPage();
   await page.goto(server.address);
   await cutListShown(page);
+  // With everything shown: the charts, the Smith chart and a pattern.
+  await page.click("#simulate-start");
+  await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+  await page.fill("#pattern-mhz", "145");
+  await page.click("#pattern-show");
+  await page.waitForFunction(() => window.lpda.pattern && !window.lpda.patternPending, null, { timeout: 60_000 });
+  await page.waitForSelector("#pattern-3d-canvas");
   await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
   const outcome = await page.evaluate(() => window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] }));
   await context.close();
