@@ -69,7 +69,7 @@ export function patternSection(documentOf: () => object | undefined): HTMLElemen
   });
   const cuts = made<HTMLDivElement>("div", { class: "pattern-cuts" });
   for (const [id, caption] of [
-    ["pattern-azimuth", tr("Azimuth (forward up)")],
+    ["pattern-azimuth", tr("Azimuth")],
     ["pattern-elevation", tr("Vertical cut (forward right)")],
   ]) {
     const figure = made<HTMLElement>("figure", { id: `${id}-figure`, hidden: "" });
@@ -181,6 +181,7 @@ function showPattern(pattern: Pattern): void {
     : `${tr("Azimuth in the plane of the elements")}, ${numberText(pattern.frequency_mhz, 3)} MHz`;
   drawPolar(azimuth, azimuthTitle, top, pattern.azimuth.map((p) => ({ angle: p.phi_deg, point: p, label: `${tr("azimuth")} ${numberText(p.phi_deg, 0)}°` })));
   document.getElementById("pattern-azimuth-figure")!.hidden = false;
+  document.querySelector("#pattern-azimuth-figure figcaption")!.textContent = `${azimuthTitle} (${tr("forward up")})`;
   const elevationFigure = document.getElementById("pattern-elevation-figure")!;
   elevationFigure.hidden = !overGround;
   if (overGround) {
@@ -230,7 +231,7 @@ function drawPolar(
   upperHalf = false,
 ): void {
   svg.replaceChildren();
-  svg.setAttribute("viewBox", upperHalf ? "-1.2 -1.2 2.4 1.45" : "-1.2 -1.2 2.4 2.4");
+  svg.setAttribute("viewBox", upperHalf ? "-1.2 -1.2 2.4 1.3" : "-1.2 -1.2 2.4 2.4");
   svg.setAttribute("role", "img");
   svg.setAttribute("tabindex", "0");
   const id = svg.id;
@@ -261,7 +262,9 @@ function drawPolar(
   for (let ring = 0; ring <= rangeDb; ring += 10) {
     const r = 1 - ring / rangeDb;
     if (r <= 0) continue;
-    add("circle", { cx: 0, cy: 0, r, class: "polar-grid" });
+    // Over ground the upper half alone: under the horizon there is no field.
+    if (upperHalf) add("path", { d: `M${-r},0 A${r},${r} 0 0 1 ${r},0`, class: "polar-grid" });
+    else add("circle", { cx: 0, cy: 0, r, class: "polar-grid" });
     add("text", { x: 0.02, y: -r - 0.02, class: "polar-label" }, ring === 0 ? `${numberText(top, 1)} dBi` : `−${ring} dB`);
   }
   for (let angle = 0; angle < 360; angle += 30) {

@@ -211,7 +211,7 @@ function antenna(pattern: Pattern): LineSegments {
   const wires = pattern.wires;
   const front = Math.max(...wires.map((w) => w.x_m));
   const span = Math.max(front, ...wires.map((w) => 2 * w.half_length_m));
-  const scale = 0.7 / (span || 1);
+  const scale = 0.45 / (span || 1);
   const centre = front / 2;
   const ends: number[] = [];
   for (const wire of wires) {

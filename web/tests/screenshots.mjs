@@ -54,6 +54,7 @@ await shoot("designer-pattern.png", {
     await page.click("#pattern-show");
     await page.waitForFunction(() => window.lpda.pattern && !window.lpda.patternPending, null, { timeout: 120_000 });
     await page.waitForSelector("#pattern-3d-canvas");
+    await page.locator("#pattern-azimuth").scrollIntoViewIfNeeded();
     const box = await page.locator("#pattern-azimuth").boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.12);
   },
