@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/file_system.h"
+#include "console/translation.h"
 #include "console/unique_file.h"
 
 namespace lpda {
@@ -30,7 +31,7 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 
 std::string replaceFile(const std::filesystem::path& file, std::string_view temporaryPrefix,
                         const std::function<std::string(std::FILE*)>& write) {
-    const std::string cannot = "cannot write " + file.string();
+    const std::string cannot = tr("cannot write ") + file.string();
     std::filesystem::path temporary;
     const int descriptor =
         createUniqueFile(folderOf(file), temporaryPrefix, temporaryExtension, temporary);
@@ -68,23 +69,24 @@ std::string replaceFile(const std::filesystem::path& file, std::string_view temp
 
 std::string replaceableFileProblem(const std::filesystem::path& file,
                                    std::string_view temporaryPrefix) {
-    const std::string cannot = "cannot write " + file.string();
+    const std::string cannot = tr("cannot write ") + file.string();
     if (file.empty()) {
-        return "cannot write a file without a name";
+        return tr("cannot write a file without a name");
     }
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status named = fs::symlink_status(file, error);
     if (!error && fs::exists(named) && !fs::is_regular_file(named)) {
         if (!fs::is_symlink(named)) {
-            return cannot + ": " + (fs::is_directory(named) ? "it is a folder" : "it is no file");
+            return cannot + ": " +
+                   (fs::is_directory(named) ? tr("it is a folder") : tr("it is no file"));
         }
         // A link is replaced by the new file; one to a folder, a device or a pipe was more
         // likely meant to be written through, so it is left alone.
         const fs::file_status target = fs::status(file, error);
         if (!error && fs::exists(target) && !fs::is_regular_file(target)) {
-            return cannot + ": it is a link to " +
-                   (fs::is_directory(target) ? "a folder" : "something that is no file");
+            return cannot + tr(": it is a link to ") +
+                   (fs::is_directory(target) ? tr("a folder") : tr("something that is no file"));
         }
     }
     std::filesystem::path temporary;

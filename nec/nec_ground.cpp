@@ -42,6 +42,29 @@ const Ground& groundNamed(std::string_view name) {
     throw std::invalid_argument(tr("no ground ") + std::string(name) + " (" + groundNames() + ")");
 }
 
+std::string groundWords(const Ground& ground, bool over) {
+    struct Words {
+        const char* name;
+        const char* alone;
+        const char* overIt;
+    };
+    static constexpr Words words[] = {
+        {"free", N_("free space"), N_("in free space")},
+        {"perfect", N_("perfect ground"), N_("over a perfect ground")},
+        {"average", N_("average ground"), N_("over average ground")},
+        {"poor", N_("poor ground"), N_("over poor ground")},
+        {"good", N_("good ground"), N_("over good ground")},
+        {"sea", N_("sea water"), N_("over sea water")},
+        {"fresh-water", N_("fresh water"), N_("over fresh water")},
+    };
+    for (const Words& entry : words) {
+        if (ground.name == entry.name) {
+            return tr(over ? entry.overIt : entry.alone);
+        }
+    }
+    return over ? tr("over ") + ground.name : ground.name;
+}
+
 std::string groundNames() {
     std::string names;
     for (const auto& ground : grounds()) {

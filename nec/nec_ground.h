@@ -26,6 +26,10 @@ const std::vector<Ground>& grounds();
 /// The ground of that name; throws std::invalid_argument naming the choices otherwise.
 const Ground& groundNamed(std::string_view name);
 
+/// The ground in words: "average ground", or with `over` "over average ground" (in German
+/// each with its own ending); free space is "free space" and "in free space".
+std::string groundWords(const Ground& ground, bool over);
+
 /// The names of grounds(), as "free|perfect|...".
 std::string groundNames();
 

@@ -113,10 +113,10 @@ std::vector<std::string> groundLines(const Model& model) {
         return {over + tr("a perfect ground (GN 1: the image of the antenna), ") + source};
     }
     return {
-        over + model.ground.name + tr(" ground: relative permittivity ") +
-            numberText(model.ground.relativePermittivity) + tr(", conductivity ") +
-            numberText(model.ground.conductivitySpm) + " S/m (" + tr(model.ground.what.c_str()) +
-            ")",
+        tr("boom ") + metres(model.heightM) + " m " + groundWords(model.ground, true) +
+            tr(": relative permittivity ") + numberText(model.ground.relativePermittivity) +
+            tr(", conductivity ") + numberText(model.ground.conductivitySpm) + " S/m (" +
+            tr(model.ground.what.c_str()) + ")",
         tr("ground by NEC's Sommerfeld-Norton method (GN 2), far field reflected by the Fresnel "
            "coefficients, ") +
             source};
@@ -241,9 +241,28 @@ Model buildModel(const DesignParameters& parameters, const DesignResult& result,
                          numberText(model.diameterMm) + " mm");
     }
     model.tapered = options.taper;
-    const std::vector<double> diametersMm =
+    std::vector<double> diametersMm =
         model.tapered ? taperedDiametersMm(model.diameterMm, result)
                       : std::vector<double>(result.elementCount, model.diameterMm);
+    if (!options.diametersMm.empty()) {
+        // Every element its own diameter, as a builder's tubes come.
+        if (static_cast<int>(options.diametersMm.size()) != result.elementCount) {
+            throw ModelError(tr("the design has ") + std::to_string(result.elementCount) +
+                             tr(" elements, the diameters given are for ") +
+                             std::to_string(options.diametersMm.size()));
+        }
+        for (const double each : options.diametersMm) {
+            if (!(each > 0) || !std::isfinite(each)) {
+                throw ModelError(tr("the element diameter must be positive, not ") +
+                                 numberText(each) + " mm");
+            }
+        }
+        diametersMm = options.diametersMm;
+        model.diameterMm = diametersMm.front();
+        model.diameterIsDefault = false;
+        model.tapered = true;
+        model.diametersGiven = true;
+    }
 
     // The elements, element 1 at the origin, the shorter ones forward (+x).
     const int count = result.elementCount;
@@ -500,7 +519,9 @@ std::vector<std::string> choiceLines(const Model& model, bool ofTheDeck) {
                     (model.diameterIsDefault ? tr(": 5 mm x sqrt(centre wavelength / 1 m)") : ""));
     if (model.tapered) {
         // Ten to a line, so every comment card stays short.
-        std::string line = tr("tapered with the lengths (tau per element), mm:");
+        std::string line = model.diametersGiven
+                               ? tr("every element its own diameter (given), mm:")
+                               : tr("tapered with the lengths (tau per element), mm:");
         for (std::size_t index = 0; index < model.elements.size(); ++index) {
             if (index > 0 && index % 10 == 0) {
                 lines.push_back(line);

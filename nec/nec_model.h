@@ -47,6 +47,7 @@ struct ModelOptions {
     std::optional<int> pointsPerBand;
     std::optional<double> feedOhm;      // what the default feeder aims at; 50 when empty
     bool taper = false;                 // diameters in proportion to the lengths
+    std::vector<double> diametersMm;    // per element, element 1 first; overrides the two above
     std::optional<Boom> boom;           // the booms that make the feeder line
     std::string ground = "free";        // a name of grounds()
     std::optional<double> heightM;      // the boom's height over ground
@@ -92,6 +93,7 @@ struct Model {
     double diameterMm = 0;              // element 1's; every element's unless tapered
     bool diameterIsDefault = true;
     bool tapered = false;
+    bool diametersGiven = false;  // every element its own diameter, given
     double feederOhm = 0;
     bool feederIsDefault = true;
     std::optional<FeederFound> feederFound;  // how the default feeder was found by simulation

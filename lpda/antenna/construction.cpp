@@ -1,5 +1,6 @@
 #include "lpda/antenna/construction.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "console/translation.h"
@@ -70,6 +71,11 @@ TubeCut tubeCut(const Mounting& mounting, double halfLengthCm) {
     }
     cut.tubeMm = cut.faceToTipMm + mounting.clampMm + cut.correctionMm;
     return cut;
+}
+
+double widestBoomMm(double halfLengthCm) {
+    // Each half leaves its boom's side face, half the boom's width from the centre line.
+    return 2 * halfLengthCm * 10;
 }
 
 }  // namespace lpda::cli

@@ -64,4 +64,9 @@ struct TubeCut {
 /// lie one behind the other across the elements, and each half leaves its boom's side face.
 TubeCut tubeCut(const Mounting& mounting, double halfLengthCm);
 
+/// The widest boom an element of this half length allows: its half must leave the boom's
+/// face, so that something is left of it to cut (checkMounting bounds a support boom's
+/// correction further).
+double widestBoomMm(double halfLengthCm);
+
 }  // namespace lpda::cli

@@ -187,7 +187,21 @@ void readInto(DesignDocument& document, const ordered_json& root) {
         } else if (key == "sigma") {
             document.sigma = numberOrWord(value, at, "guide");
         } else if (key == "elements") {
-            object(value, at, {"diameter_mm", "taper"});
+            object(value, at, {"diameter_mm", "taper", "diameters_mm"});
+            if (value.contains("diameters_mm")) {
+                const auto& list = value["diameters_mm"];
+                if (!list.is_array() || list.empty()) {
+                    refuse(at + "/diameters_mm", tr("must be a list of one diameter or more"));
+                }
+                for (std::size_t index = 0; index < list.size(); ++index) {
+                    const std::string place = at + "/diameters_mm/" + std::to_string(index);
+                    const double each = numberAt(list[index], place);
+                    if (!(each > 0)) {
+                        refuse(place, tr("must be above 0"));
+                    }
+                    document.diametersMm.push_back(each);
+                }
+            }
             if (value.contains("diameter_mm")) {
                 document.diameterMm = numberAt(value["diameter_mm"], at + "/diameter_mm");
             }
@@ -371,6 +385,9 @@ std::string designDocumentText(const DesignDocument& document) {
         elements["diameter_mm"] = *document.diameterMm;
     }
     elements["taper"] = document.taper;
+    if (!document.diametersMm.empty()) {
+        elements["diameters_mm"] = document.diametersMm;
+    }
     root["elements"] = elements;
     ordered_json feed = ordered_json::object();
     if (document.feedOhm) {
@@ -560,6 +577,7 @@ nec::ModelOptions modelOptionsOf(const DesignDocument& document) {
     nec::ModelOptions options;
     options.diameterMm = document.diameterMm;
     options.taper = document.taper;
+    options.diametersMm = document.diametersMm;
     options.feedOhm = document.feedOhm;
     options.feederOhm = document.feederOhm;
     // Through a support boom the feeder is a line of its own: the boom makes no feeder.

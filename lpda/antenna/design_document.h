@@ -54,6 +54,7 @@ struct DesignDocument {
     std::optional<double> sigma;  // the spacing factor; none: the guide value
     std::optional<double> diameterMm;
     bool taper = false;
+    std::vector<double> diametersMm;  // per element, element 1 first; overrides the two above
     std::optional<double> feedOhm;
     std::optional<double> feederOhm;  // none: from the feed
     std::optional<nec::Boom> boom;

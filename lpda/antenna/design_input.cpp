@@ -1,6 +1,7 @@
 #include "lpda/antenna/design_input.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "console/cp437.h"
 #include "console/failure.h"
@@ -56,20 +57,12 @@ float single(double value, const char* what) {
 }
 
 void readFromDataSet(const std::string& argument, Design& design) {
-    // The name as the load dialog takes it: a text item, "INI" when empty, ".dat" appended.
-    const std::string entered = textFromLine(cp437FromUtf8(argument));
-    const std::string dataSetName = data_set_io::dataSetNameFor(entered);
+    const DataSetName name = dataSetNamed(argument);
+    design.diskName = name.diskName;
+    design.parameters.enteredName = name.entered;
+    design.parameters.dataSetName = name.dataSetName;
     try {
-        design.diskName = data_set_io::diskNameFor(dataSetName);
-    } catch (const Failure&) {
-        throw DesignError(
-            utf8FromCp437(dataSetName) +
-            tr(": bad data set name (not empty, no \"*\" or \"?\", no control codes)"));
-    }
-    design.parameters.enteredName = entered;
-    design.parameters.dataSetName = dataSetName;
-    try {
-        readDataSet(dataSetName, design.parameters);
+        readDataSet(name.dataSetName, design.parameters);
     } catch (const Failure& failure) {
         throw DesignError(design.diskName + ": " + readFailureText(failure.code));
     }
@@ -97,7 +90,84 @@ void takeOptions(const DesignInput& input, Design& design) {
     }
 }
 
+/// A name in a message: in quotes, its control bytes escaped.
+std::string quotedName(const std::string& text) {
+    std::string shown = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown + "\"";
+}
+
 }  // namespace
+
+DataSetName dataSetNamed(const std::string& argument) {
+    // The name as the load dialog takes it: a text item, ".dat" appended.
+    const std::string entered = textFromLine(cp437FromUtf8(argument));
+    const auto refuse = [&argument](const std::string& why) {
+        throw DesignError(tr("the data set name ") + quotedName(argument) + " " + why);
+    };
+    if (entered.empty()) {
+        refuse(tr("is empty (ini names INI.DAT)"));
+    }
+    std::size_t fileStart = entered.rfind('/');
+#ifdef _WIN32
+    const std::size_t backslash = entered.rfind('\\');
+    if (backslash != std::string::npos &&
+        (fileStart == std::string::npos || backslash > fileStart)) {
+        fileStart = backslash;
+    }
+#endif
+    const std::string file =
+        fileStart == std::string::npos ? entered : entered.substr(fileStart + 1);
+    if (file.empty()) {
+        refuse(tr("names a folder, no file in it (sets/ini is sets/INI.DAT)"));
+    }
+    if (file == "." || file == "..") {
+        refuse(tr("names a folder, no file (sets/ini is sets/INI.DAT)"));
+    }
+    DataSetName name;
+    name.entered = entered;
+    name.dataSetName = data_set_io::dataSetNameFor(entered);
+    try {
+        name.diskName = data_set_io::diskNameFor(name.dataSetName);
+        name.file = data_set_io::existingDiskName(name.diskName);
+    } catch (const Failure&) {
+        refuse(tr("is refused: a data set name holds no \"*\" or \"?\" and no control codes"));
+    }
+    return name;
+}
+
+std::string dataSetFile(const DesignInput& input) {
+    return input.dataSet ? dataSetNamed(*input.dataSet).file : std::string();
+}
+
+std::string writeFailureText(int code) {
+    switch (code) {
+        case failure_code::pathNotFound:
+        case failure_code::fileNotFound:
+            return tr("its folder does not exist");
+        case failure_code::permissionDenied:
+            return tr("permission denied (the file or its folder is not writable)");
+        case failure_code::pathFileAccessError:
+            return tr(
+                "something that is not a plain file bears its name, or it cannot be "
+                "reached");
+        case failure_code::badFileName:
+            return tr("the system refuses the name");
+        case failure_code::diskFull:
+            return tr("the disk is full");
+        default:
+            return tr("cannot be written (failure ") + std::to_string(code) + ")";
+    }
+}
 
 std::string spacingSourceName(SpacingSource source) {
     switch (source) {

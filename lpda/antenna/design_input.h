@@ -47,6 +47,27 @@ struct DesignError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// A data set as a command line names it: the name as the load dialog takes it (a text item,
+/// ".dat" appended), and its name on disk (UTF-8, a-z of the file capitalised).
+struct DataSetName {
+    std::string entered;      // the text item, CP437
+    std::string dataSetName;  // with ".dat", CP437
+    std::string diskName;     // UTF-8
+    std::string file;         // the file: diskName, or the one whose name differs in case alone
+};
+
+/// The one check of a data set name given on lpda's command line (a NAME, --save): refused
+/// with DesignError in words are an empty name (lpdacalc's Enter alone stands for INI, a
+/// command line names it: ini), a name without a file after its last folder ("sets/", "/"),
+/// "." and "..", and what the data set file refuses ("*", "?", control codes).
+DataSetName dataSetNamed(const std::string& argument);
+
+/// The data set file the input reads; empty for a design given by options.
+std::string dataSetFile(const DesignInput& input);
+
+/// Why a data set could not be written, in words, for the failure code of writeDataSet.
+std::string writeFailureText(int code);
+
 /// Why the guide stands in, in words ("--guide", "no --spacing", ...); empty when it does not.
 std::string spacingNote(const Design& design);
 

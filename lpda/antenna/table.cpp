@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/translation.h"
+#include "nec/nec_model.h"
 
 namespace lpda::cli {
 
@@ -229,6 +230,25 @@ std::string seriesLine(const Design& design) {
             "compute it");
     }
     return tr("classic: lpdacalc's, every spacing 0.985 times the previous one");
+}
+
+std::string boomFitProblem(const Design& design, const Mounting& mounting) {
+    double widest = INFINITY;
+    int element = 0;
+    for (const auto& row : cutList(design)) {
+        if (const double width = widestBoomMm(row.halfLengthCm); width < widest) {
+            widest = width;
+            element = row.element;
+        }
+    }
+    if (!(mounting.boom.widthMm > widest)) {
+        return {};
+    }
+    return tr("the boom ") + nec::boomShapeName(mounting.boom.shape) + ":" +
+           nec::numberText(mounting.boom.widthMm) +
+           tr(" mm is wider than the elements allow: at most ") +
+           decimals(std::floor(widest * 10) / 10, 1) + tr(" mm for element ") +
+           std::to_string(element) + tr(" (its half must leave the boom's face)");
 }
 
 std::string tableText(const Design& design, const CutListOptions& options) {

@@ -43,6 +43,10 @@ struct CutListOptions {
     double boomLineCm = 0;  // the stub the booms carry behind the longest element
 };
 
+/// Why the boom is too wide for the design's elements (the shortest one sets the limit, said
+/// in mm), or empty when every half leaves it with a tube to cut.
+std::string boomFitProblem(const Design& design, const Mounting& mounting);
+
 /// The band line of the header: "Single-band LPDA (INI.dat) 144 - 146 MHz".
 std::string designTitle(const Design& design);
 

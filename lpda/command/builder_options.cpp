@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "console/translation.h"
+#include "lpda/command/optimise_command.h"
+#include "lpda/command/option_checks.h"
 
 namespace lpda::cli {
 
@@ -32,7 +34,8 @@ void BuilderArguments::addFeed(CLI::App* command) {
                      ->add_option("--feed-ohm", feedOhm,
                                   tr("impedance at the feed point that the default feeder aims at "
                                      "(default 50; 200 for a 4:1 balun); --z0 defaults to it"))
-                     ->type_name("R");
+                     ->type_name("R")
+                     ->check(feedImpedance());
 }
 
 void BuilderArguments::addBoom(CLI::App* command) {
@@ -122,12 +125,33 @@ void BuilderArguments::applyTo(nec::ModelOptions& options) const {
     options.taper = taper;
 }
 
+void checkBoomFits(const Design& design, const std::optional<Mounting>& mounting) {
+    if (mounting) {
+        if (const std::string problem = boomFitProblem(design, *mounting); !problem.empty()) {
+            throw UsageError("--boom: " + problem);
+        }
+    }
+}
+
 CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
-                              bool taper, std::optional<double> diameterMm) {
+                              bool taper, std::optional<double> diameterMm,
+                              const std::vector<double>& perElementMm) {
     CutListOptions options;
     options.mounting = mounting;
+    checkBoomFits(design, mounting);
     if (mounting && design.result.elementCount > 0) {
         checkMounting(*mounting, design.result.elementLengthsCm[design.result.elementCount - 1]);
+    }
+    if (!perElementMm.empty()) {
+        if (static_cast<int>(perElementMm.size()) != design.result.elementCount) {
+            throw std::runtime_error(tr("the design has ") +
+                                     std::to_string(design.result.elementCount) +
+                                     tr(" elements, the diameters given are for ") +
+                                     std::to_string(perElementMm.size()));
+        }
+        options.diametersMm = perElementMm;
+        options.diameterNote = tr("every element its own (given)");
+        return options;
     }
     if (taper || diameterMm) {
         const double first = diameterMm.value_or(

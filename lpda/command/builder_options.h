@@ -35,10 +35,14 @@ struct BuilderArguments {
     void applyTo(nec::ModelOptions& options) const;
 };
 
+/// Refuses (UsageError) a boom of --mount wider than the design's elements allow.
+void checkBoomFits(const Design& design, const std::optional<Mounting>& mounting);
+
 /// The cut list's extras in `lpda table`: the tubes of the mount, and the diameters when a
 /// taper or a diameter is asked for.
 CutListOptions cutListOptions(const Design& design, const std::optional<Mounting>& mounting,
-                              bool taper, std::optional<double> diameterMm);
+                              bool taper, std::optional<double> diameterMm,
+                              const std::vector<double>& perElementMm = {});
 
 /// The booms' spacing as the model's feeder line; none without booms that make it.
 std::optional<BoomSpacing> boomSpacingOf(const nec::Model& model);

@@ -12,8 +12,8 @@
 namespace lpda::cli {
 
 CutListOptions tableOptionsOf(const DesignDocument& document, const Design& computed) {
-    CutListOptions options =
-        cutListOptions(computed, mountingOf(document), document.taper, document.diameterMm);
+    CutListOptions options = cutListOptions(computed, mountingOf(document), document.taper,
+                                            document.diameterMm, document.diametersMm);
     options.boomLineCm = boomLineCm(document, computed);
     if (document.boom && document.mount != Mount::throughBoom) {
         // The booms as the feeder line: their spacing for the model's default feeder.

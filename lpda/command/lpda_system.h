@@ -2,12 +2,28 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace lpda::cli {
 
 /// Whether standard error is a terminal (the progress bar is shown there only).
 bool standardErrorIsTerminal();
+
+/// Whether a signal (on Windows a console event) that stops lpda came during runStoppable.
+bool interruptSeen();
+
+/// The memory the system can give without swapping; none when it does not say.
+std::optional<double> availableMemoryBytes();
+
+/// Raises the limit of open files as far as the system allows, and says how many nec2c runs
+/// at once it then holds (each holds a few files while it runs).
+int runsTheOpenFilesAllow();
+
+/// The nec2c runs at once for `jobs` (0: one per core) of a model of `segments` segments,
+/// limited by the memory and the open files as planRuns says, each limit said on standard
+/// error.
+int runsAtOnce(int jobs, int segments);
 
 /// The processor time, user and system, of this process and of its ended children.
 double cpuSecondsOfSelf();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "console/translation.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/evaluation/run_control.h"
 #include "nec/nec_runner.h"
@@ -71,12 +72,64 @@ class CaughtSignals {
 int interrupted(int signal) {
     if (signal != SIGPIPE) {
         const char* name = sigabbrev_np(signal);
-        std::fprintf(stderr, "lpda: %s (SIG%s)\n", tr("interrupted").c_str(), name ? name : "?");
+        std::fprintf(stderr, "lpda: %s (SIG%s)\n%s", tr("interrupted").c_str(), name ? name : "?",
+                     writtenBeforeInterrupt().c_str());
     }
     return 128 + signal;
 }
 
 }  // namespace
+
+bool interruptSeen() {
+    return receivedSignal != 0;
+}
+
+std::optional<double> availableMemoryBytes() {
+    // Linux says what it can give without swapping; elsewhere the free pages.
+    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, info)) {
+            unsigned long long kilobytes = 0;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+                std::fclose(info);
+                return static_cast<double>(kilobytes) * 1024;
+            }
+        }
+        std::fclose(info);
+    }
+#ifdef _SC_AVPHYS_PAGES
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        return static_cast<double>(pages) * static_cast<double>(pageSize);
+    }
+#endif
+    return std::nullopt;
+}
+
+int runsTheOpenFilesAllow() {
+    // A nec2c run holds its two files in memory, its input, the pipe of its start and the
+    // descriptor its end is awaited by; lpda keeps some for itself.
+    constexpr rlim_t filesPerRun = 6;
+    constexpr rlim_t filesOfLpda = 64;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 1 << 20;
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (rlim_t{1} << 24)) {
+        return 1 << 20;
+    }
+    return limit.rlim_cur > filesOfLpda + filesPerRun
+               ? static_cast<int>((limit.rlim_cur - filesOfLpda) / filesPerRun)
+               : 1;
+}
 
 bool standardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;

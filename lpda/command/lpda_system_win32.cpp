@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "console/translation.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/evaluation/run_control.h"
 #include "nec/nec_runner.h"
@@ -33,7 +34,8 @@ BOOL WINAPI onConsoleEvent(DWORD) {
 
 /// A console's event stops a run as SIGINT does elsewhere: 128 + 2.
 int interrupted() {
-    std::fprintf(stderr, "lpda: interrupted (SIGINT)\n");
+    std::fprintf(stderr, "lpda: %s (SIGINT)\n%s", tr("interrupted").c_str(),
+                 writtenBeforeInterrupt().c_str());
     return 128 + SIGINT;
 }
 
@@ -47,6 +49,24 @@ class CaughtConsoleEvents {
 };
 
 }  // namespace
+
+bool interruptSeen() {
+    return interruptedByConsole.load();
+}
+
+std::optional<double> availableMemoryBytes() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return std::nullopt;
+    }
+    return static_cast<double>(status.ullAvailPhys);
+}
+
+int runsTheOpenFilesAllow() {
+    // Windows sets no such limit on a process's handles that nec2c runs would meet.
+    return 1 << 20;
+}
 
 bool standardErrorIsTerminal() {
     return ::_isatty(::_fileno(stderr)) != 0;

@@ -16,6 +16,7 @@
 #include "lpda/antenna/design_input.h"
 #include "lpda/antenna/table.h"
 #include "lpda/command/builder_options.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/design_run.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/optimise_command.h"
@@ -153,6 +154,7 @@ void saveDesign(const std::string& file, const DesignDocument& document) {
 }
 
 int runTable(const DesignSource& source, bool csv, bool json, const std::string& designFile) {
+    refuseSharedFiles({{"NAME", source.file}}, {{"--save-design", designFile}});
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
@@ -165,6 +167,7 @@ int runTable(const DesignSource& source, bool csv, bool json, const std::string&
 }
 
 int runNec(const DesignSource& source, const std::string& file, const std::string& designFile) {
+    refuseSharedFiles({{"NAME", source.file}}, {{"-o", file}, {"--save-design", designFile}});
     checkWritable({designFile});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
@@ -193,7 +196,7 @@ PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
     if (overGround) {
         data.elevationCut = results.at(centre).pattern;
         data.pattern = nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
-        data.groundText = necModel.ground.name + tr(" ground, boom ") +
+        data.groundText = nec::groundWords(necModel.ground, false) + tr(", boom ") +
                           nec::numberText(necModel.heightM) + tr(" m high");
     } else {
         data.pattern = results.at(centre).pattern;
@@ -208,8 +211,7 @@ nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesyste
                                 int jobs, double timeLimitSeconds) {
     nec::RunSettings settings;
     settings.nec2c = nec2c;
-    settings.parallelRuns =
-        jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.parallelRuns = runsAtOnce(jobs, necModel.segmentCount());
     settings.timeLimit = nec::limitOfSeconds(timeLimitSeconds);
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     settings.silenceLimit =
@@ -241,13 +243,19 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
     const double timeLimitSeconds = sweep.timeLimitSeconds;
     const bool timing = sweep.timing;
     const auto started = std::chrono::steady_clock::now();
+    refuseSharedFiles(
+        {{"NAME", source.file}, {"--measured", files.measured}},
+        {{"--plot", files.plot}, {"--s1p", files.s1p}, {"--save-design", files.design}});
     checkWritable({files.design});
     const InForce subject = inForce(source);
     const Design& computed = subject.design;
+    checkBoomFits(computed, mountingOf(subject.document));
     const nec::Model necModel = modelForFeed(subject.document, computed);
     const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
     const std::optional<Reflections> reflections =
-        files.measured.empty() ? std::nullopt : std::optional(readTouchstoneFile(files.measured));
+        files.measured.empty()
+            ? std::nullopt
+            : std::optional(readTouchstoneFile(files.measured, [] { return interruptSeen(); }));
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
@@ -287,46 +295,52 @@ int runSimulate(const DesignSource& source, const SimulateOutput& output,
                       << tr(": no measured point lies within the band") << '\n';
         }
     }
-    if (output.json) {
-        SimulationReport report;
-        report.design = &computed;
-        report.document = &subject.document;
-        report.model = &necModel;
-        report.performances = performances;
-        report.referenceOhm = referenceOhm;
-        report.measured = measured;
-        report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
-        report.patterns = patterns;
-        report.powerW = output.powerW;
-        writeResult("", simulationJson(report));
-    } else if (output.csv) {
-        for (const auto& line : nec::choiceLines(necModel)) {
-            std::cerr << "lpda: model: " << line << '\n';
-        }
-        writeResult("", simulationCsv(performances, measured, output.powerW));
-    } else {
-        writeResult("",
-                    simulationText(computed, necModel, performances, referenceOhm, measured,
+    writeOutput("", [&] {
+        if (output.json) {
+            SimulationReport report;
+            report.design = &computed;
+            report.document = &subject.document;
+            report.model = &necModel;
+            report.performances = performances;
+            report.referenceOhm = referenceOhm;
+            report.measured = measured;
+            report.fineSweep = refined.outcome ? &*refined.outcome : nullptr;
+            report.patterns = patterns;
+            report.powerW = output.powerW;
+            writeResult("", simulationJson(report));
+        } else if (output.csv) {
+            for (const auto& line : nec::choiceLines(necModel)) {
+                std::cerr << "lpda: " << tr("model: ") << line << '\n';
+            }
+            writeResult("", simulationCsv(performances, measured, output.powerW));
+        } else {
+            writeResult(
+                "", simulationText(computed, necModel, performances, referenceOhm, measured,
                                    refined.outcome ? &*refined.outcome : nullptr, output.powerW) +
                         patternsText(patterns) +
                         modelCutList(computed, necModel, mountingOf(subject.document)));
-    }
+        }
+    });
     if (!files.s1p.empty()) {
-        const EnglishOnly english;  // a file for other programs
-        writeResult(files.s1p,
-                    touchstoneText(simulatedReflections(performances, referenceOhm),
-                                   {"lpda simulate: " + designTitle(computed),
-                                    "NEC-2 (nec2c): the reflection at the feed point against " +
-                                        nec::numberText(referenceOhm) + " ohm"}));
+        writeOutput(files.s1p, [&] {
+            const EnglishOnly english;  // a file for other programs
+            writeResult(files.s1p,
+                        touchstoneText(simulatedReflections(performances, referenceOhm),
+                                       {"lpda simulate: " + designTitle(computed),
+                                        "NEC-2 (nec2c): the reflection at the feed point against " +
+                                            nec::numberText(referenceOhm) + " ohm"}));
+        });
     }
     const std::string& plotFile = files.plot;
     if (!plotFile.empty()) {
-        PlotData plot =
-            plotDataFor(computed, necModel, results, regular, refined, referenceOhm, measured);
-        plot.morePatterns = patterns;
-        writePlot(plotFile, plot);
+        writeOutput(plotFile, [&] {
+            PlotData plot =
+                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, measured);
+            plot.morePatterns = patterns;
+            writePlot(plotFile, plot);
+        });
     }
-    saveDesign(files.design, subject.document);
+    writeOutput(files.design, [&] { saveDesign(files.design, subject.document); });
     if (timing) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -362,6 +376,8 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
              const std::vector<std::string>& command) {
     const int jobs = sweep.jobs;
     const double timeLimitSeconds = sweep.timeLimitSeconds;
+    refuseSharedFiles({{"NAME", source.file}},
+                      {{"-o", files.pdf}, {"--svg", files.svg}, {"--save-design", files.design}});
     checkWritable({files.design});
     const InForce subject = inForce(source, false);
     const Design& computed = subject.design;
@@ -379,17 +395,18 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
             throw std::runtime_error(problem);
         }
     }
-    SheetContent content{computed,
-                         sheetCutList(cutListOptions(computed, mountingOf(subject.document),
-                                                     subject.document.taper, diameterMm),
-                                      necModel),
-                         necModel,
-                         std::nullopt,
-                         "",
-                         files.paper == "letter" ? Paper::letter : Paper::a4,
-                         files.powerW,
-                         std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() +
-                             tr(", made by: ") + commandText(command)};
+    SheetContent content{
+        computed,
+        sheetCutList(cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
+                                    diameterMm, subject.document.diametersMm),
+                     necModel),
+        necModel,
+        std::nullopt,
+        "",
+        files.paper == "letter" ? Paper::letter : Paper::a4,
+        files.powerW,
+        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() + tr(", made by: ") +
+            commandText(command)};
     content.cutList.boomLine = boomSpacingOf(necModel);  // as lpda table prints it
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
@@ -417,12 +434,12 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
             std::cerr << "lpda: " << tr("nec2c not found on PATH: the sheet has page 1 alone")
                       << '\n';
         }
-        writeSheetFile(files.pdf, sheetPdf(content));
+        writeOutput(files.pdf, [&] { writeSheetFile(files.pdf, sheetPdf(content)); });
     }
     if (!files.svg.empty()) {
-        writeSheetFile(files.svg, sheetSvg(content));
+        writeOutput(files.svg, [&] { writeSheetFile(files.svg, sheetSvg(content)); });
     }
-    saveDesign(files.design, subject.document);
+    writeOutput(files.design, [&] { saveDesign(files.design, subject.document); });
     return 0;
 }
 
@@ -516,8 +533,10 @@ static int runCommandLine(int argc, char** argv) {
               tr("write the simulated reflection as Touchstone 1.1 (# MHZ S RI R z0)"), "FILE");
     simulate
         ->add_option("--measured", simulateFiles.measured,
-                     tr("a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R): its SWR, R "
-                        "and X beside the model in the table, the CSV and the plot"))
+                     tr("a VNA's Touchstone file (.s1p, any unit, RI, MA or DB, any R; a plain "
+                        "file or a pipe of at most 256 MB, 1000000 points and lines of 4096 "
+                        "bytes): its SWR, R and X beside the model in the table, the CSV and the "
+                        "plot"))
         ->type_name("FILE.s1p")
         ->group(sweepGroup());
     auto* simulateCsvOption =
@@ -621,6 +640,7 @@ static int runCommandLine(int argc, char** argv) {
         ->add_option("--save", optimiseOptions.saveName,
                      tr("write the winner as the data set NAME for lpdacalc (classic series only)"))
         ->type_name("NAME")
+        ->check(dataSetName())
         ->group(outputGroup());
     addOutput(optimise, "--deck", optimiseOptions.deckFile, tr("write the winner's NEC-2 deck"),
               "FILE");

@@ -21,7 +21,9 @@
 #include "dataset/data_set_file.h"
 #include "dataset/data_set_file_io.h"
 #include "lpda/antenna/table.h"
+#include "lpda/command/command_files.h"
 #include "lpda/command/lpda_system.h"
+#include "lpda/command/option_checks.h"
 #include "lpda/evaluation/nec_evaluator.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/output/search_map.h"
@@ -41,11 +43,14 @@ std::string fixed(double value, int decimals) {
     return buffer;
 }
 
-double number(const std::string& text, const std::string& option) {
+/// A number of a variable's text `whole` ("0.9", "0.85:0.95"); `part` is the piece read.
+double number(const std::string& part, const std::string& whole, const std::string& option) {
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-        throw UsageError(option + " " + text + tr(": not a number (VALUE or MIN:MAX)"));
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc{} || end != part.data() + part.size() || !std::isfinite(value)) {
+        throw UsageError(option + " " + shownArgument(whole) +
+                         (part.empty() ? tr(": a bound is missing (VALUE or MIN:MAX)")
+                                       : tr(": not a number (VALUE or MIN:MAX)")));
     }
     return value;
 }
@@ -198,15 +203,43 @@ nlohmann::json boundsJson(const Bounds& bounds) {
     return {{"low", bounds.low}, {"high", bounds.high}};
 }
 
+/// The segments of the largest design the search may meet: the most of the corners of its
+/// tau x sigma (each series), which the runs at once are planned for.
+int largestSegments(const SearchSpace& space, const Band& band, const nec::ModelOptions& model) {
+    int most = 0;
+    for (const Series series : space.series) {
+        for (const double tau : {space.tau.low, space.tau.high}) {
+            for (const double sigma : {space.sigma.low, space.sigma.high}) {
+                Candidate candidate;
+                candidate.series = series;
+                candidate.tau = tau;
+                candidate.sigma = sigma;
+                candidate.feederOhm = space.feederOhm.low;
+                candidate.stubCm = space.stubCm.low;
+                try {
+                    const Design design = designOf(candidate, band.lowerMHz, band.upperMHz);
+                    most = std::max(
+                        most,
+                        nec::buildModel(design.parameters, design.result, model).segmentCount());
+                } catch (const std::exception&) {
+                    // A corner that gives no design costs no run.
+                }
+            }
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
 Bounds boundsFrom(const std::string& text, const std::string& option) {
     const auto colon = text.find(':');
     if (colon == std::string::npos) {
-        const double value = number(text, option);
+        const double value = number(text, text, option);
         return {value, value};
     }
-    return {number(text.substr(0, colon), option), number(text.substr(colon + 1), option)};
+    return {number(text.substr(0, colon), text, option),
+            number(text.substr(colon + 1), text, option)};
 }
 
 int runOptimise(const OptimiseOptions& options) {
@@ -217,6 +250,22 @@ int runOptimise(const OptimiseOptions& options) {
     }
     const auto started = std::chrono::steady_clock::now();
     const Band band = bandFor(options.band);
+    // The bands where the figures count, when they are not the design's whole band; a data
+    // set's band is known only now, and the bands given must lie within it.
+    std::vector<FrequencyBand> judgedBands;
+    if (const DesignDocument& document = options.document; !document.bands.empty()) {
+        DesignDocument within = document;
+        within.cover =
+            FrequencyBand{shortestOfFloat(band.lowerMHz), shortestOfFloat(band.upperMHz)};
+        if (const std::string problem = bandProblem(within); !problem.empty()) {
+            throw UsageError(problem);
+        }
+        const FrequencyBand hull = hullOf(document.bands);
+        if (document.bands.size() > 1 || hull.lowerMHz != within.cover->lowerMHz ||
+            hull.upperMHz != within.cover->upperMHz) {
+            judgedBands = document.bands;
+        }
+    }
     std::vector<std::string> notes;
     if (band.dual) {
         notes.push_back(band.diskName +
@@ -251,14 +300,12 @@ int runOptimise(const OptimiseOptions& options) {
     }
     try {
         checkSpace(space);
+        checkGoal(options.goal);
     } catch (const SearchError& error) {
         throw UsageError(error.what());
     }
-    if (!(options.referenceOhm > 0)) {
+    if (!(options.referenceOhm > 0) || !std::isfinite(options.referenceOhm)) {
         throw UsageError(tr("--z0 must be positive"));
-    }
-    if (!(options.goal.maxSwr >= 1)) {
-        throw UsageError(tr("--max-swr must be at least 1"));
     }
     // Over ground the goal is the gain at the take-off angle, as simulate reports it.
     const bool overGround = options.model.ground != "free";
@@ -277,8 +324,28 @@ int runOptimise(const OptimiseOptions& options) {
         }
     }
 
-    // A file that cannot be written is said now, not after the search.
-    for (const std::string& file : {options.deckFile, options.plotFile, options.saveDesignFile}) {
+    // The data set --save writes, and every file that cannot be written, said now, not after
+    // the search.
+    std::string saveFile;
+    if (!options.saveName.empty()) {
+        if (options.series == "carrel") {
+            throw UsageError("--save: " +
+                             tr("a carrel design is no data set lpdacalc can compute; --series "
+                                "classic finds one it can"));
+        }
+        try {
+            saveFile = dataSetNamed(options.saveName).file;
+        } catch (const DesignError& error) {
+            throw UsageError("--save: " + std::string(error.what()));
+        }
+    }
+    refuseSharedFiles({{"NAME", dataSetFile(options.band)}},
+                      {{"--deck", options.deckFile},
+                       {"--plot", options.plotFile},
+                       {"--save", saveFile},
+                       {"--save-design", options.saveDesignFile}});
+    for (const std::string& file :
+         {options.deckFile, options.plotFile, saveFile, options.saveDesignFile}) {
         if (const std::string problem =
                 file.empty() ? std::string() : replaceableFileProblem(file, ".lpda-");
             !problem.empty()) {
@@ -298,19 +365,14 @@ int runOptimise(const OptimiseOptions& options) {
     setup.lineGiven = options.stubCm.has_value();
     setup.referenceOhm = options.referenceOhm;
     setup.run.nec2c = *nec2c;
-    setup.run.parallelRuns =
-        options.jobs > 0 ? options.jobs
-                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    setup.run.parallelRuns = runsAtOnce(options.jobs, largestSegments(space, band, options.model));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
     nec::RunTimes necTimes;
     if (options.timing) {
         setup.run.times = &necTimes;
     }
     // Several bands: each swept with the points its width asks for, the most of them in all.
-    const DesignDocument& document = options.document;
-    if (document.bands.size() > 1 || document.cover) {
-        setup.bands = document.bands;
-    }
+    setup.bands = judgedBands;
     int defaultSearchPoints = searchPointsFor(band.lowerMHz, band.upperMHz);
     int finePoints = finePointsFor(band.lowerMHz, band.upperMHz);
     if (!setup.bands.empty()) {
@@ -450,13 +512,29 @@ int runOptimise(const OptimiseOptions& options) {
     const double fineStepMHz =
         finePoints > 1 ? (static_cast<double>(band.upperMHz) - band.lowerMHz) / (finePoints - 1)
                        : 0;
+    const bool everyVariableFixed =
+        space.tau.fixed() && space.sigma.fixed() && space.feederOhm.fixed() && space.stubCm.fixed();
+    std::string how;
+    if (everyVariableFixed) {
+        how = tr(" (every variable fixed: nothing to search)");
+    } else {
+        how =
+            tr(" (a grid of ") + std::to_string(settings.gridSteps) + " x " +
+            std::to_string(settings.gridSteps) + tr(" over tau x sigma per series") +
+            (settings.polishStarts > 0 ? tr(", then NLopt's Subplex from the best ") +
+                                             std::to_string(settings.polishStarts) + tr(" of each")
+                                       : tr("; no local search with --starts 0")) +
+            ")";
+    }
+    const auto many = [](int number) { return static_cast<unsigned long>(number); };
     std::string searchLine =
-        std::to_string(result.evaluations) + tr(" designs evaluated (a grid of ") +
-        std::to_string(settings.gridSteps) + " x " + std::to_string(settings.gridSteps) +
-        tr(" over tau x sigma per series, then NLopt's Subplex from the best ") +
-        std::to_string(settings.polishStarts) + tr(" of each), ") +
-        std::to_string(result.cacheHits) + tr(" repeats answered from the cache; ") +
-        std::to_string(searchPoints) + tr(" frequencies each");
+        std::to_string(result.evaluations) +
+        trn(" design evaluated", " designs evaluated", many(result.evaluations)) + how + ", " +
+        std::to_string(result.cacheHits) +
+        trn(" repeat answered from the cache", " repeats answered from the cache",
+            many(result.cacheHits)) +
+        "; " + std::to_string(searchPoints) +
+        trn(" frequency each", " frequencies each", many(searchPoints));
     std::string fineLine = std::to_string(finePoints) + tr(" frequencies ") +
                            fixed(fineStepMHz, 4) + tr(" MHz apart (") +
                            fixed(fineStepMHz / centreMHz * 100, 3) + tr(" % of the centre)");
@@ -552,7 +630,7 @@ int runOptimise(const OptimiseOptions& options) {
             map.push_back(item);
         }
         document["map"] = map;
-        std::cout << document.dump(2) << "\n";
+        writeOutput("", [&] { std::cout << document.dump(2) << "\n"; });
     } else {
         std::string out =
             "lpda optimise: " + goalText(options.goal, options.referenceOhm, overGround) + "\n";
@@ -606,12 +684,14 @@ int runOptimise(const OptimiseOptions& options) {
                            nullptr, options.powerW);
         const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
-        std::cout << out << std::flush;
+        writeOutput("", [&] { std::cout << out << std::flush; });
     }
 
     if (!options.deckFile.empty()) {
-        writeFile(options.deckFile,
-                  nec::deckText(winner->model, designComments(design), winner->model.sweeps));
+        writeOutput(options.deckFile, [&] {
+            writeFile(options.deckFile,
+                      nec::deckText(winner->model, designComments(design), winner->model.sweeps));
+        });
     }
     if (!options.plotFile.empty()) {
         MapData map;
@@ -627,10 +707,14 @@ int runOptimise(const OptimiseOptions& options) {
                 ? tr("the field: a ") + std::to_string(options.mapSteps) + " x " +
                       std::to_string(options.mapSteps) + tr(" grid at feeder ") +
                       fixed(best.feederOhm, 1) + tr(" ohm and stub ") + fixed(best.stubCm, 1) +
-                      " cm (--map); " + std::to_string(searchPoints) + tr(" frequencies each")
+                      " cm (--map); " + std::to_string(searchPoints) +
+                      trn(" frequency each", " frequencies each",
+                          static_cast<unsigned long>(searchPoints))
                 : tr("the field: the ") + seriesName(best.series) +
                       tr(" designs the search evaluated (each at its own feeder and stub); ") +
-                      std::to_string(searchPoints) + tr(" frequencies each") +
+                      std::to_string(searchPoints) +
+                      trn(" frequency each", " frequencies each",
+                          static_cast<unsigned long>(searchPoints)) +
                       tr("; --map draws a full grid");
         std::vector<MapPoint> path;
         for (const auto& evaluated : result.evaluated) {
@@ -648,7 +732,7 @@ int runOptimise(const OptimiseOptions& options) {
         map.winnerSweep = winner->performances;
         map.maxSwr = options.goal.maxSwr;
         map.referenceOhm = options.referenceOhm;
-        writeSearchMap(options.plotFile, map);
+        writeOutput(options.plotFile, [&] { writeSearchMap(options.plotFile, map); });
     }
     // The winner in full: its band, series, factors, feeder and line, with the model, the
     // surroundings and the search that found it.
@@ -680,7 +764,8 @@ int runOptimise(const OptimiseOptions& options) {
     plan.stubCm = ValueRange{space.stubCm.low, space.stubCm.high};
     winnerDocument.search = plan;
     if (!options.saveDesignFile.empty()) {
-        writeFile(options.saveDesignFile, designDocumentText(winnerDocument));
+        writeOutput(options.saveDesignFile,
+                    [&] { writeFile(options.saveDesignFile, designDocumentText(winnerDocument)); });
     }
     const std::string keptIn =
         options.saveDesignFile.empty()
@@ -705,11 +790,11 @@ int runOptimise(const OptimiseOptions& options) {
             const std::string name =
                 data_set_io::dataSetNameFor(textFromLine(cp437FromUtf8(options.saveName)));
             try {
-                writeDataSet(name, parameters);
+                writeOutput(saveFile, [&] { writeDataSet(name, parameters); });
             } catch (const Failure& failure) {
-                throw std::runtime_error("--save " + options.saveName +
-                                         tr(": the data set cannot be written (failure ") +
-                                         std::to_string(failure.code) + ")");
+                throw std::runtime_error(
+                    "--save " + options.saveName + ": " +
+                    (failure.cause.empty() ? writeFailureText(failure.code) : failure.cause));
             }
         }
     }

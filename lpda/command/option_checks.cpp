@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/translation.h"
+#include "lpda/antenna/design_input.h"
 #include "nec/nec_model.h"
 
 namespace lpda::cli {
@@ -103,6 +104,20 @@ CLI::Validator decimalNumber() {
     return CLI::Validator([](std::string& text) { return numberProblem(text); }, "");
 }
 
+CLI::Validator positiveNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (std::string problem = numberProblem(text); !problem.empty()) {
+                return problem;
+            }
+            if (!(*decimalValue(text) > 0)) {
+                return tr("must be above 0, not ") + shownArgument(text);
+            }
+            return {};
+        },
+        "");
+}
+
 CLI::Validator decimalWholeNumber() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
@@ -134,18 +149,42 @@ CLI::Validator elementDiameter() {
         "");
 }
 
-CLI::Validator referenceImpedance() {
+namespace {
+
+CLI::Validator impedanceWithin(const char* what) {
     return CLI::Validator(
-        [](std::string& text) -> std::string {
+        [what](std::string& text) -> std::string {
             if (std::string problem = numberProblem(text); !problem.empty()) {
                 return problem;
             }
             const double ohm = *decimalValue(text);
             if (!(ohm >= leastReferenceOhm && ohm <= largestReferenceOhm)) {
-                return tr("the SWR's reference impedance lies between ") +
-                       nec::numberText(leastReferenceOhm) + tr(" and ") +
+                return tr(what) + nec::numberText(leastReferenceOhm) + tr(" and ") +
                        nec::numberText(largestReferenceOhm) + tr(" ohm, not ") +
                        shownArgument(text);
+            }
+            return {};
+        },
+        "");
+}
+
+}  // namespace
+
+CLI::Validator referenceImpedance() {
+    return impedanceWithin(N_("the SWR's reference impedance lies between "));
+}
+
+CLI::Validator feedImpedance() {
+    return impedanceWithin(N_("the impedance at the feed point lies between "));
+}
+
+CLI::Validator dataSetName() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                dataSetNamed(text);
+            } catch (const DesignError& error) {
+                return error.what();
             }
             return {};
         },

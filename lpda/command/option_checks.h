@@ -11,6 +11,9 @@ namespace lpda::cli {
 /// beyond the range of a double.
 CLI::Validator decimalNumber();
 
+/// A finite decimal number above 0 (a limit, a length).
+CLI::Validator positiveNumber();
+
 /// A whole decimal number ("11", "+3"): no prefix of another base.
 CLI::Validator decimalWholeNumber();
 
@@ -25,8 +28,15 @@ inline constexpr double leastReferenceOhm = 1;
 inline constexpr double largestReferenceOhm = 10000;
 CLI::Validator referenceImpedance();
 
+/// The impedance at the feed point (--feed-ohm) in ohm: the SWR's reference by default, so
+/// in the same range.
+CLI::Validator feedImpedance();
+
 /// A file to write: a name, and "-" (standard output) only where `standardOutput` allows it.
 CLI::Validator outputFileName(bool standardOutput);
+
+/// A data set name (NAME, --save) as dataSetNamed checks it.
+CLI::Validator dataSetName();
 
 /// The text of an argument in a message: control bytes escaped, at most about 40 characters.
 std::string shownArgument(const std::string& text);

@@ -42,6 +42,7 @@ void DesignArguments::add(CLI::App* command, OptionUse how) {
                                 : tr("data set, as lpdacalc's load dialog takes it: ini is "
                                      "INI.DAT, sets/ini is sets/INI.DAT; or a design file "
                                      "NAME.lpda"))
+            ->check(dataSetName())
             ->group(designGroup());
     lowerOption = command->add_option("--lower", lowerMHz, tr("lower limit frequency"))
                       ->type_name("MHZ")
@@ -237,7 +238,7 @@ void ModelArguments::add(CLI::App* command, OptionUse how) {
                                          "longest element; default an eighth of the longest "
                                          "wavelength"))
                          ->type_name("CM")
-                         ->check(CLI::PositiveNumber)
+                         ->check(positiveNumber())
                          ->group(modelGroup());
     }
     builder.addBoom(command);
@@ -415,6 +416,7 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
     if (fromFile) {
         try {
             document = readDesignDocument(designFileText(design.name));
+            source.file = design.name;
         } catch (const DesignError& error) {
             throw DesignError(design.name + ": " + error.what());
         }
@@ -424,6 +426,7 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
             throw UsageError("NAME excludes " + option->get_name());
         }
         source.input.dataSet = design.name;
+        source.file = dataSetFile(source.input);
     }
     if (given(design.lowerOption) != given(design.upperOption)) {
         throw UsageError(given(design.lowerOption) ? "--lower requires --upper"

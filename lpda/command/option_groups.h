@@ -133,6 +133,7 @@ void writeDesignFile(const std::string& file, const DesignDocument& document);
 struct DesignSource {
     DesignDocument document;
     DesignInput input;
+    std::string file;  // the file NAME reads (a design file or the data set), empty for none
 };
 DesignSource designSource(const DesignArguments& design, const ModelArguments* model,
                           const SweepArguments* sweep);

@@ -20,11 +20,13 @@ void GoalArguments::add(CLI::App* command) {
                  ->add_option("--max-swr", maxSwrValue,
                               tr("highest SWR allowed over the band (default 2)"))
                  ->type_name("SWR")
+                 ->check(decimalNumber())
                  ->group(goalGroup);
     minFb = command
                 ->add_option("--min-fb", minFbValue,
                              tr("lowest front-to-back ratio allowed (default 15)"))
                 ->type_name("DB")
+                ->check(decimalNumber())
                 ->group(goalGroup);
     maxBoom =
         command
@@ -33,7 +35,7 @@ void GoalArguments::add(CLI::App* command) {
                 tr("longest boom allowed, with the shorted stub the booms carry behind the longest "
                    "element"))
             ->type_name("CM")
-            ->check(CLI::PositiveNumber)
+            ->check(positiveNumber())
             ->group(goalGroup);
     maxElements =
         command->add_option("--max-elements", maxElementsValue, tr("most elements allowed"))

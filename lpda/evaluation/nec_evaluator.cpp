@@ -5,9 +5,11 @@
 #include <cmath>
 #include <exception>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "console/translation.h"
+#include "console/translation_state.h"
 #include "lpda/evaluation/simulation.h"
 
 namespace lpda::cli {
@@ -116,8 +118,7 @@ Worked NecEvaluator::work(const Candidate& candidate, int points) const {
 
 Worked NecEvaluator::prepare(const Candidate& candidate, int points,
                              nec::PatternReach reach) const {
-    // Why a design cannot be built goes into the search's JSON too: in English, on every thread.
-    const EnglishOnly english;
+    // Why a design cannot be built is said in the caller's language: English for JSON.
     Worked worked;
     try {
         worked.design = designOf(candidate, setup_.lowerMHz, setup_.upperMHz);
@@ -144,7 +145,6 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     if (!worked.figures.whyNot.empty()) {
         return worked;
     }
-    const EnglishOnly english;
     nec::RunSettings run = setup_.run;
     run.parallelRuns = std::max(1, parallelRuns);
     run.progress = nullptr;
@@ -213,9 +213,14 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
     std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> errors(workers);
     std::vector<std::thread> threads;
+    // The workers speak the caller's language: their failures reach the user, or JSON.
+    const bool english = translationHeld();
     for (int worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker] {
-            const EnglishOnly english;
+            std::optional<EnglishOnly> held;
+            if (english) {
+                held.emplace();
+            }
             nec::RunSettings run = setup_.run;
             run.parallelRuns = 1;
             run.progress = nullptr;

@@ -1,6 +1,7 @@
 #include "lpda/evaluation/search.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -24,23 +25,38 @@ double roundTo(double value, double step) {
     return std::round(value / step) * step;
 }
 
-std::string boundsText(const char* name, const Bounds& bounds) {
-    return std::string(name) + " " + std::to_string(bounds.low) + ":" + std::to_string(bounds.high);
+/// The shortest text that reads back as the same number.
+std::string shortText(double value) {
+    if (value == 0) {
+        return "0";
+    }
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc{} ? std::string(buffer, end) : std::string("?");
 }
 
-void checkBounds(const char* name, const Bounds& bounds, double highest, bool includeHighest) {
+std::string boundsText(const char* name, const Bounds& bounds) {
+    return std::string(name) + " " + shortText(bounds.low) + ":" + shortText(bounds.high);
+}
+
+/// `least`: the smallest lower bound allowed (above 0 when it is 0).
+void checkBounds(const char* name, const Bounds& bounds, double highest, bool includeHighest,
+                 double least = 0) {
     if (!std::isfinite(bounds.low) || !std::isfinite(bounds.high)) {
-        throw SearchError(std::string(name) + ": the bounds must be numbers");
+        throw SearchError(std::string(name) + tr(": the bounds must be numbers"));
     }
     if (bounds.low > bounds.high) {
-        throw SearchError(boundsText(name, bounds) + " is inverted: the lower bound comes first");
+        throw SearchError(boundsText(name, bounds) +
+                          tr(" is inverted: the lower bound comes first"));
     }
-    if (!(bounds.low > 0)) {
-        throw SearchError(boundsText(name, bounds) + ": the lower bound must be above 0");
+    if (least > 0 ? !(bounds.low >= least) : !(bounds.low > 0)) {
+        throw SearchError(boundsText(name, bounds) +
+                          (least > 0 ? tr(": the lower bound must be at least ") + shortText(least)
+                                     : tr(": the lower bound must be above 0")));
     }
     if (bounds.high > highest || (!includeHighest && bounds.high == highest)) {
-        throw SearchError(boundsText(name, bounds) + ": the series allows at most " +
-                          std::to_string(highest));
+        throw SearchError(boundsText(name, bounds) + tr(": the series allows at most ") +
+                          shortText(highest));
     }
 }
 
@@ -246,17 +262,42 @@ bool better(const Evaluated& a, const Evaluated& b) {
 
 void checkSpace(const SearchSpace& space) {
     if (space.series.empty()) {
-        throw SearchError("no series to search");
+        throw SearchError(tr("no series to search"));
     }
     checkBounds("tau", space.tau, highestTau, true);
     checkBounds("sigma", space.sigma, highestSigma, true);
-    checkBounds("feeder", space.feederOhm, std::numeric_limits<double>::max(), true);
-    checkBounds("stub", space.stubCm, std::numeric_limits<double>::max(), true);
+    // The feeder in the range of every impedance lpda takes; the stub no shorter than the
+    // step it is rounded to.
+    checkBounds(N_("feeder"), space.feederOhm, 10000, true, 1);
+    checkBounds(N_("stub"), space.stubCm, std::numeric_limits<double>::max(), true, 0.1);
     for (const Series series : space.series) {
         // Carrel's geometry needs tau below 1, which the .989 above already keeps.
         if (series == Series::carrel && space.tau.high >= 1) {
-            throw SearchError("tau: the carrel series needs it below 1");
+            throw SearchError(tr("tau: the carrel series needs it below 1"));
         }
+    }
+}
+
+void checkGoal(const Goal& goal) {
+    const auto finite = [](const char* option, double value) {
+        if (!std::isfinite(value)) {
+            throw SearchError(std::string(option) + " " + shortText(value) +
+                              tr(": a limit must be a finite number"));
+        }
+    };
+    finite("--max-swr", goal.maxSwr);
+    if (!(goal.maxSwr >= 1)) {
+        throw SearchError(tr("--max-swr must be at least 1"));
+    }
+    finite("--min-fb", goal.minFrontToBackDb);
+    if (goal.maxBoomCm) {
+        finite("--max-boom", *goal.maxBoomCm);
+        if (!(*goal.maxBoomCm > 0)) {
+            throw SearchError(tr("--max-boom must be above 0"));
+        }
+    }
+    if (goal.maxElements && *goal.maxElements < 1) {
+        throw SearchError(tr("--max-elements must be at least 1"));
     }
 }
 

@@ -113,9 +113,13 @@ struct SearchError : std::runtime_error {
 };
 
 /// Throws SearchError for bounds that are inverted, not finite, or outside what the series
-/// allows (tau above 0 and at most .989, sigma above 0 and at most .19, feeder and stub above
-/// 0).
+/// allows (tau above 0 and at most .989, sigma above 0 and at most .19, the feeder from 1 to
+/// 10 000 ohm, the stub from 0.1 cm, the step it is rounded to).
 void checkSpace(const SearchSpace& space);
+
+/// The one check of the goal's limits: each a finite number (NaN meets no limit and infinity
+/// is none), the SWR at least 1, the boom above 0, the elements at least 1. Throws SearchError.
+void checkGoal(const Goal& goal);
 
 /// The candidate's variables as the search hands them on: tau and sigma to 1e-4, the feeder
 /// to 0.1 ohm, the stub to 0.1 cm, so that a reported design is exactly the one evaluated.

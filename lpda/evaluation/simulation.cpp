@@ -25,6 +25,17 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+/// A frequency in MHz to the kHz, or to four digits below 1 kHz (a band of 100 Hz is no
+/// "0.000").
+std::string mhzText(double mhz) {
+    const double size = std::fabs(mhz);
+    const int decimals =
+        size > 0 && size < 0.001
+            ? std::min(12, 3 - static_cast<int>(std::floor(std::log10(size) + 1e-6)))
+            : 3;
+    return fixed(mhz, decimals);
+}
+
 /// A figure of the CSV, empty where there is none.
 std::string orEmpty(double value, int decimals) {
     return std::isfinite(value) ? fixed(value, decimals) : std::string();
@@ -139,9 +150,9 @@ std::string rangesOf(const std::vector<nec::Performance>& performances, Flag fla
         while (last + 1 < performances.size() && flagged(performances[last + 1])) {
             ++last;
         }
-        ranges += (ranges.empty() ? "" : ", ") + fixed(performances[index].frequencyMHz, 3);
+        ranges += (ranges.empty() ? "" : ", ") + mhzText(performances[index].frequencyMHz);
         if (last > index) {
-            ranges += "-" + fixed(performances[last].frequencyMHz, 3);
+            ranges += "-" + mhzText(performances[last].frequencyMHz);
         }
         index = last;
     }
@@ -243,8 +254,9 @@ std::string simulationText(const Design& design, const nec::Model& model,
         return note;
     };
     // TRANSLATORS: each heading ends where its column of numbers ends: keep every width.
+    // The frequency's column is 9 wide: two blanks before the heading's 7.
     std::string header =
-        tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
+        "  " + tr("  f/MHz     R/ohm     X/ohm     SWR  gain/dBi  gain/dBd    F/B/dB  width/deg");
     header += overGround ? tr("  takeoff/deg") + tr("  low/deg  low/dBi") : "";
     header += tr("  max/dBi  az/deg  el/deg");
     header += showFactor ? tr("  AF/dB/m") : "";
@@ -252,7 +264,7 @@ std::string simulationText(const Design& design, const nec::Model& model,
     if (measured.empty()) {
         out += header + "  " + tr("note") + "\n";
         for (const auto& p : performances) {
-            out += padLeft(fixed(p.frequencyMHz, 3), 9) + simulatedColumns(p) + noteOf(p) + "\n";
+            out += padLeft(mhzText(p.frequencyMHz), 9) + simulatedColumns(p) + noteOf(p) + "\n";
         }
     } else {
         // The measured columns stand before the note, whose length varies.
@@ -263,8 +275,8 @@ std::string simulationText(const Design& design, const nec::Model& model,
             const double mhz =
                 row.simulated ? row.simulated->frequencyMHz : row.measured->frequencyMHz;
             std::string line =
-                padLeft(fixed(mhz, 3), 9) + (row.simulated ? simulatedColumns(*row.simulated)
-                                                           : std::string(simulatedWidth, ' '));
+                padLeft(mhzText(mhz), 9) + (row.simulated ? simulatedColumns(*row.simulated)
+                                                          : std::string(simulatedWidth, ' '));
             if (row.measured) {
                 line += padLeft(fixed(row.measured->rOhm, 1), 12) +
                         padLeft(fixed(row.measured->xOhm, 1), 12) +
@@ -343,8 +355,9 @@ std::string simulationText(const Design& design, const nec::Model& model,
                 performances.begin(), performances.end(),
                 [](const auto& a, const auto& b) { return a.takeoffDeg < b.takeoffDeg; });
             out += summaryLabel(tr("take-off angle")) + fixed(takeoffLow->takeoffDeg, 0) + to +
-                   fixed(takeoffHigh->takeoffDeg, 0) + tr(" degrees over ") + model.ground.name +
-                   tr(" ground, boom ") + nec::numberText(model.heightM) + tr(" m high") + "\n";
+                   fixed(takeoffHigh->takeoffDeg, 0) + tr(" degrees ") +
+                   nec::groundWords(model.ground, true) + tr(", boom ") +
+                   nec::numberText(model.heightM) + tr(" m high") + "\n";
         }
         out += summaryLabel(tr("SWR")) + fixed(swrLow->swr, 2) + to + fixed(swrHigh->swr, 2) +
                tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
@@ -386,10 +399,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
                                                                                 : tr("loads")) +
                    tr("up to ") + fixed(worstLoad->loadLossPercent, 1) + tr(" % of the input, ") +
                    wattsText(worstLoad->loadLossPercent / 100 * powerW) + tr(" W at ") +
-                   wattsText(powerW) + tr(" W, at ") + fixed(worstLoad->frequencyMHz, 3) + " MHz\n";
+                   wattsText(powerW) + tr(" W, at ") + mhzText(worstLoad->frequencyMHz) + " MHz\n";
         }
         out += summaryLabel(tr("worst F/B")) + fixed(worstFb->frontToBackDb, 1) + tr(" dB at ") +
-               fixed(worstFb->frequencyMHz, 3) + tr(" MHz (forward lobe)") + "\n";
+               mhzText(worstFb->frequencyMHz) + tr(" MHz (forward lobe)") + "\n";
         const auto flagged = std::count_if(performances.begin(), performances.end(),
                                            [](const auto& p) { return !p.beamForward; });
         out += summaryLabel(tr("beam off forward")) + std::to_string(flagged) + tr(" of ") +
@@ -412,10 +425,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
                    (fineSweep->limitReached ? tr("; stopped at its limit of points") : "") + "\n";
         }
         out += summaryLabel(tr("worst points")) + tr("SWR") + " " + fixed(swrHigh->swr, 2) +
-               tr(" at ") + fixed(swrHigh->frequencyMHz, 3) + tr(" MHz; gain ") +
-               fixed(gainLow->gainDbd, 2) + tr(" dBd at ") + fixed(gainLow->frequencyMHz, 3) +
+               tr(" at ") + mhzText(swrHigh->frequencyMHz) + tr(" MHz; gain ") +
+               fixed(gainLow->gainDbd, 2) + tr(" dBd at ") + mhzText(gainLow->frequencyMHz) +
                tr(" MHz; F/B ") + fixed(worstFb->frontToBackDb, 1) + tr(" dB at ") +
-               fixed(worstFb->frequencyMHz, 3) + " MHz\n";
+               mhzText(worstFb->frequencyMHz) + " MHz\n";
     }
     out += tr("model") + "\n";
     for (const auto& line : nec::choiceLines(model)) {

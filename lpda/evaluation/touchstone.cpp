@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "console/translation.h"
+#include "lpda/evaluation/measured_file.h"
+#include "nec/nec_output.h"
 
 namespace lpda::cli {
 
@@ -123,44 +123,87 @@ Options optionsOf(std::string_view line, int lineNumber) {
 TouchstoneError::TouchstoneError(int line, const std::string& message)
     : std::runtime_error(tr("line ") + std::to_string(line) + ": " + message), line(line) {}
 
-Reflections readTouchstone(std::string_view text) {
-    Reflections reflections;
-    Options options;
-    bool optionsSeen = false;
-    int lineNumber = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
+namespace {
+
+/// The reader of a file's bytes, a line at a time: what it holds is the points and the line
+/// being read, never more than maxTouchstoneLineBytes of it.
+class TouchstoneParser {
+  public:
+    void add(std::string_view bytes) {
+        bytes_ += bytes.size();
+        if (bytes_ > maxTouchstoneBytes) {
+            throw TouchstoneError(lineNumber_ + 1,
+                                  tr("the file is larger than ") +
+                                      std::to_string(maxTouchstoneBytes / (1024 * 1024)) +
+                                      tr(" MB, more than a one-port file holds"));
         }
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            const std::string_view part = bytes.substr(0, end);
+            if (pending_.size() + part.size() > maxTouchstoneLineBytes) {
+                throw TouchstoneError(lineNumber_ + 1,
+                                      tr("longer than ") + std::to_string(maxTouchstoneLineBytes) +
+                                          tr(" bytes, which no line of a Touchstone file is"));
+            }
+            if (end == std::string_view::npos) {
+                pending_ += part;
+                return;
+            }
+            if (pending_.empty()) {
+                line(part);
+            } else {
+                pending_ += part;
+                line(pending_);
+                pending_.clear();
+            }
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    Reflections finish() {
+        if (!pending_.empty()) {
+            line(pending_);
+            pending_.clear();
+        }
+        if (reflections_.points.empty()) {
+            throw TouchstoneError(std::max(lineNumber_, 1), tr("no data: the file holds no point"));
+        }
+        return std::move(reflections_);
+    }
+
+  private:
+    void line(std::string_view line) {
+        ++lineNumber_;
+        if (lineNumber_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+            line.remove_prefix(3);  // the byte order mark of a UTF-8 file
+        }
+        if (line.find('\0') != std::string_view::npos) {
+            throw TouchstoneError(lineNumber_, tr("a NUL byte: this is no text file"));
+        }
         line = line.substr(0, line.find('!'));
         const auto words = wordsOf(line);
         if (words.empty()) {
-            continue;
+            return;
         }
         if (words.front().front() == '#') {
-            if (!reflections.points.empty()) {
-                throw TouchstoneError(lineNumber, tr("the option line comes after the data"));
+            if (!reflections_.points.empty()) {
+                throw TouchstoneError(lineNumber_, tr("the option line comes after the data"));
             }
-            if (!optionsSeen) {
-                options = optionsOf(line.substr(line.find('#')), lineNumber);
-                optionsSeen = true;
-                reflections.referenceOhm = options.referenceOhm;
+            if (!optionsSeen_) {
+                options_ = optionsOf(line.substr(line.find('#')), lineNumber_);
+                optionsSeen_ = true;
+                reflections_.referenceOhm = options_.referenceOhm;
             }
-            continue;
+            return;
         }
         if (words.front().front() == '[') {
-            throw TouchstoneError(lineNumber, tr("a Touchstone 2 keyword ") +
-                                                  std::string(words.front()) +
-                                                  tr("; lpda reads Touchstone 1.1 files"));
+            throw TouchstoneError(lineNumber_, tr("a Touchstone 2 keyword ") +
+                                                   shown(words.front()) +
+                                                   tr("; lpda reads Touchstone 1.1 files"));
         }
         if (words.size() != 3) {
             throw TouchstoneError(
-                lineNumber,
+                lineNumber_,
                 std::to_string(words.size()) +
                     tr(" numbers where a point of a one-port file has 3 (frequency and S11)") +
                     (words.size() == 9 ? tr("; this looks like a two-port file (.s2p)") : ""));
@@ -169,17 +212,21 @@ Reflections readTouchstone(std::string_view text) {
         for (int index = 0; index < 3; ++index) {
             const auto value = numberOf(words[index]);
             if (!value) {
-                throw TouchstoneError(lineNumber, tr("not a number: ") + std::string(words[index]));
+                throw TouchstoneError(lineNumber_, tr("not a number: ") + shown(words[index]));
             }
             values[index] = *value;
         }
         ReflectionPoint point;
-        point.frequencyMHz = values[0] * options.mhzPerUnit;
-        switch (options.format) {
+        point.frequencyMHz = values[0] * options_.mhzPerUnit;
+        switch (options_.format) {
             case Format::ri:
                 point.reflection = {values[1], values[2]};
                 break;
             case Format::ma:
+                if (values[1] < 0) {
+                    throw TouchstoneError(
+                        lineNumber_, tr("the magnitude ") + shown(words[1]) + tr(" is negative"));
+                }
                 point.reflection = std::polar(1.0, values[2] * degreesToRadians) * values[1];
                 break;
             case Format::db:
@@ -188,34 +235,57 @@ Reflections readTouchstone(std::string_view text) {
                 break;
         }
         if (!std::isfinite(point.frequencyMHz) || point.frequencyMHz < 0) {
-            throw TouchstoneError(
-                lineNumber, tr("the frequency ") + std::string(words[0]) + tr(" is no frequency"));
+            throw TouchstoneError(lineNumber_,
+                                  tr("the frequency ") + shown(words[0]) + tr(" is no frequency"));
         }
+        const std::string s11 = "S11 " + shown(words[1]) + " " + shown(words[2]);
         if (!std::isfinite(point.reflection.real()) || !std::isfinite(point.reflection.imag())) {
-            throw TouchstoneError(lineNumber, "S11 " + std::string(words[1]) + " " +
-                                                  std::string(words[2]) + tr(" is out of range"));
+            throw TouchstoneError(lineNumber_, s11 + tr(" is out of range"));
         }
-        if (!reflections.points.empty() &&
-            !(point.frequencyMHz > reflections.points.back().frequencyMHz)) {
-            throw TouchstoneError(lineNumber, tr("the frequencies must rise from line to line"));
+        // A passive antenna gives back no more than it is given: more is a fault of the
+        // measurement (its calibration, say), and would read as a negative resistance.
+        if (std::abs(point.reflection) > 1 + 1e-9) {
+            throw TouchstoneError(lineNumber_, s11 + tr(": a reflection above 1 (|S11| ") +
+                                                   shortest(std::abs(point.reflection)) +
+                                                   tr("), which no antenna gives back"));
         }
-        reflections.points.push_back(point);
+        if (!reflections_.points.empty() &&
+            !(point.frequencyMHz > reflections_.points.back().frequencyMHz)) {
+            throw TouchstoneError(lineNumber_, tr("the frequencies must rise from line to line"));
+        }
+        if (reflections_.points.size() >= maxTouchstonePoints) {
+            throw TouchstoneError(lineNumber_, tr("more than ") +
+                                                   std::to_string(maxTouchstonePoints) +
+                                                   tr(" points, more than lpda reads"));
+        }
+        reflections_.points.push_back(point);
     }
-    if (reflections.points.empty()) {
-        throw TouchstoneError(std::max(lineNumber, 1), tr("no data: the file holds no point"));
-    }
-    return reflections;
+
+    static std::string shown(std::string_view word) { return nec::shownText(word, 40); }
+
+    Reflections reflections_;
+    Options options_;
+    bool optionsSeen_ = false;
+    int lineNumber_ = 0;
+    std::size_t bytes_ = 0;
+    std::string pending_;
+};
+
+}  // namespace
+
+Reflections readTouchstone(std::string_view text) {
+    TouchstoneParser parser;
+    parser.add(text);
+    return parser.finish();
 }
 
-Reflections readTouchstoneFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        throw std::runtime_error(path + tr(": cannot be read"));
-    }
+Reflections readTouchstoneFile(const std::string& path, const std::function<bool()>& stopped) {
+    TouchstoneParser parser;
     try {
-        return readTouchstone(text.str());
+        readFilePieces(
+            path, [&parser](std::string_view piece) { parser.add(piece); },
+            stopped ? stopped : [] { return false; });
+        return parser.finish();
     } catch (const TouchstoneError& error) {
         throw std::runtime_error(path + ": " + error.what());
     }

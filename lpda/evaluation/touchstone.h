@@ -3,6 +3,8 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,15 +28,25 @@ struct TouchstoneError : std::runtime_error {
     int line;
 };
 
+/// What a measured file may hold: its size, a line's, and the points (so that what lpda holds
+/// of it never grows with the file beyond them).
+inline constexpr std::size_t maxTouchstoneBytes = 256u * 1024 * 1024;
+inline constexpr std::size_t maxTouchstoneLineBytes = 4096;
+inline constexpr std::size_t maxTouchstonePoints = 1'000'000;
+
 /// Reads a .s1p file: the option line "# [HZ|KHZ|MHZ|GHZ] [S] [DB|MA|RI] [R n]" (any case,
 /// any order, GHZ S MA R 50 where one is missing; only the first counts), "!" comments, one
-/// point a line (frequency and S11 as two numbers), frequencies rising. Throws
-/// TouchstoneError naming the first line that is wrong.
+/// point a line (frequency and S11 as two numbers), frequencies rising; a UTF-8 byte order
+/// mark before line 1 is skipped. Refused: NUL bytes, a negative MA magnitude, |S11| above 1
+/// (no antenna gives back more than it gets), and what is beyond the limits above. Throws
+/// TouchstoneError naming the first line that is wrong, its words shown with their control
+/// bytes escaped.
 Reflections readTouchstone(std::string_view text);
 
-/// Reads the file at `path`; a file that cannot be read or is refused throws a
-/// std::runtime_error naming the file (and the line).
-Reflections readTouchstoneFile(const std::string& path);
+/// Reads the file at `path` (a plain file or a pipe) piece by piece; a file that cannot be read
+/// or is refused throws a std::runtime_error naming the file (and the line). `stopped` ends
+/// the wait for a pipe's writer (throwing "interrupted").
+Reflections readTouchstoneFile(const std::string& path, const std::function<bool()>& stopped = {});
 
 /// The file: each comment line after "! ", then "# MHZ S RI R <reference>" and one line a
 /// point, every number as the shortest text that reads back as the same double.

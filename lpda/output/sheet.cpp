@@ -57,15 +57,59 @@ void font(cairo_t* cr, bool mono, bool bold, double size) {
     cairo_set_font_size(cr, size);
 }
 
+/// Where the texts drawn go, when someone asks (the layout's check).
+std::vector<SheetTextBox>* recordedTexts = nullptr;
+
+/// The box a text drawn from (x, y) covers, on the page (whatever the transformation).
+SheetTextBox boxOf(cairo_t* cr, double x, double y, const std::string& words,
+                   const cairo_text_extents_t& extents) {
+    SheetTextBox box{words, INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const double dx : {extents.x_bearing, extents.x_bearing + extents.width}) {
+        for (const double dy : {extents.y_bearing, extents.y_bearing + extents.height}) {
+            double px = x + dx;
+            double py = y + dy;
+            cairo_user_to_device(cr, &px, &py);
+            box.left = std::min(box.left, px);
+            box.right = std::max(box.right, px);
+            box.top = std::min(box.top, py);
+            box.bottom = std::max(box.bottom, py);
+        }
+    }
+    return box;
+}
+
 /// Text with its reference point at (x, y): alignX 0 left, 0.5 centre, 1 right; y is the
 /// baseline.
 void say(cairo_t* cr, double x, double y, const std::string& words, double alignX = 0) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, words.c_str(), &extents);
-    cairo_move_to(cr, x - alignX * extents.x_advance, y);
+    const double start = x - alignX * extents.x_advance;
+    cairo_move_to(cr, start, y);
     cairo_show_text(cr, words.c_str());
     cairo_new_path(cr);  // no line from the text's end into the next shape
+    if (recordedTexts != nullptr && !words.empty() && extents.width > 0) {
+        recordedTexts->push_back(boxOf(cr, start, y, words, extents));
+    }
 }
+
+/// The box of a text that would be drawn at (x, y) in the current font, in the view's
+/// coordinates, with a little room around it.
+SheetTextBox wouldCover(cairo_t* cr, double x, double y, const std::string& words, double alignX) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, words.c_str(), &extents);
+    const double start = x - alignX * extents.x_advance;
+    return {words, start + extents.x_bearing - 0.5, y + extents.y_bearing - 0.5,
+            start + extents.x_bearing + extents.width + 0.5,
+            y + extents.y_bearing + extents.height + 0.5};
+}
+
+}  // namespace
+
+bool overlap(const SheetTextBox& a, const SheetTextBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+namespace {
 
 std::size_t codePoints(const std::string& text) {
     return columnsOf(text);
@@ -238,19 +282,46 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
     const double boom = boomLengthCm(design);
     const double lengthCm = stub + boom;
     const double widthCm = rows.empty() ? 0 : rows.front().fullLengthCm;
+    // An element's number stands at its tip, or up to two rows further out where a
+    // neighbour's is in the way (a dense or a small drawing), else it is left out there.
+    constexpr int labelRows = 3;
+    constexpr double rowPt = 7;
+    constexpr double rowsPt = (labelRows - 1) * rowPt;
+    // The overall width's text runs along its dimension line, and may be longer than it.
+    font(cr, false, false, 7);
+    const std::string widthText = tr("overall width ") + cmText(widthCm) + " cm";
+    cairo_text_extents_t widthExtents;
+    cairo_text_extents(cr, widthText.c_str(), &widthExtents);
     // Room for the labels at the tips, the dimension lines and the scale bar.
-    const double denominator =
-        scaleDenominator(lengthCm, widthCm, width - 70, std::max(40.0, height - 70));
+    const double roomWidth = width - 70;
+    double roomHeight = std::max(40.0, height - 70 - 2 * rowsPt);
+    double denominator = scaleDenominator(lengthCm, widthCm, roomWidth, roomHeight);
+    const double textReach = widthExtents.x_advance / 2 - (20 + rowsPt - 10);
+    if (textReach > widthCm / 2 * pointsPerCm(denominator)) {
+        roomHeight = std::max(40.0, roomHeight - textReach);
+        denominator = scaleDenominator(lengthCm, widthCm, roomWidth, roomHeight);
+    }
     const double scale = pointsPerCm(denominator);
-    const double x0 = left + 22 + (width - 70 - lengthCm * scale) / 2;  // the stub's end
+    const double x0 = left + 22 + (roomWidth - lengthCm * scale) / 2;  // the stub's end
     const double firstX = x0 + stub * scale;
-    const double centreY = top + 20 + widthCm / 2 * scale;
+    const double centreY =
+        top + 20 + rowsPt + std::max(widthCm / 2 * scale, textReach > 0 ? textReach : 0.0);
     const double boomWidthCm = content.cutList.mounting
                                    ? content.cutList.mounting->boom.widthMm / 10
                                : model.boom ? model.boom->widthMm / 10
                                             : 0;
     const double boomHalfPt = std::max(0.4, boomWidthCm / 2 * scale);
     const double lastX = firstX + boom * scale;
+    // The texts placed so far in the view, which a later one must not cover.
+    std::vector<SheetTextBox> placed;
+    const auto free = [&placed](const SheetTextBox& box) {
+        return std::none_of(placed.begin(), placed.end(),
+                            [&box](const SheetTextBox& other) { return overlap(box, other); });
+    };
+    const auto place = [&](double x, double y, const std::string& words, double alignX) {
+        placed.push_back(wouldCover(cr, x, y, words, alignX));
+        say(cr, x, y, words, alignX);
+    };
 
     // The booms lie one behind the other: boom A in front, boom B behind it, drawn a point up
     // and to the right as lpdacalc's side view shows the hidden one.
@@ -273,6 +344,47 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
 
+    // The feed point at the shortest element.
+    cairo_set_source_rgb(cr, 0.9, 0.45, 0);
+    cairo_arc(cr, lastX, centreY, 2.2, 0, 2 * M_PI);
+    cairo_fill(cr);
+    font(cr, false, true, 6.5);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    // Right of the feed point, before the width's dimension line; a longer label (another
+    // language's) stands left of it instead.
+    const std::string feed = tr("feed ") + nec::numberText(model.targetFeedOhm) + " \u03A9";
+    cairo_text_extents_t feedExtents;
+    cairo_text_extents(cr, feed.c_str(), &feedExtents);
+    if (4 + feedExtents.x_advance < 42) {
+        place(lastX + 4, centreY - 3, feed, 0);
+    } else {
+        place(lastX - 4, centreY - 3, feed, 1);
+    }
+
+    // The stub behind element 1: the booms go on to the short (or the load); its length
+    // between its end and element 1 where it has room there, else before its end.
+    if (stub > 0) {
+        colour(cr, stubColour);
+        cairo_set_line_width(cr, 1.2);
+        cairo_move_to(cr, x0, centreY - boomHalfPt - 3);
+        cairo_line_to(cr, x0, centreY + boomHalfPt + 3);
+        cairo_stroke(cr);
+        font(cr, false, false, 6.5);
+        const std::string what =
+            model.termination == nec::Termination::shortedStub ? tr("short") : tr("load");
+        place(x0 - 3, centreY - boomHalfPt - 5, what, 0.5);
+        const std::string length = tr("stub ") + cmText(stub) + " cm";
+        cairo_text_extents_t lengthExtents;
+        cairo_text_extents(cr, length.c_str(), &lengthExtents);
+        if (lengthExtents.x_advance + 6 <= firstX - x0) {
+            place((x0 + firstX) / 2, centreY + boomHalfPt + 9, length, 0.5);
+        } else {
+            // Before the stub's end, never beyond the view's left edge.
+            place(std::max(left, x0 - 3 - lengthExtents.x_advance), centreY + boomHalfPt + 9,
+                  length, 0);
+        }
+    }
+
     // Every half from its boom's face to its tip, at its true diameter; the halves alternate
     // between the booms (the feeder crosses between neighbours).
     for (const auto& row : rows) {
@@ -290,57 +402,49 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
             const double tip = centreY + side * tipPt;
             cairo_rectangle(cr, x - barPt / 2, std::min(face, tip), barPt, std::fabs(tip - face));
             cairo_fill(cr);
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            font(cr, false, false, 6);
-            say(cr, x, side < 0 ? tip - 3 : tip + 8, std::to_string(row.element), 0.5);
+        }
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    font(cr, false, false, 6);
+    for (const int side : {-1, 1}) {
+        for (const auto& row : rows) {
+            const double x = firstX + row.positionCm * scale;
+            // Beyond the tip, and clear of the boom and what is written along it.
+            const double tip = std::max(row.halfLengthCm * scale, boomHalfPt + 10);
+            const std::string number = std::to_string(row.element);
+            for (int rowOut = 0; rowOut < labelRows; ++rowOut) {
+                const double y = side < 0 ? centreY - tip - 3 - rowOut * rowPt
+                                          : centreY + tip + 8 + rowOut * rowPt;
+                if (free(wouldCover(cr, x, y, number, 0.5))) {
+                    place(x, y, number, 0.5);
+                    break;
+                }
+            }
         }
     }
 
-    // The stub behind element 1: the booms go on to the short (or the load).
-    if (stub > 0) {
-        colour(cr, stubColour);
-        cairo_set_line_width(cr, 1.2);
-        cairo_move_to(cr, x0, centreY - boomHalfPt - 3);
-        cairo_line_to(cr, x0, centreY + boomHalfPt + 3);
-        cairo_stroke(cr);
-        font(cr, false, false, 6.5);
-        const std::string what =
-            model.termination == nec::Termination::shortedStub ? tr("short") : tr("load");
-        say(cr, x0 - 3, centreY - boomHalfPt - 5, what, 0.5);
-        say(cr, (x0 + firstX) / 2, centreY + boomHalfPt + 9, tr("stub ") + cmText(stub) + " cm",
-            0.5);
-    }
-    // The feed point at the shortest element.
-    cairo_set_source_rgb(cr, 0.9, 0.45, 0);
-    cairo_arc(cr, lastX, centreY, 2.2, 0, 2 * M_PI);
-    cairo_fill(cr);
-    font(cr, false, true, 6.5);
-    // Right of the feed point, before the width's dimension line; a longer label (another
-    // language's) stands left of it instead.
-    const std::string feed = tr("feed ") + nec::numberText(model.targetFeedOhm) + " \u03A9";
-    cairo_text_extents_t feedExtents;
-    cairo_text_extents(cr, feed.c_str(), &feedExtents);
-    if (4 + feedExtents.x_advance < 42) {
-        say(cr, lastX + 4, centreY - 3, feed);
-    } else {
-        say(cr, lastX - 4, centreY - 3, feed, 1);
-    }
-
     // The overall length below, the overall width on the right.
-    const double belowY = centreY + widthCm / 2 * scale + 14;
+    const double tipsBelow = std::max(widthCm / 2 * scale, boomHalfPt + 10);
+    const double belowY = centreY + tipsBelow + 14 + rowsPt;
     dimension(cr, x0, belowY, lastX, belowY, tr("overall length ") + cmText(lengthCm) + " cm",
               false);
     const double rightX = lastX + 44;
     dimension(cr, rightX, centreY - widthCm / 2 * scale, rightX, centreY + widthCm / 2 * scale,
-              tr("overall width ") + cmText(widthCm) + " cm", true);
+              widthText, true);
 
-    // The scale bar: a round length of about a fifth of the antenna.
+    // The scale bar: a round length of about a fifth of the antenna, and long enough on the
+    // page for its two numbers to stand apart.
     const double rough = std::max(lengthCm, widthCm) / 5;
     double barCm = std::pow(10, std::floor(std::log10(std::max(rough, 1e-6))));
     for (const double step : {2.0, 5.0, 10.0}) {
         if (barCm * step <= rough) {
             barCm = std::pow(10, std::floor(std::log10(std::max(rough, 1e-6)))) * step;
         }
+    }
+    for (int grow = 0; grow < 12 && barCm * scale < 45; ++grow) {
+        const double power = std::pow(10, std::floor(std::log10(barCm) + 1e-9));
+        const double leading = barCm / power;
+        barCm = (leading < 1.5 ? 2 : leading < 3 ? 5 : 10) * power;
     }
     const double barY = belowY + 20;
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -354,8 +458,11 @@ void topView(cairo_t* cr, const SheetContent& content, double left, double top, 
     }
     font(cr, false, false, 7);
     say(cr, x0, barY + 11, "0");
-    say(cr, x0 + barCm * scale, barY + 11, nec::numberText(barCm) + " cm", 0.5);
-    say(cr, x0 + barCm * scale + 24, barY + 5,
+    const std::string barText = nec::numberText(barCm) + " cm";
+    say(cr, x0 + barCm * scale, barY + 11, barText, 0.5);
+    cairo_text_extents_t barExtents;
+    cairo_text_extents(cr, barText.c_str(), &barExtents);
+    say(cr, x0 + barCm * scale + std::max(24.0, barExtents.x_advance / 2 + 8), barY + 5,
         tr("scale 1:") + nec::numberText(denominator) +
             tr(" (a length on the page is the antenna's length divided by ") +
             nec::numberText(denominator) + ")");
@@ -538,6 +645,25 @@ std::string drawnSvg(const SheetContent& content) {
 }
 
 }  // namespace
+
+std::vector<SheetTextBox> pageOneTexts(const SheetContent& content) {
+    std::vector<SheetTextBox> texts;
+    const PageSize page = pageSize(content.paper);
+    Surface surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr),
+                    cairo_surface_destroy);
+    Context context(cairo_create(surface.get()), cairo_destroy);
+    // The metrics of the PDF and SVG surfaces: no hinting, advances unrounded.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(context.get(), options);
+    cairo_font_options_destroy(options);
+    recordedTexts = &texts;
+    pageOne(context.get(), content, page, content.simulation ? 2 : 1);
+    recordedTexts = nullptr;
+    check(context.get(), surface.get());
+    return texts;
+}
 
 PageSize pageSize(Paper paper) {
     return paper == Paper::letter ? PageSize{612, 792} : PageSize{595.28, 841.89};

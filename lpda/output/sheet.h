@@ -75,6 +75,21 @@ struct SheetError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// A text drawn on a page and the box it covers, in points from the page's top left corner.
+struct SheetTextBox {
+    std::string text;
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+/// Whether two boxes share any area.
+bool overlap(const SheetTextBox& a, const SheetTextBox& b);
+
+/// Every text page 1 draws, with its box: what the layout is checked by.
+std::vector<SheetTextBox> pageOneTexts(const SheetContent& content);
+
 /// The sheet as a PDF, one or two pages.
 std::string sheetPdf(const SheetContent& content);
 

@@ -279,14 +279,46 @@ TEST(BuilderOptions, RefuseWhatGivesNoAntenna) {
         {{"table", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},
         {{"table", "ini", "--taper", "--diameter", "0"}, 2, "at least 0.01 mm"},
         {{"nec", "ini", "--boom", "square:40", "--feeder-ohm", "5"}, 1, "field solution covers"},
-        {{"nec", "ini", "--feed-ohm", "nan"}, 1, "feed impedance must be positive"},
+        {{"nec", "ini", "--feed-ohm", "nan"}, 2, "--feed-ohm: \"nan\" is no decimal number"},
         {{"simulate", "ini", "--clamp-mm", "5"}, 2, "--clamp-mm requires --mount"},
+        // A boom wider than the elements allow gives no tube to cut: refused with the limit,
+        // before any simulation.
+        {{"table", "--lower", "5000", "--upper", "5100", "--factor", ".95", "--boom", "round:40",
+          "--mount", "feeder-boom"},
+         2,
+         "--boom: the boom round:40 mm is wider than the elements allow: at most 22.1 mm for "
+         "element 7"},
+        {{"table", "ini", "--boom", "square:2000", "--mount", "feeder-boom"},
+         2,
+         "at most 768.5 mm for element 7"},
+        {{"simulate", "ini", "--boom", "square:2000", "--mount", "through-boom"},
+         2,
+         "--boom: the boom square:2000 mm is wider"},
+        {{"sheet", "ini", "--svg", "s.svg", "--boom", "round:900", "--mount", "feeder-boom"},
+         2,
+         "--boom: the boom round:900 mm is wider"},
     };
+    // No nec2c: the refusals come before it is looked for.
+    const std::string nowhere = (folder.path() / "nothing-here").string();
     for (const Case& c : cases) {
-        const ProgramRun run = runLpda(c.arguments);
+        const ProgramRun run = runLpda(c.arguments, &nowhere);
         EXPECT_EQ(run.status, c.status) << c.arguments[2] << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.arguments[2];
         EXPECT_THAT(run.err, HasSubstr(c.message)) << c.arguments[2];
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "s.svg"));
+}
+
+TEST(TubeCuts, TheWidestBoomLeavesEveryHalfSomethingToCut) {
+    for (const double halfCm : {1.3, 16.0, 38.0, 520.0}) {
+        const double widest = cli::widestBoomMm(halfCm);
+        const auto cut = [halfCm](double widthMm) {
+            return cli::tubeCut({{nec::BoomShape::round, widthMm}, cli::Mount::feederBoom, 0},
+                                halfCm);
+        };
+        EXPECT_GT(cut(widest * 0.99).faceToTipMm, 0) << halfCm << " cm";
+        EXPECT_GT(cut(widest * 0.99).tubeMm, 0) << halfCm << " cm";
+        EXPECT_LT(cut(widest * 1.01).faceToTipMm, 0) << halfCm << " cm";
     }
 }
 

@@ -225,6 +225,35 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
                   .out);
 }
 
+TEST(DesignFile, GivesEveryElementItsOwnDiameter) {
+    TempDir folder;
+    std::string text = savedBy(with("table", {}), "tubes.lpda");
+    const auto taper = text.find("\"taper\": false");
+    ASSERT_NE(taper, std::string::npos);
+    // The sample design has 7 elements: the tubes a builder has, thickest first.
+    text.replace(taper, 14, "\"taper\": false, \"diameters_mm\": [12, 12, 10, 10, 8, 8, 6.5]");
+    writeText("tubes.lpda", text);
+    const ProgramRun deck = runLpda({"nec", "tubes.lpda", "--points", "1"});
+    ASSERT_EQ(deck.status, 0) << deck.err;
+    EXPECT_THAT(deck.out,
+                HasSubstr("every element its own diameter (given), mm: 12 12 10 10 8 8 6.5"));
+    const ProgramRun table = runLpda({"table", "tubes.lpda", "--csv"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_THAT(runLpda({"table", "tubes.lpda"}).out, HasSubstr("every element its own (given)"));
+    EXPECT_THAT(savedBy({"table", "tubes.lpda"}, "again.lpda"),
+                HasSubstr("\"diameters_mm\": [\n      12,"));
+
+    if (validatorPresent()) {
+        EXPECT_EQ(schemaProblem("again.lpda"), "");
+    }
+
+    text.replace(text.find(", 6.5]"), 6, "]");
+    writeText("short.lpda", text);
+    const ProgramRun refused = runLpda({"nec", "short.lpda"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("the design has 7 elements, the diameters given are for 6"));
+}
+
 TEST(DesignFile, NotesStayAndFaultsAreRefused) {
     TempDir folder;
     std::string text = savedBy(with("table", {}), "first.lpda");

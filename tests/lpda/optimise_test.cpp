@@ -94,12 +94,13 @@ TEST(Optimise, SmallDesignMeetsItsGoalAndIsSavedForLpdacalc) {
 }
 
 TEST(Optimise, ACarrelWinnerIsNeverSavedAsLpdacalcs) {
-    REQUIRE_NEC2C();
     TempDir folder;
-    const ProgramRun run = runLpda(quickWith({"--series", "carrel", "--save", "best"}));
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("carrel series (not lpdacalc's)"));
-    EXPECT_THAT(run.err, HasSubstr("lpdacalc cannot compute; no data set written"));
+    // --series carrel: a carrel winner is known before the search, and refused before it.
+    const std::string nowhere = (folder.path() / "nothing-here").string();
+    const ProgramRun run = runLpda(quickWith({"--series", "carrel", "--save", "best"}), &nowhere);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("--save: a carrel design is no data set lpdacalc can compute"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "BEST.DAT"));
 }
 
@@ -113,6 +114,32 @@ TEST(Optimise, TheDeckReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(fileText(folder.path() / "precious.txt"), "keep me\n");
     EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "best.nec"));
     EXPECT_THAT(fileText(folder.path() / "best.nec"), HasSubstr("\nEN"));
+}
+
+TEST(Optimise, TheSearchLineSaysWhatWasSearched) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--tau", ".95", "--sigma", ".18", "--feeder-ohm", "60"},
+         "  search      1 design evaluated (every variable fixed: nothing to search), 0 repeats "
+         "answered from the cache; 1 frequency each\n"},
+        {{"--grid", "2", "--starts", "0"},
+         "  search      4 designs evaluated (a grid of 2 x 2 over tau x sigma per series; no "
+         "local search with --starts 0), 0 repeats answered from the cache; 1 frequency each\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"optimise", "--lower",  "144",     "--upper",
+                                              "146",      "--series", "classic", "--search-points",
+                                              "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = runLpda(arguments);
+        EXPECT_NE(run.status, 1) << run.err;
+        EXPECT_THAT(run.out, HasSubstr(c.line));
+    }
 }
 
 TEST(Optimise, OverGroundTheGoalIsTheGainAtTheTakeOffAngleWithinItsLimit) {
@@ -156,6 +183,7 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         const char* message;
     };
     const std::string nowhere = (folder.path() / "nothing-here").string();
+    writeSampleDataSet(folder.path() / "INI.DAT");
     const Refusal refusals[] = {
         {quickWith({"--tau", ".95:.85"}), 2, "inverted"},
         {quickWith({"--sigma", ".1:.25"}), 2, "at most 0.19"},
@@ -168,11 +196,44 @@ TEST(Optimise, RefusalsAndTheirStatuses) {
         {quickWith({"--height", "10"}), 2, "--height needs a --ground other than free"},
         {quickWith({"--max-takeoff", "30"}), 2, "--max-takeoff needs a --ground other than free"},
         {{"optimise", "nosuchset"}, 1, "no such data set"},
+        {{"optimise", "ini", "--band", "150:151"},
+         2,
+         "the band 150 - 151 MHz lies outside the design's 144 - 146 MHz"},
         // Files that cannot be written are said before the search, not after it.
         {quickWith({"--deck", "no-folder/best.nec"}), 1, "cannot write no-folder/best.nec"},
         {quickWith({"--plot", "no-folder/map.png"}), 1, "cannot write no-folder/map.png"},
         {quickWith({"--plot", ""}), 2, "--plot"},
+        // Every limit a finite number, refused as a usage error; numbers said shortly.
+        {quickWith({"--min-fb", "nan"}), 2, "--min-fb: \"nan\" is no decimal number"},
+        {quickWith({"--max-boom", "nan"}), 2, "--max-boom: \"nan\" is no decimal number"},
+        {quickWith({"--max-boom", "inf"}), 2, "--max-boom: \"inf\" is no decimal number"},
+        {quickWith({"--max-swr", "nan"}), 2, "--max-swr: \"nan\" is no decimal number"},
+        {quickWith({"--z0", "nan"}), 2, "--z0: \"nan\" is no decimal number"},
+        {quickWith({"--z0", "0.5"}), 2, "--z0: the SWR's reference impedance lies between 1"},
+        {quickWith({"--diameter", "nan"}), 2, "--diameter: \"nan\" is no decimal number"},
+        {{"optimise", "--lower", "nan", "--upper", "146"}, 2, "--lower: \"nan\" is no decimal"},
+        {quickWith({"--max-boom", "0"}), 2, "--max-boom: must be above 0, not \"0\"\n"},
+        {quickWith({"--max-swr", "0.5"}), 2, "--max-swr must be at least 1"},
+        {quickWith({"--tau", "1e308"}), 2, "tau 1e+308:1e+308: the series allows at most 0.989\n"},
+        {quickWith({"--tau", ".8:"}), 2, "--tau \".8:\": a bound is missing (VALUE or MIN:MAX)"},
+        {quickWith({"--feeder-ohm", "1e-9"}), 2,
+         "feeder 1e-09:1e-09: the lower bound must be at least 1\n"},
+        {quickWith({"--stub-cm", "0.01:20"}), 2, "stub 0.01:20: the lower bound must be at least"},
+        // --save names: checked as every data set name is, before the search.
+        {quickWith({"--save", ""}), 2, "--save: the data set name \"\" is empty"},
+        {quickWith({"--save", "sets/"}), 2, "\"sets/\" names a folder, no file in it"},
+        {quickWith({"--save", "/"}), 2, "\"/\" names a folder, no file in it"},
+        {quickWith({"--save", "."}), 2, "\".\" names a folder, no file"},
+        {quickWith({"--save", "a*"}), 2, "a data set name holds no \"*\""},
+        {quickWith({"--save", "no-folder/best"}), 1, "cannot write no-folder/BEST.DAT"},
+        // No output over an input or another output.
+        {{"optimise", "ini", "--save", "ini"}, 2, "--save INI.DAT is the file NAME INI.DAT reads"},
+        {quickWith({"--deck", "BEST.DAT", "--save", "best"}), 2,
+         "--save BEST.DAT is the file of --deck BEST.DAT"},
+        {quickWith({"--deck", "d.nec", "--plot", "./d.nec"}), 2,
+         "--plot ./d.nec is the file of --deck d.nec"},
     };
+    writeSampleDataSet(folder.path() / "INI.DAT");
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.message);
         const ProgramRun run = runLpda(refusal.arguments, &nowhere);

@@ -81,6 +81,18 @@ TEST(Options, RefuseWhatIsNoFiniteDecimalNumberOrNoSoundValue) {
         {"simulate", "--s1p", "", "--s1p: needs a file name"},
         {"nec", "--height", "0x10", "--height: \"0x10\" is no decimal number"},
         {"table", "--lower", "1\x1b[2J", "--lower: \"1\\x1B[2J\" is no decimal number"},
+        {"table", "--diameter", "nan", "--diameter: \"nan\" is no decimal number"},
+        // The feed point's impedance is the SWR's reference by default: the same range.
+        {"nec", "--feed-ohm", "1e-6",
+         "--feed-ohm: the impedance at the feed point lies between 1 and 10000 ohm, not "
+         "\"1e-6\""},
+        {"simulate", "--feed-ohm", "0.5", "--feed-ohm: the impedance at the feed point lies"},
+        {"sheet", "--feed-ohm", "1e9", "--feed-ohm: the impedance at the feed point lies"},
+        {"nec", "--feed-ohm", "nan", "--feed-ohm: \"nan\" is no decimal number"},
+        {"sheet", "--z0", "nan", "--z0: \"nan\" is no decimal number"},
+        {"nec", "--stub-cm", "0", "--stub-cm: must be above 0, not \"0\""},
+        {"simulate", "--time-limit", "0.0001",
+         "--time-limit: must be at least 0.001 seconds (the step of the limit), not 0.0001"},
     };
     for (const Case& c : cases) {
         TempDir folder;
@@ -119,6 +131,81 @@ TEST(Options, OnePointPerBandIsTheBandsCentre) {
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_THAT(both.out, HasSubstr("\nFR 0 1 0 0 145 0\n"));
     EXPECT_THAT(both.out, HasSubstr("\nFR 0 1 0 0 435 0\n"));
+}
+
+TEST(Options, DataSetNamesAreCheckedAlikeByEverySubcommand) {
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "the data set name \"\" is empty (ini names INI.DAT)"},
+        {" ,x", "the data set name \" ,x\" is empty"},
+        {"sets/", "the data set name \"sets/\" names a folder, no file in it"},
+        {"/", "the data set name \"/\" names a folder, no file in it"},
+        {".", "the data set name \".\" names a folder, no file"},
+        {"sets/..", "the data set name \"sets/..\" names a folder, no file"},
+        {"a?",
+         "the data set name \"a?\" is refused: a data set name holds no \"*\" or \"?\" and no "
+         "control codes"},
+        {"a\x1b[2J", "the data set name \"a\\x1B[2J\" is refused"},
+    };
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const std::string nowhere = (folder.path() / "nothing-here").string();
+    for (const Case& c : cases) {
+        for (const char* command : {"table", "nec", "simulate", "sheet", "optimise"}) {
+            const ProgramRun run = runLpda({command, c.name}, &nowhere);
+            EXPECT_EQ(run.status, 2) << command << " \"" << c.name << "\": " << run.err;
+            EXPECT_THAT(run.err, HasSubstr("lpda: NAME: " + std::string(c.message)))
+                << command << " \"" << c.name << "\"";
+            EXPECT_EQ(run.out, "") << command;
+        }
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"INI.DAT"});
+}
+
+TEST(Options, NoOutputReplacesAnInputOrAnotherOutput) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const std::string original = fileText(folder.path() / "INI.DAT");
+    fs::create_directory(folder.path() / "sub");
+    fs::create_symlink("INI.DAT", folder.path() / "link.s1p");
+    writeText(folder.path() / "m.s1p", "# MHZ S RI R 50\n145 0 0\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"simulate", "ini", "--s1p", "INI.DAT"}, "--s1p INI.DAT is the file NAME INI.DAT reads"},
+        {{"simulate", "ini", "--s1p", "sub/../INI.DAT"}, "--s1p sub/../INI.DAT is the file NAME"},
+        {{"simulate", "ini", "--plot", "link.s1p"}, "--plot link.s1p is the file NAME INI.DAT"},
+        {{"simulate", "ini", "--measured", "m.s1p", "--plot", "./m.s1p"},
+         "--plot ./m.s1p is the file --measured m.s1p reads"},
+        {{"simulate", "ini", "--plot", "new.png", "--s1p", "sub/../new.png"},
+         "--s1p sub/../new.png is the file of --plot new.png"},
+        {{"nec", "ini", "-o", "./INI.DAT"}, "-o ./INI.DAT is the file NAME INI.DAT reads"},
+        {{"sheet", "ini", "-o", "x.pdf", "--svg", "./x.pdf"}, "--svg ./x.pdf is the file of -o"},
+        {{"sheet", "ini", "-o", "INI.DAT"}, "-o INI.DAT is the file NAME INI.DAT reads"},
+        {{"nec", "ini", "-o", "x.lpda", "--save-design", "./x.lpda"},
+         "--save-design ./x.lpda is the file of -o x.lpda"},
+        {{"table", "d.lpda", "--save-design", "sub/../d.lpda"},
+         "--save-design sub/../d.lpda is the file NAME d.lpda reads"},
+    };
+    ASSERT_EQ(runLpda({"table", "ini", "--save-design", "d.lpda"}).status, 0);
+    const std::string designFile = fileText(folder.path() / "d.lpda");
+    // No nec2c: the refusal comes before any work.
+    const std::string nowhere = (folder.path() / "nothing-here").string();
+    for (const Case& c : cases) {
+        const ProgramRun run = runLpda(c.arguments, &nowhere);
+        EXPECT_EQ(run.status, 2) << c.message << ": " << run.err;
+        EXPECT_THAT(run.err, HasSubstr("lpda: " + std::string(c.message)));
+        EXPECT_EQ(run.out, "") << c.message;
+    }
+    EXPECT_EQ(fileText(folder.path() / "INI.DAT"), original);
+    EXPECT_EQ(fileText(folder.path() / "d.lpda"), designFile);
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::set<std::string>{"INI.DAT", "d.lpda", "link.s1p", "m.s1p", "sub"}));
 }
 
 class OutputFile : public ::testing::Test {

@@ -207,7 +207,9 @@ TEST(Search, RefusesBoundsInvertedOrOutsideTheSeries) {
         {"tau at 0", &cli::SearchSpace::tau, {0, 0.9}, "above 0"},
         {"sigma above .19", &cli::SearchSpace::sigma, {0.1, 0.25}, "at most 0.19"},
         {"sigma inverted", &cli::SearchSpace::sigma, {0.15, 0.1}, "inverted"},
-        {"feeder negative", &cli::SearchSpace::feederOhm, {-50, 100}, "above 0"},
+        {"feeder negative", &cli::SearchSpace::feederOhm, {-50, 100}, "at least 1"},
+        {"feeder beyond 10 000 ohm", &cli::SearchSpace::feederOhm, {50, 2e4}, "at most 10000"},
+        {"stub below its step", &cli::SearchSpace::stubCm, {0.01, 10}, "at least 0.1"},
         {"stub not a number", &cli::SearchSpace::stubCm, {NAN, 10}, "must be numbers"},
     };
     for (const auto& c : cases) {
@@ -223,6 +225,36 @@ TEST(Search, RefusesBoundsInvertedOrOutsideTheSeries) {
         }
         EXPECT_TRUE(fake.seen.empty());
     }
+}
+
+TEST(Search, EveryLimitOfTheGoalIsAFiniteNumber) {
+    struct Case {
+        cli::Goal goal;
+        const char* message;
+    };
+    const auto with = [](auto change) {
+        cli::Goal goal;
+        change(goal);
+        return goal;
+    };
+    const Case cases[] = {
+        {with([](cli::Goal& g) { g.minFrontToBackDb = NAN; }), "--min-fb nan: a limit must be"},
+        {with([](cli::Goal& g) { g.maxSwr = NAN; }), "--max-swr nan: a limit must be"},
+        {with([](cli::Goal& g) { g.maxBoomCm = NAN; }), "--max-boom nan: a limit must be"},
+        {with([](cli::Goal& g) { g.maxBoomCm = INFINITY; }), "--max-boom inf: a limit must be"},
+        {with([](cli::Goal& g) { g.minFrontToBackDb = -INFINITY; }), "--min-fb -inf"},
+        {with([](cli::Goal& g) { g.maxSwr = 0.9; }), "--max-swr must be at least 1"},
+        {with([](cli::Goal& g) { g.maxBoomCm = 0; }), "--max-boom must be above 0"},
+    };
+    for (const auto& c : cases) {
+        try {
+            cli::checkGoal(c.goal);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const cli::SearchError& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(c.message));
+        }
+    }
+    EXPECT_NO_THROW(cli::checkGoal(cli::Goal{}));
     // A fixed value is a bound too.
     cli::SearchSpace fixed = classicSpace();
     fixed.tau = {0.989, 0.989};

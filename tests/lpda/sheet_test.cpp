@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -365,6 +366,80 @@ TEST(Sheet, SourceDateEpochDatesTheSheetAndMakesItReproducible) {
                   "lpda: SOURCE_DATE_EPOCH must be a count of seconds since 1970, not " +
                       std::string(malformed) + "\n");
         EXPECT_FALSE(std::filesystem::exists("s.pdf"));
+    }
+}
+
+/// Page 1 of a design given by its band and factor, as `lpda sheet` lays it out.
+std::vector<cli::SheetTextBox> pageOneOf(double lowerMHz, double upperMHz, double factor,
+                                         std::optional<double> spacing) {
+    cli::DesignInput input;
+    input.spacingFactor = spacing;
+    input.lowerMHz = lowerMHz;
+    input.upperMHz = upperMHz;
+    input.shorteningFactor = factor;
+    const cli::Design design = cli::designFor(input);
+    const nec::Model model = nec::buildModel(design.parameters, design.result, {});
+    cli::SheetContent content;
+    content.design = design;
+    content.cutList = cli::sheetCutList({}, model);
+    content.model = model;
+    content.withoutSimulation = "no page 2";
+    content.footer = "lpda, a test";
+    return cli::pageOneTexts(content);
+}
+
+TEST(Sheet, NoTextOfPageOneCoversAnotherAtAnyScale) {
+    struct Case {
+        double lowerMHz;
+        double upperMHz;
+        double factor;
+        std::optional<double> spacing;
+        const char* scale;
+    };
+    const Case cases[] = {
+        {100, 120, 0.95, std::nullopt, "scale 1:30 "},
+        {10, 30, 0.9, std::nullopt, "scale 1:400 "},
+        {3.5, 3.57, 0.95, std::nullopt, "scale 1:800 "},  // far wider than long
+        {0.1, 0.12, 0.95, std::nullopt, "scale 1:30000 "},
+        // Elements close together, many of them.
+        {14, 18, 0.97, 0.04, "scale 1:300 "},
+        {1.8, 3.6, 0.95, 0.04, "scale 1:2500 "},
+    };
+    for (const Case& c : cases) {
+        const auto texts = pageOneOf(c.lowerMHz, c.upperMHz, c.factor, c.spacing);
+        std::string scales;
+        int elements = 0;
+        for (const auto& text : texts) {
+            if (text.text.rfind("scale 1:", 0) == 0) {
+                scales += text.text.substr(0, 14);
+            }
+            if (text.text.rfind("Build sheet: ", 0) == 0) {
+                elements = std::atoi(text.text.substr(text.text.rfind(", ") + 2).c_str());
+            }
+        }
+        EXPECT_EQ(scales.rfind(c.scale, 0), 0u) << c.lowerMHz << " MHz: " << scales;
+        const cli::PageSize page = cli::pageSize(cli::Paper::a4);
+        for (const auto& text : texts) {
+            EXPECT_TRUE(text.left >= 0 && text.right <= page.widthPt && text.top >= 0 &&
+                        text.bottom <= page.heightPt)
+                << c.scale << ": \"" << text.text << "\" leaves the page: " << text.left << " "
+                << text.right;
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                EXPECT_FALSE(cli::overlap(texts[i], texts[j]))
+                    << c.scale << ": \"" << texts[i].text << "\" and \"" << texts[j].text << "\"";
+            }
+        }
+        // Where two numbers would meet, one stands further out or on the other tip alone:
+        // every element keeps its number.
+        ASSERT_GT(elements, 2) << c.scale;
+        for (int element = 1; element <= elements; ++element) {
+            EXPECT_TRUE(std::any_of(
+                texts.begin(), texts.end(),
+                [element](const auto& text) { return text.text == std::to_string(element); }))
+                << c.scale << ": element " << element;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -14,9 +15,12 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "lpda/antenna/design_input.h"
+#include "lpda/command/command_files.h"
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/output/plot.h"
@@ -162,6 +166,52 @@ TEST(Simulate, SampleDesignGainBelowTheEstimateWithGoodFrontToBackAndMatch) {
     }
     // The modelling choices go to standard error beside the CSV.
     EXPECT_THAT(run.err, HasSubstr("lpda: model: feeder"));
+}
+
+/// The columns of a line: where each field ends.
+std::vector<std::size_t> fieldEnds(const std::string& line) {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] != ' ' && (at + 1 == line.size() || line[at + 1] == ' ')) {
+            ends.push_back(at);
+        }
+    }
+    return ends;
+}
+
+TEST(Simulate, EachHeadingEndsOverItsNumbersAndTinyBandsKeepTheirDigits) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* firstFrequency;
+    } cases[] = {
+        {{"simulate", "ini", "--points", "2"}, "  144.000"},
+        {{"simulate", "ini", "--points", "2", "--ground", "average", "--height", "10"},
+         "  144.000"},
+        // 100 to 120 Hz: no "0.000".
+        {{"simulate", "--lower", "0.0001", "--upper", "0.00012", "--factor", ".8", "--points", "2"},
+         "0.0001000"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runLpda(c.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(run.out);
+        std::string line, header, row;
+        while (std::getline(lines, line)) {
+            if (line.find("f/MHz") != std::string::npos) {
+                header = line;
+                std::getline(lines, row);
+                break;
+            }
+        }
+        ASSERT_FALSE(header.empty()) << run.out;
+        EXPECT_EQ(row.substr(0, 9), c.firstFrequency);
+        std::vector<std::size_t> headings = fieldEnds(header);
+        headings.pop_back();  // "note", whose column is empty here
+        EXPECT_EQ(headings, fieldEnds(row)) << header << "\n" << row;
+    }
 }
 
 TEST(Simulate, TablePlotAndSummary) {
@@ -605,9 +655,68 @@ TEST(RunTime, EstimatesFollowTheMeasuredRunsAndTheSilenceLimitLeavesThemRoom) {
     EXPECT_THAT(cli::runTimeNote(model, 4, 15),
                 HasSubstr("lpda: 2324 segments at 322 frequencies in 4 runs at once on 15 cores "
                           "take about "));
-    EXPECT_THAT(cli::runTimeNote(model, 4, 15), HasSubstr(" minutes (an estimate"));
+    EXPECT_THAT(cli::runTimeNote(model, 4, 15),
+                HasSubstr(" minutes and 102 MB of memory a run (an estimate"));
+    // One run uses one core, whatever the machine has.
+    EXPECT_THAT(cli::runTimeNote(model, 1, 15),
+                HasSubstr("at 322 frequencies in 1 run take about "));
     const cli::Design small = bandDesign(144, 146, 0.95, "n");
     EXPECT_EQ(cli::runTimeNote(nec::buildModel(small.parameters, small.result, {}), 4, 15), "");
+}
+
+TEST(RunTime, TheRunsAtOnceAreWhatTheMemoryAndTheOpenFilesHold) {
+    // 8218 segments (1 to 180 MHz, .78): about 1.1 GB a run.
+    EXPECT_NEAR(cli::runMemoryBytes(8218), 1.08e9, 0.02e9);
+    struct Case {
+        int asked;
+        std::optional<double> availableBytes;
+        int filesAllow;
+        int runs;
+        const char* note;  // empty: none
+    };
+    const Case cases[] = {
+        {0, 64e9, 100000, 15, ""},  // one per core
+        {4, 64e9, 100000, 4, ""},
+        {0, 16e9, 100000, 14,
+         "8218 segments take about 1.1 GB a nec2c run and 16.0 GB of memory is available: 14 "
+         "runs at once instead of 15"},
+        {0, 0.5e9, 100000, 1, "is available: 1 run at once instead of 15"},  // one runs anyway
+        {0, std::nullopt, 100000, 15, ""},                                   // memory not known
+        {340, 1e15, 160, 160,
+         "the open files allowed to lpda (its limit raised as far as the system lets) hold 160 "
+         "runs at once instead of 340"},
+    };
+    for (const Case& c : cases) {
+        const cli::RunPlan plan = cli::planRuns(c.asked, 15, 8218, c.availableBytes, c.filesAllow);
+        EXPECT_EQ(plan.runs, c.runs) << c.note;
+        if (*c.note == '\0') {
+            EXPECT_TRUE(plan.notes.empty()) << plan.notes.front();
+        } else {
+            ASSERT_EQ(plan.notes.size(), 1u) << c.note;
+            EXPECT_THAT(plan.notes.front(), HasSubstr(c.note));
+        }
+    }
+}
+
+TEST(RunTime, TheOpenFilesLimitIsRaisedAndManyRunsAtOnceWork) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    // In a child process: the lowered limit stays with the process that lowered it.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4096) {
+                std::exit(0);  // a system that allows no more than the usual limit
+            }
+            limit.rlim_cur = 256;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            const ProgramRun run = runLpda({"simulate", "ini", "--jobs", "340", "--points", "680"});
+            std::fprintf(stderr, "%s", run.err.c_str());
+            std::exit(run.status);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(Simulate, HangingNec2cIsStoppedAtTheTimeLimit) {
@@ -662,6 +771,28 @@ TEST(Simulate, SignalsEndLpdaWithItsNec2cAndItsFolder) {
             EXPECT_TRUE(processEnds(pidIn(pidFile))) << name << ": nec2c outlived lpda";
         }
     }
+}
+
+TEST(Simulate, AnInterruptWhileTheOutputsAreWrittenEndsTheWritingAndSaysWhatWasWritten) {
+    TempDir folder;
+    const auto write = [&folder](const std::string& name) {
+        return [&folder, name] { writeText(folder.path() / name, "written\n"); };
+    };
+    // In a child process: the interrupt stays seen for the whole process.
+    EXPECT_EXIT(
+        std::exit(cli::runStoppable([&] {
+            cli::writeOutput("", [] {});  // standard output: written, not a file
+            cli::writeOutput("first.png", write("first.png"));
+            raise(SIGINT);  // the interrupt comes between two outputs
+            cli::writeOutput("second.nec", write("second.nec"));
+            cli::writeOutput("THIRD.DAT", write("THIRD.DAT"));
+            return 0;
+        })),
+        ::testing::ExitedWithCode(128 + SIGINT),
+        "^lpda: interrupted \\(SIGINT\\)\nlpda: written before the interrupt: first.png\n$");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "first.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "second.nec"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "THIRD.DAT"));
 }
 
 TEST(Simulate, Nec2cDiesWithLpdaWhateverEndsIt) {

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingDataSet", {"table", "nope"}, 1, "lpda: NOPE.DAT: no such data set"},
         FailureCase{
             "MissingFolder", {"table", "sets/ini"}, 1, "lpda: sets/INI.DAT: no such data set"},
-        FailureCase{"BadName", {"table", "in*"}, 1, "in*.dat: bad data set name"},
+        FailureCase{"BadName", {"table", "in*"}, 2, "\"in*\" is refused: a data set name holds no"},
         FailureCase{"TooFewValues", {"table", "short"}, 1, "lpda: SHORT.DAT: too few values"},
         FailureCase{"NotCalculable",
                     {"table", "--lower", "50", "--upper", "450", "--factor", ".9"},

@@ -5,9 +5,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <string_view>
+#include <thread>
 
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
@@ -24,7 +30,7 @@ TEST(Touchstone, WrittenFileReadsBackExactly) {
     written.points = {{144, {0.1088002721604838, -0.1455013307431111}},
                       {144.2, {-1e-300, 0.3}},
                       {432.6000000000001, {0, 0}},
-                      {438, {-0.999, 1.0 / 3}}};
+                      {438, {-0.9, 1.0 / 3}}};
     const std::string text = cli::touchstoneText(written, {"lpda simulate: a test", "two\nlines"});
     EXPECT_THAT(text, HasSubstr("! two lines\n# MHZ S RI R 73.2\n144 0.1088002721604838 "));
     const cli::Reflections read = cli::readTouchstone(text);
@@ -95,16 +101,42 @@ TEST(Touchstone, BrokenFilesAreRefusedAtTheirLine) {
         {"# MHZ S XY R 50\n144 0.1 0.2\n", 1, "unknown option XY"},
         {"144 0.1 0.2\n# MHZ S RI R 50\n", 2, "after the data"},
         {"[Version] 2.0\n# MHZ S RI R 50\n", 1, "Touchstone 2"},
+        // Bytes that are no text are said as such, the file's control bytes escaped.
+        {"# MHZ S RI R 50\n144 0.2\0 0\n", 2, "a NUL byte: this is no text file"},
+        {"# MHZ S RI R 50\n144 0.2\x1b[2J 0\n", 2, "not a number: 0.2\\x1b[2J"},
+        {"\xEF\xBB\xBF[Version] 2.0\n", 1, "keyword [Version]"},
+        // No antenna gives back more than it gets.
+        {"# MHZ S MA R 50\n144 -0.5 0\n", 2, "the magnitude -0.5 is negative"},
+        {"# MHZ S RI R 50\n144 0.8 0.8\n", 2, "a reflection above 1 (|S11| 1.131"},
+        {"# MHZ S DB R 50\n144 0.5 0\n", 2, "a reflection above 1"},
     };
     for (const Case& c : cases) {
         try {
-            cli::readTouchstone(c.text);
+            cli::readTouchstone(std::string_view(
+                c.text, std::strlen(c.text) + (std::strstr(c.text, "0.2\0") ? 4 : 0)));
             ADD_FAILURE() << "read: " << c.text;
         } catch (const cli::TouchstoneError& error) {
             EXPECT_EQ(error.line, c.line) << c.text;
             EXPECT_THAT(error.what(), HasSubstr("line " + std::to_string(c.line) + ": ")) << c.text;
             EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.text;
         }
+    }
+}
+
+TEST(Touchstone, AByteOrderMarkAndTheLimitsOfAFile) {
+    const cli::Reflections marked =
+        cli::readTouchstone("\xEF\xBB\xBF! exported\n# MHZ S RI R 50\n145 0.1 0\n");
+    ASSERT_EQ(marked.points.size(), 1u);
+    EXPECT_EQ(marked.points[0].reflection, std::complex<double>(0.1, 0));
+    // A line at the limit is read; one byte more is refused at its line.
+    const std::string comment = "!" + std::string(cli::maxTouchstoneLineBytes - 1, 'x') + "\n";
+    EXPECT_EQ(cli::readTouchstone(comment + "145 0.1 0\n").points.size(), 1u);
+    try {
+        cli::readTouchstone("# MHZ S RI R 50\n!" + std::string(cli::maxTouchstoneLineBytes, 'x'));
+        ADD_FAILURE() << "a line beyond the limit was read";
+    } catch (const cli::TouchstoneError& error) {
+        EXPECT_EQ(error.line, 2);
+        EXPECT_THAT(error.what(), HasSubstr("longer than 4096 bytes"));
     }
 }
 
@@ -134,6 +166,59 @@ TEST(TouchstoneProgram, BadMeasuredFileEndsWithItsLineBeforeAnySimulation) {
     const ProgramRun missing = runLpda({"simulate", "ini", "--measured", "none.s1p"}, &noNec2c);
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("none.s1p: cannot be read"));
+}
+
+TEST(TouchstoneProgram, WhatIsNeitherAFileNorAPipeIsRefused) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    std::filesystem::create_directory(folder.path() / "vna.s1p");
+    const std::string noNec2c = (folder.path() / "nothing-here").string();
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"vna.s1p", "lpda: vna.s1p: is a folder, not a Touchstone file"},
+        {"/dev/zero", "lpda: /dev/zero: is neither a plain file nor a pipe"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runLpda({"simulate", "ini", "--measured", c.file}, &noNec2c);
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
+
+TEST(TouchstoneProgram, APipeWithoutAWriterIsLeftAtAnInterrupt) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    ASSERT_EQ(mkfifo((folder.path() / "vna.s1p").c_str(), 0600), 0);
+    const std::string noNec2c = (folder.path() / "nothing-here").string();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const ProgramRun run =
+            runLpda({"simulate", "ini", "--measured", "vna.s1p"}, &noNec2c, [signal](pid_t pid) {
+                // lpda waits for a writer; the signal must end that wait.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                kill(pid, signal);
+            });
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("lpda: interrupted"));
+    }
+}
+
+TEST(TouchstoneProgram, APipeIsReadToItsWritersEnd) {
+    TempDir folder;
+    writeSampleDataSet(folder.path() / "INI.DAT");
+    ASSERT_EQ(mkfifo((folder.path() / "vna.s1p").c_str(), 0600), 0);
+    const std::string noNec2c = (folder.path() / "nothing-here").string();
+    std::thread writer([&folder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::ofstream pipe(folder.path() / "vna.s1p");
+        pipe << "# MHZ S RI R 50\n145 0.1 zero\n";
+    });
+    const ProgramRun run = runLpda({"simulate", "ini", "--measured", "vna.s1p"}, &noNec2c);
+    writer.join();
+    // Read whole (its error is at its last line), before nec2c is looked for.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("lpda: vna.s1p: line 2: not a number: zero"));
 }
 
 TEST(TouchstoneProgram, MeasuredFileStandsBesideTheModel) {

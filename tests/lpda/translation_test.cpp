@@ -19,6 +19,7 @@
 namespace lpda::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -266,13 +267,56 @@ TEST_F(GermanProgram, ModelLinesAndRefusalsOfTheModelAreGerman) {
           "  Vierkantbooms von 15 mm für diese Leitung: Mittenabstand 18.5 mm (Spalt 3.5 mm)",
           "  Abschluss Kurzschluss: kurzgeschlossene Stichleitung von 26.0 cm",
           "  Frequenzen 3 je Band (angegeben)\n",
-          "  Boom 10 m über average-Boden: relative Permittivität 13, Leitfähigkeit 0.005 S/m "
+          "  Boom 10 m über mittlerem Boden: relative Permittivität 13, Leitfähigkeit 0.005 S/m "
           "(Weideland, schwerer Lehmboden)\n",
           "Quelle 1 V in der Mitte des kürzesten Elements\n"}) {
         EXPECT_THAT(run.out, HasSubstr(expected));
     }
+    EXPECT_THAT(run.out, HasSubstr(" Grad über mittlerem Boden, Boom 10 m hoch\n"));
     EXPECT_THAT(run.out, Not(HasSubstr("feeder")));
     EXPECT_THAT(run.out, Not(HasSubstr("ground")));
+    EXPECT_THAT(run.out, Not(HasSubstr("average")));
+}
+
+TEST_F(GermanProgram, MessagesOfTheSearchTheFilesAndTheModelAreGerman) {
+    REQUIRE_GERMAN_LOCALE();
+    fs::create_directory(folder_.path() / "folder");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"optimise", "ini", "--tau", ".95:.85"},
+         "lpda: optimise: tau 0.95:0.85 ist vertauscht: die untere Grenze kommt zuerst\n"},
+        {{"nec", "ini", "-o", "folder"}, "lpda: kann nicht schreiben: folder: "},
+        {{"table", "ini", "--boom", "round:900", "--mount", "feeder-boom"},
+         "lpda: --boom: der Boom round:900 mm ist breiter, als die Elemente erlauben"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = runUnder({{"LANG", german}}, c.arguments);
+        EXPECT_NE(run.status, 0) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+    if (!nec::findOnPath("nec2c")) {
+        GTEST_SKIP() << "nec2c is not installed";
+    }
+    // The search's own failures, found on its worker threads, in the user's language too.
+    const Case searches[] = {
+        {{"optimise", "ini", "--grid", "2", "--starts", "0", "--diameter", "300"},
+         "lpda: kein Entwurf der Suche ließ sich bauen: Element 1: seine 11 Segmente sind nicht "
+         "länger als der Radius des Drahts"},
+        {{"optimise", "ini", "--grid", "2", "--starts", "0", "--time-limit", "0.001"},
+         "lpda: nec2c wurde nicht fertig innerhalb von 0.001 s"},
+    };
+    for (const Case& c : searches) {
+        const ProgramRun run = runUnder({{"LANG", german}}, c.arguments);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+    const ProgramRun csv =
+        runUnder({{"LANG", german}}, {"simulate", "ini", "--points", "1", "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_THAT(csv.err, HasSubstr("lpda: Modell: Elementdurchmesser"));
 }
 
 TEST_F(GermanProgram, SheetIsGerman) {
@@ -293,6 +337,21 @@ TEST_F(GermanProgram, SheetIsGerman) {
                                  "Maßstab 1:", "Keine Seite 2", "Seite 1 von 1", "Boomlänge"}) {
         EXPECT_THAT(words, HasSubstr(expected));
     }
+    // The builder's words for the tubes and their mounts.
+    const ProgramRun mounted = runUnder(
+        {{"LANG", german}},
+        {"sheet", "ini", "-o", "mounted.pdf", "--boom", "round:20", "--mount", "feeder-boom"},
+        &noNec2c);
+    ASSERT_EQ(mounted.status, 0) << mounted.err;
+    ASSERT_EQ(std::system(("pdftotext -layout mounted.pdf " + text).c_str()), 0);
+    const std::string built = fileText(text);
+    for (const char* expected :
+         {"ab Boom: von der Seite des Booms, 10.0 mm (die halbe Boombreite)",
+          "Elementrohre, zwei Stück je Element, jedes Stück: Rohr je Hälfte plus 5 mm",
+          "Schellen: 2 je Element, 1 je Hälfte, 14 insgesamt", "Stichleitung 26.0 cm"}) {
+        EXPECT_THAT(built, HasSubstr(expected));
+    }
+    EXPECT_THAT(built, Not(HasSubstr("Fläche")));
 }
 
 }  // namespace
