@@ -26,7 +26,8 @@ const ordered_json& object(const ordered_json& value, const std::string& place,
     if (!value.is_object()) {
         refuse(place, tr("must be an object"));
     }
-    for (const auto& [key, item] : value.items()) {
+    for (const auto& item : value.items()) {
+        const std::string& key = item.key();
         if (std::none_of(known.begin(), known.end(),
                          [&key](const char* name) { return key == name; })) {
             refuse(place + "/" + key, tr("unknown key"));

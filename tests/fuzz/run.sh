@@ -46,7 +46,12 @@ fi
 
 CXX=${FUZZ_CXX:-clang++} cmake -S tests/fuzz -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
+# Quiet when it builds; a failed build shows what the compiler said.
+if ! build_log=$(cmake --build "$build" 2>&1); then
+    printf '%s\n' "$build_log" >&2
+    echo "run.sh: the fuzz targets do not build" >&2
+    exit 1
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 if $long; then
