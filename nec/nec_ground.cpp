@@ -92,7 +92,17 @@ std::string frequencyCards(double frequencyMHz, bool overGround, PatternReach re
     cards += overGround ? "RP 0 91 2 1000 0 0 1 180\n" : "RP 0 1 361 1000 90 0 0 1\n";
     cards += "RP 0 " + std::to_string(sphereThetaPoints) + " " + std::to_string(spherePhiPoints) +
              " 1000 0 0 " + number(sphereStepDeg) + " " + number(sphereStepDeg) + "\n";
+    if (reach == PatternReach::withFullSphere) {
+        cards += fullSphereCard(overGround);
+    }
     return cards;
+}
+
+std::string fullSphereCard(bool overGround) {
+    const int thetaPoints = static_cast<int>((overGround ? 90 : 180) / fullSphereStepDeg) + 1;
+    const int phiPoints = static_cast<int>(360 / fullSphereStepDeg) + 1;
+    return "RP 0 " + std::to_string(thetaPoints) + " " + std::to_string(phiPoints) + " 1000 0 0 " +
+           number(fullSphereStepDeg) + " " + number(fullSphereStepDeg) + "\n";
 }
 
 }  // namespace lpda::nec

@@ -46,7 +46,14 @@ inline constexpr int spherePhiPoints = 37;    // phi 0, 5, ..., 180
 /// How much of the pattern nec2c is asked for: the cuts and the sphere that every figure
 /// needs, or only what the forward gain and F/B need (the many designs of a search, whose
 /// figures are the same either way, at a fraction of nec2c's printing and lpda's reading).
-enum class PatternReach { whole, forwardAndBack };
+/// With the whole sphere as well: everything `whole` asks for, then fullSphereCard's grid.
+enum class PatternReach { whole, forwardAndBack, withFullSphere };
+
+/// The grid of the full sphere for a picture of the pattern in 3-D, on no symmetry: theta
+/// 0-180 in free space (0-90 over ground, whose lower half has no field) and phi 0-360, both
+/// every fullSphereStepDeg degrees (phi 360 repeats phi 0, which closes the surface).
+inline constexpr double fullSphereStepDeg = 5;
+std::string fullSphereCard(bool overGround);
 
 /// The cards of one frequency: its FR card, then the first cut (in free space the plane of the
 /// elements at theta 90 in steps of 1 degree; over ground the vertical cut forward and backward,

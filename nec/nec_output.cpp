@@ -171,7 +171,9 @@ std::vector<FrequencyResult> parseNecOutput(std::string_view text) {
         if (fields.size() >= 2 && fields[0] == "DEGREES" && fields[1] == "DEGREES") {
             // Rows of theta, phi, two partial gains and the total gain, up to an empty line
             // or the next text (the last pattern of a run is followed by the EN card's echo).
-            auto& target = current.pattern.empty() ? current.pattern : current.sphere;
+            auto& target = current.pattern.empty()  ? current.pattern
+                           : current.sphere.empty() ? current.sphere
+                                                    : current.fullSphere;
             std::size_t row = index + 1;
             for (; row < lines.size(); ++row) {
                 const auto rowFields = fieldsOf(lines[row]);

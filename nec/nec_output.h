@@ -27,8 +27,9 @@ struct FrequencyResult {
     double radiatedPowerW = NAN;
     double structureLossW = NAN;  // in loaded wires (LD cards)
     double networkLossW = NAN;    // in the networks' shunt admittances: the termination's load
-    std::vector<PatternPoint> pattern;  // the first cut of the frequency
-    std::vector<PatternPoint> sphere;   // every later one: the grid over the sphere
+    std::vector<PatternPoint> pattern;     // the first cut of the frequency
+    std::vector<PatternPoint> sphere;      // the second: the grid over the sphere
+    std::vector<PatternPoint> fullSphere;  // a third, where asked: fullSphereCard's grid
 };
 
 struct OutputError : std::runtime_error {

@@ -19,6 +19,7 @@
 #include "lpda/antenna/design_input.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/serve_design.h"
+#include "lpda/command/serve_pattern.h"
 #include "lpda/command/serve_simulate.h"
 #include "lpda/command/web_files.h"
 
@@ -250,6 +251,8 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
                     return true;
                 });
         });
+
+    addPatternRoute(server, state_->simulations, state_->stopping);
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {

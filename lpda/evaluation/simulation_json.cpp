@@ -56,6 +56,22 @@ ordered_json cutJson(const std::vector<nec::PatternPoint>& cut) {
     return points;
 }
 
+/// An item of "patterns": the cuts, and the full sphere where it was asked for.
+ordered_json patternItem(const PatternAt& pattern) {
+    ordered_json item = {{"frequency_mhz", pattern.frequencyMHz},
+                         {"azimuth", cutJson(pattern.azimuth)}};
+    if (!pattern.elevation.empty()) {
+        item["azimuth_elevation_deg"] = pattern.cutElevationDeg;
+    }
+    if (!pattern.elevation.empty()) {
+        item["elevation"] = cutJson(pattern.elevation);
+    }
+    if (!pattern.fullSphere.empty()) {
+        item["sphere"] = cutJson(pattern.fullSphere);
+    }
+    return item;
+}
+
 ordered_json summaryJson(const SimulationReport& report) {
     const auto& performances = report.performances;
     ordered_json summary = {{"z0_ohm", report.referenceOhm}};
@@ -153,6 +169,32 @@ std::string gainText(std::optional<double> gain) {
 
 }  // namespace
 
+nec::Model patternModel(const nec::Model& model, const std::vector<double>& frequenciesMHz,
+                        nec::PatternReach reach) {
+    nec::Model points = model;
+    points.sweeps.clear();
+    for (const double mhz : frequenciesMHz) {
+        points.sweeps.push_back({mhz, 0, 1});
+    }
+    points.pattern = reach;
+    return points;
+}
+
+PatternAt patternOf(const nec::FrequencyResult& result, double referenceOhm, bool overGround) {
+    PatternAt pattern;
+    pattern.frequencyMHz = result.frequencyMHz;
+    if (overGround) {
+        const nec::Performance performance = nec::performanceOf(result, referenceOhm, overGround);
+        pattern.cutElevationDeg = performance.cutElevationDeg;
+        pattern.elevation = result.pattern;
+        pattern.azimuth = nec::azimuthCut(result.sphere, 90 - performance.takeoffDeg);
+    } else {
+        pattern.azimuth = result.pattern;
+    }
+    pattern.fullSphere = result.fullSphere;
+    return pattern;
+}
+
 std::vector<PatternAt> patternsAt(const nec::Model& model, const std::vector<std::string>& comments,
                                   const nec::RunSettings& settings,
                                   const std::vector<double>& frequenciesMHz, double referenceOhm) {
@@ -160,27 +202,12 @@ std::vector<PatternAt> patternsAt(const nec::Model& model, const std::vector<std
     if (frequenciesMHz.empty()) {
         return patterns;
     }
-    nec::Model points = model;
-    points.sweeps.clear();
-    for (const double mhz : frequenciesMHz) {
-        points.sweeps.push_back({mhz, 0, 1});
-    }
     const bool overGround = !model.ground.isFree();
     nec::RunSettings run = settings;
     run.progress = nullptr;
-    for (const auto& result : nec::simulate(points, comments, run)) {
-        PatternAt pattern;
-        pattern.frequencyMHz = result.frequencyMHz;
-        if (overGround) {
-            const nec::Performance performance =
-                nec::performanceOf(result, referenceOhm, overGround);
-            pattern.cutElevationDeg = performance.cutElevationDeg;
-            pattern.elevation = result.pattern;
-            pattern.azimuth = nec::azimuthCut(result.sphere, 90 - performance.takeoffDeg);
-        } else {
-            pattern.azimuth = result.pattern;
-        }
-        patterns.push_back(std::move(pattern));
+    for (const auto& result : nec::simulate(
+             patternModel(model, frequenciesMHz, nec::PatternReach::whole), comments, run)) {
+        patterns.push_back(patternOf(result, referenceOhm, overGround));
     }
     return patterns;
 }
@@ -225,6 +252,11 @@ std::string patternsText(const std::vector<PatternAt>& patterns) {
     return out;
 }
 
+std::string patternJson(const PatternAt& pattern) {
+    const EnglishOnly english;
+    return patternItem(pattern).dump() + "\n";
+}
+
 std::string simulationJson(const SimulationReport& report) {
     const EnglishOnly english;  // JSON holds its texts in English whatever the locale
     ordered_json root;
@@ -254,15 +286,7 @@ std::string simulationJson(const SimulationReport& report) {
     root["summary"] = summaryJson(report);
     ordered_json patterns = ordered_json::array();
     for (const auto& pattern : report.patterns) {
-        ordered_json item = {{"frequency_mhz", pattern.frequencyMHz},
-                             {"azimuth", cutJson(pattern.azimuth)}};
-        if (!pattern.elevation.empty()) {
-            item["azimuth_elevation_deg"] = pattern.cutElevationDeg;
-        }
-        if (!pattern.elevation.empty()) {
-            item["elevation"] = cutJson(pattern.elevation);
-        }
-        patterns.push_back(item);
+        patterns.push_back(patternItem(pattern));
     }
     root["patterns"] = patterns;
     return root.dump(2) + "\n";

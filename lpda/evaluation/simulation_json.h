@@ -22,7 +22,8 @@ struct PatternAt {
     double frequencyMHz = 0;
     double cutElevationDeg = 0;  // over ground, the azimuth cut's elevation (the take-off's row)
     std::vector<nec::PatternPoint> azimuth;
-    std::vector<nec::PatternPoint> elevation;  // empty in free space
+    std::vector<nec::PatternPoint> elevation;   // empty in free space
+    std::vector<nec::PatternPoint> fullSphere;  // where asked (PatternReach::withFullSphere)
 };
 
 struct SimulationReport {
@@ -41,6 +42,19 @@ struct SimulationReport {
 std::vector<PatternAt> patternsAt(const nec::Model& model, const std::vector<std::string>& comments,
                                   const nec::RunSettings& settings,
                                   const std::vector<double>& frequenciesMHz, double referenceOhm);
+
+/// The model at the frequencies alone, one point each, with the pattern's reach: the model
+/// patternsAt runs.
+nec::Model patternModel(const nec::Model& model, const std::vector<double>& frequenciesMHz,
+                        nec::PatternReach reach);
+
+/// The pattern of one frequency's result, as patternsAt takes it (and the full sphere, where
+/// the result has it).
+PatternAt patternOf(const nec::FrequencyResult& result, double referenceOhm, bool overGround);
+
+/// One pattern as an item of simulate's JSON "patterns" (one line), with its "sphere" where
+/// it has the full sphere.
+std::string patternJson(const PatternAt& pattern);
 
 /// The patterns as text: the azimuth cut every 15 degrees and, over ground, the vertical cut
 /// forward and backward every 5 degrees of elevation.

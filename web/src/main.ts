@@ -13,7 +13,8 @@ import {
   fieldOfMessage,
   fillCutList,
 } from "./design";
-import { drawChart, drawPolar, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { patternSection, pickFrequency, pickFromSmith } from "./pattern";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -207,27 +208,6 @@ function buildPage(): void {
     element("div", { id: "simulate-summary" }),
     element("div", { id: "charts", class: "charts" }),
   );
-  const patternControls = element<HTMLDivElement>("div", { class: "field pattern-at" });
-  patternControls.append(
-    element("label", { for: "pattern-at" }, tr("pattern at (MHz; or click a chart)")),
-    element("input", { id: "pattern-at", type: "text", inputmode: "decimal", autocomplete: "off" }),
-  );
-  const showPattern = element<HTMLButtonElement>("button", { type: "button", id: "pattern-show" }, tr("Show the pattern"));
-  showPattern.addEventListener("click", () => {
-    const mhz = Number((document.getElementById("pattern-at") as HTMLInputElement).value.replace(",", "."));
-    if (mhz > 0) startSimulation([mhz]);
-  });
-  patternControls.append(showPattern);
-  simulateTab.append(patternControls);
-  const patterns = element<HTMLDivElement>("div", { id: "patterns", class: "patterns" });
-  for (const cut of ["azimuth", "elevation"]) {
-    const figure = element<HTMLElement>("figure", { id: `pattern-${cut}-figure`, hidden: "" });
-    const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
-    svg.id = `pattern-${cut}`;
-    figure.append(svg, element("figcaption", { id: `pattern-${cut}-caption` }));
-    patterns.append(figure);
-  }
-  simulateTab.append(patterns);
   // Measured: a VNA's .s1p chosen or dropped here goes with each simulation.
   const measuredBox = element<HTMLDivElement>("div", { id: "measured", class: "field measured" });
   const measuredInput = element<HTMLInputElement>("input", { id: "measured-file", type: "file", accept: ".s1p,.S1P" });
@@ -244,7 +224,7 @@ function buildPage(): void {
   const smith = document.createElementNS("http://www.w3.org/2000/svg", "svg");
   smith.id = "smith";
   smithFigure.append(smith, element("figcaption", {}, tr("Smith chart")));
-  simulateTab.append(smithFigure);
+  simulateTab.append(smithFigure, patternSection(() => designDocument(design).document));
   page.append(simulateTab);
   if (lastSimulation) showSimulation(lastSimulation);
 
@@ -368,10 +348,7 @@ function showSimulation(simulation: Simulation): void {
   }
   const chart = (id: string) => holders.get(id)!;
   // A click on a chart asks for the pattern at its frequency.
-  const pick = (mhz: number) => {
-    (document.getElementById("pattern-at") as HTMLInputElement).value = mhz.toFixed(3);
-    startSimulation([Number(mhz.toFixed(3))]);
-  };
+  const pick = (mhz: number) => pickFrequency(mhz.toFixed(3));
   drawChart(chart("chart-gain"), tr("Gain (dBi)"), figures, [
     { label: tr("forward gain"), value: (f) => f.gain_dbi, colour: "#0b5394" },
     { label: tr("the sphere's maximum"), value: (f) => f.max_gain_dbi, colour: "#38761d" },
@@ -386,24 +363,9 @@ function showSimulation(simulation: Simulation): void {
     { label: "R", value: (f) => f.r_ohm, colour: "#0b5394" },
     { label: "X", value: (f) => f.x_ohm, colour: "#b45f06" },
   ], pick);
-  const pattern = simulation.patterns?.[0];
-  for (const cut of ["azimuth", "elevation"] as const) {
-    const figure = document.getElementById(`pattern-${cut}-figure`)!;
-    const points = pattern?.[cut] ?? [];
-    figure.hidden = points.length === 0;
-    if (points.length === 0 || !pattern) continue;
-    const label = `${cut === "azimuth" ? tr("azimuth pattern") : tr("elevation pattern")} ${numberText(pattern.frequency_mhz, 3)} MHz`;
-    document.getElementById(`pattern-${cut}-caption`)!.textContent = label;
-    drawPolar(
-      document.getElementById(`pattern-${cut}`) as unknown as SVGSVGElement,
-      points,
-      // Over ground, the vertical cut: the zenith up, forward to the right, backward to the left.
-      cut === "azimuth" ? (p) => p.phi_deg : (p) => (p.phi_deg < 90 || p.phi_deg > 270 ? p.theta_deg : 360 - p.theta_deg),
-      label,
-    );
-  }
   document.getElementById("smith-figure")!.hidden = false;
   drawSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures, simulation.summary.z0_ohm, measured);
+  pickFromSmith(document.getElementById("smith") as unknown as SVGSVGElement, figures.map((f) => f.frequency_mhz));
   if (measuredFile && measured.length === 0) {
     simulateStatus(`${measuredFile.name}${tr(": no measured point lies within the band")}`);
   }

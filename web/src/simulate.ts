@@ -165,44 +165,6 @@ export function drawChart(
   return plot;
 }
 
-/// A cut of the pattern as a polar diagram: gain in dB from the cut's maximum down to -30 dB,
-/// each point's values on hover. `angle` is the direction of each point in degrees.
-export function drawPolar(svg: SVGSVGElement, points: PatternPoint[], angle: (p: PatternPoint) => number, label: string): void {
-  svg.replaceChildren();
-  svg.setAttribute("viewBox", "-1.15 -1.15 2.3 2.3");
-  svg.setAttribute("role", "img");
-  const title = document.createElementNS(svgNamespace, "title");
-  title.textContent = label;
-  svg.append(title);
-  const add = (name: string, attributes: Record<string, string | number>) => {
-    const element = document.createElementNS(svgNamespace, name);
-    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
-    svg.append(element);
-    return element;
-  };
-  const top = Math.max(...points.map((p) => p.gain_dbi ?? -Infinity));
-  const range = 30;
-  const radius = (gain: number | null) => (gain === null ? 0 : Math.max(0, 1 + (gain - top) / range));
-  for (const ring of [0, 10, 20]) add("circle", { cx: 0, cy: 0, r: radius(top - ring), class: "polar-grid" });
-  for (let degrees = 0; degrees < 360; degrees += 30) {
-    const a = (degrees * Math.PI) / 180;
-    add("line", { x1: 0, y1: 0, x2: Math.sin(a), y2: -Math.cos(a), class: "polar-grid" });
-  }
-  const xy = (p: PatternPoint) => {
-    const a = (angle(p) * Math.PI) / 180;
-    const r = radius(p.gain_dbi);
-    return [r * Math.sin(a), -r * Math.cos(a)];
-  };
-  add("polyline", { points: points.map((p) => xy(p).join(",")).join(" "), class: "polar-curve" });
-  for (const p of points.filter((point, index) => index % 5 === 0 && point.gain_dbi !== null)) {
-    const [x, y] = xy(p);
-    const dot = add("circle", { cx: x, cy: y, r: 0.025, class: "polar-point" });
-    const hover = document.createElementNS(svgNamespace, "title");
-    hover.textContent = `${numberText(angle(p), 0)}°: ${numberText(p.gain_dbi ?? 0, 2)} dBi`;
-    dot.append(hover);
-  }
-}
-
 const svgNamespace = "http://www.w3.org/2000/svg";
 
 /// The impedances on a Smith chart of the reference impedance: the circles of constant

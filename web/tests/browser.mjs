@@ -151,29 +151,80 @@ await test("the sample simulated: the charts' data is lpda simulate's CSV", asyn
   assert.deepEqual(problems, []);
 });
 
-await test("145.5 MHz picked: its pattern is lpda simulate --at's", async (page, _context, problems) => {
+/// Picks the frequency by typing it, waits for the pattern and returns what the page was given.
+async function patternAt(page, mhz) {
+  await page.fill("#pattern-mhz", mhz);
+  await page.click("#pattern-show");
+  await page.waitForFunction(() => window.lpda.pattern && !window.lpda.patternPending, null, { timeout: 60_000 });
+  return page.evaluate(() => window.lpda.pattern);
+}
+
+/// The cuts the page was given against those `lpda simulate --at MHZ --json` prints.
+function assertCutsOfLpda(shown, printed, name) {
+  for (const key of Object.keys(printed)) assert.deepEqual(shown[key], printed[key], `${name}: ${key}`);
+}
+
+const sample = ["--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805"];
+
+await test("145.5 MHz picked on the sample: its pattern is lpda simulate --at's, in 3-D too", async (page, _context, problems) => {
   await page.goto(server.address);
   await cutListShown(page);
   await type(page, "factor", "0.95");
   await type(page, "spacing", "0.1805");
-  await page.fill("#pattern-at", "145.5");
+  const shown = await patternAt(page, "145.5");
+  const printed = JSON.parse(await runLpda(["simulate", "--json", ...sample, "--at", "145.5"])).patterns[0];
+  assertCutsOfLpda(shown, printed, "free space");
+  assert.equal(shown.sphere.length, 37 * 73);
+  // The azimuth cut drawn, the vertical cut only over ground, the sphere in 3-D with its antenna.
+  assert.equal(await page.isVisible("#pattern-azimuth .polar-curve"), true);
+  assert.equal(await page.isHidden("#pattern-elevation-figure"), true);
+  await page.waitForSelector("#pattern-3d-canvas");
+  assert.match(await page.getAttribute("#pattern-3d-canvas", "aria-label"), /145\.500 MHz/);
+  // Hover shows lpda's value of the point under the pointer: forward is up.
+  await page.locator("#pattern-azimuth").scrollIntoViewIfNeeded();
+  const box = await page.locator("#pattern-azimuth").boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.1);
+  const forward = printed.azimuth.find((p) => p.phi_deg === 0).gain_dbi;
+  assert.match(await page.textContent("#pattern-readout"), new RegExp(`azimuth 0°, ${forward.toFixed(2)} dBi`));
+  // The keyboard turns the picture.
+  const before = await page.getAttribute("#pattern-3d-canvas", "aria-label");
+  await page.focus("#pattern-3d-canvas");
+  await page.keyboard.press("ArrowLeft");
+  assert.notEqual(await page.getAttribute("#pattern-3d-canvas", "aria-label"), before);
+  // Clicking a point of a chart picks its frequency.
+  await page.click("#simulate-start");
+  await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+  await page.locator("#chart-swr .u-over").scrollIntoViewIfNeeded();
+  const over = await page.locator("#chart-swr .u-over").boundingBox();
+  await page.mouse.click(over.x + over.width * 0.25, over.y + over.height / 2);
+  await page.waitForFunction(() => !window.lpda.patternPending && window.lpda.pattern.frequency_mhz !== 145.5, null, { timeout: 60_000 });
+  // The frequency under the pointer, a quarter of the chart's width into the band.
+  const picked = await page.evaluate(() => window.lpda.pattern.frequency_mhz);
+  assert.ok(picked > 144.2 && picked < 145, `picked ${picked} MHz`);
+  assert.equal(Number(await page.inputValue("#pattern-mhz")), picked);
+  assert.deepEqual(problems, []);
+});
+
+await test("over ground the pattern has its vertical cut, as lpda simulate --at's", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  await page.selectOption("#field-ground", "average");
+  await type(page, "heightM", "10");
+  const shown = await patternAt(page, "145.5");
+  const printed = JSON.parse(
+    await runLpda(["simulate", "--json", ...sample, "--ground", "average", "--height", "10", "--at", "145.5"]),
+  ).patterns[0];
+  assert.ok(printed.elevation.length > 0);
+  assertCutsOfLpda(shown, printed, "over ground");
+  assert.equal(shown.sphere.length, 19 * 73);
+  assert.equal(await page.isVisible("#pattern-elevation .polar-curve"), true);
+  // A frequency outside the band is refused in lpda's words.
+  await page.fill("#pattern-mhz", "150");
   await page.click("#pattern-show");
-  await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, { timeout: 120_000 });
-  const shown = await page.evaluate(() => window.lpda.simulation.patterns);
-  const expected = JSON.parse(
-    await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--at", "145.5"]),
-  ).patterns;
-  assert.deepEqual(shown, expected);
-  // Drawn without a fault, nulls of the pattern among its points.
-  assert.equal(await page.textContent("#simulate-status"), "Done.");
-  assert.equal(await page.isVisible("#pattern-azimuth"), true);
-  assert.match(await page.textContent("#pattern-azimuth-caption"), /145\.500 MHz/);
-  // A click on a chart picks the frequency under the cursor.
-  const box = await page.locator("#chart-swr .u-over").boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(() => !window.lpda.simulating && window.lpda.simulation.patterns[0].frequency_mhz !== 145.5, null, { timeout: 120_000 });
-  const picked = await page.evaluate(() => window.lpda.simulation.patterns[0].frequency_mhz);
-  assert.ok(picked > 144.5 && picked < 145.5, `picked ${picked} MHz`);
+  await page.waitForFunction(() => !window.lpda.patternPending);
+  assert.match(await page.textContent("#pattern-status"), /from 144 to 146 MHz, not 150/);
   assert.deepEqual(problems, []);
 });
 
@@ -282,9 +333,12 @@ await test("no accessibility violation (axe-core)", async () => {
   await page.goto(server.address);
   await cutListShown(page);
   // With everything shown: the charts, the Smith chart and a pattern.
-  await page.fill("#pattern-at", "145");
+  await page.click("#simulate-start");
+  await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+  await page.fill("#pattern-mhz", "145");
   await page.click("#pattern-show");
-  await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, { timeout: 120_000 });
+  await page.waitForFunction(() => window.lpda.pattern && !window.lpda.patternPending, null, { timeout: 60_000 });
+  await page.waitForSelector("#pattern-3d-canvas");
   await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
   const outcome = await page.evaluate(() => window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] }));
   await context.close();

@@ -52,7 +52,8 @@ export function stopServer(server) {
 export function launchBrowser() {
   return chromium.launch({
     executablePath: browserPath,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+    // WebGL (the pattern in 3-D) in software: the pages tested are the project's own.
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--enable-unsafe-swiftshader"],
   });
 }
 

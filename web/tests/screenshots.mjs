@@ -38,11 +38,25 @@ await shoot("designer-simulate.png", {
   prepare: async (page) => {
     await type(page, "factor", "0.95");
     await type(page, "spacing", "0.1805");
-    await page.fill("#pattern-at", "145.5");
+    await page.click("#simulate-start");
+    await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+  },
+});
+// The pattern at 145.5 MHz over average ground: both cuts and the sphere in 3-D.
+await shoot("designer-pattern.png", {
+  selector: "#pattern",
+  prepare: async (page) => {
+    await type(page, "factor", "0.95");
+    await type(page, "spacing", "0.1805");
+    await page.selectOption("#field-ground", "average");
+    await type(page, "heightM", "10");
+    await page.fill("#pattern-mhz", "145.5");
     await page.click("#pattern-show");
-    await page.waitForFunction(() => window.lpda.simulation?.patterns?.length && !window.lpda.simulating, null, {
-      timeout: 120_000,
-    });
+    await page.waitForFunction(() => window.lpda.pattern && !window.lpda.patternPending, null, { timeout: 120_000 });
+    await page.waitForSelector("#pattern-3d-canvas");
+    await page.locator("#pattern-azimuth").scrollIntoViewIfNeeded();
+    const box = await page.locator("#pattern-azimuth").boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.12);
   },
 });
 await shoot("designer-phone.png", { width: 360, height: 740 });

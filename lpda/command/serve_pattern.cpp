@@ -1,0 +1,148 @@
+#include "lpda/command/serve_pattern.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "console/translation.h"
+#include "lpda/command/design_run.h"
+#include "lpda/command/serve_design.h"
+#include "lpda/evaluation/simulation.h"
+#include "lpda/evaluation/simulation_json.h"
+#include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
+
+namespace lpda::cli {
+namespace {
+
+/// What ends a pattern's runs when its page has gone.
+struct PageGone : std::runtime_error {
+    PageGone() : std::runtime_error("the page has gone") {}
+};
+
+/// The frequency of the request: a plain decimal number within the sweep's frequencies (whose
+/// segmentation it gets), else lpda's refusal.
+double frequencyOf(const std::string& text, const nec::Model& model) {
+    double lowest = INFINITY;
+    double highest = -INFINITY;
+    for (const auto& sweep : model.sweeps) {
+        for (const double mhz : {sweep.frequencyMHz(0), sweep.frequencyMHz(sweep.points - 1)}) {
+            lowest = std::min(lowest, mhz);
+            highest = std::max(highest, mhz);
+        }
+    }
+    double mhz = NAN;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, mhz, std::chars_format::fixed);
+    // A little beyond the ends: a frequency read off a chart or typed with its rounding.
+    const double slack = 1e-6 * highest;
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(mhz) ||
+        mhz < lowest - slack || mhz > highest + slack) {
+        char range[96];
+        std::snprintf(range, sizeof range, "%g", lowest);
+        std::string from = range;
+        std::snprintf(range, sizeof range, "%g", highest);
+        throw std::runtime_error(tr("the pattern is drawn at a frequency from ") + from +
+                                 tr(" to ") + range + tr(" MHz, not ") + text);
+    }
+    return std::clamp(mhz, lowest, highest);
+}
+
+}  // namespace
+
+std::string patternAnswer(const std::string& text, const std::string& mhzText,
+                          const std::function<void(int done, int total)>& progress) {
+    const DocumentInForce subject = documentInForce(text);
+    const nec::Model necModel = modelForFeed(subject.document, subject.design);
+    const double mhz = frequencyOf(mhzText, necModel);
+    const double referenceOhm = subject.document.referenceOhm.value_or(necModel.targetFeedOhm);
+    if (!(referenceOhm > 0)) {
+        throw std::runtime_error(tr("--z0 must be positive"));
+    }
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        throw std::runtime_error(
+            tr("nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
+               "(apt install nec2c)"));
+    }
+    // As `lpda simulate --at` runs its patterns, with the sphere besides.
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.parallelRuns = cores;
+    settings.silenceLimit =
+        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
+    settings.progress = progress;
+    const nec::Model points = patternModel(necModel, {mhz}, nec::PatternReach::withFullSphere);
+    const auto results = nec::simulate(points, designComments(subject.design), settings);
+    if (results.size() != 1) {
+        throw std::runtime_error("nec2c gave no pattern at " + mhzText + " MHz");
+    }
+    const bool overGround = !necModel.ground.isFree();
+    nlohmann::ordered_json answer =
+        nlohmann::ordered_json::parse(patternJson(patternOf(results[0], referenceOhm, overGround)));
+    nlohmann::ordered_json wires = nlohmann::ordered_json::array();
+    for (const auto& element : necModel.elements) {
+        wires.push_back({{"x_m", element.positionM}, {"half_length_m", element.halfLengthM}});
+    }
+    answer["wires"] = wires;
+    answer["height_m"] = overGround ? necModel.heightM : 0.0;
+    return answer.dump() + "\n";
+}
+
+void addPatternRoute(httplib::Server& server, std::counting_semaphore<>& simulations,
+                     const std::atomic<bool>& stopping) {
+    server.Post("/api/pattern", [&simulations, &stopping](const httplib::Request& request,
+                                                          httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        const bool english = request.get_header_value("X-LPDA-Language") == "en";
+        const std::string document = request.body;
+        const std::string mhz = request.get_param_value("mhz");
+        response.set_chunked_content_provider(
+            "application/x-lpda-progress", [&simulations, &stopping, document, mhz, english](
+                                               std::size_t, httplib::DataSink& sink) {
+                std::optional<EnglishOnly> inEnglish;
+                if (english) {
+                    inEnglish.emplace();
+                }
+                const auto say = [&](const std::string& line) {
+                    if (stopping || !sink.write(line.data(), line.size())) {
+                        throw PageGone();
+                    }
+                };
+                try {
+                    if (!simulations.try_acquire()) {
+                        say("waiting\n");
+                        while (!simulations.try_acquire_for(std::chrono::milliseconds(200))) {
+                            say("waiting\n");
+                        }
+                    }
+                    struct Release {
+                        std::counting_semaphore<>& slots;
+                        ~Release() { slots.release(); }
+                    } release{simulations};
+                    const std::string json = patternAnswer(document, mhz, [&](int done, int total) {
+                        say("progress " + std::to_string(done) + " " + std::to_string(total) +
+                            "\n");
+                    });
+                    say("result\n" + json);
+                } catch (const PageGone&) {
+                    return false;
+                } catch (const std::exception& error) {
+                    const std::string text = std::string("error\n") + error.what() + "\n";
+                    sink.write(text.data(), text.size());
+                }
+                sink.done();
+                return true;
+            });
+    });
+}
+
+}  // namespace lpda::cli
