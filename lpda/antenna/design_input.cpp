@@ -175,6 +175,8 @@ std::string spacingSourceName(SpacingSource source) {
             return N_("data set");
         case SpacingSource::option:
             return N_("option");
+        case SpacingSource::designFile:
+            return N_("design file");
         case SpacingSource::guide:
             return N_("guide");
     }
@@ -294,6 +296,7 @@ Design designFor(const DesignInput& input) {
     }
 
     design.series = input.series;
+    design.documentName = fromDataSet ? std::string() : input.documentName;
     if (design.series == Series::carrel && parameters.dualBand == "j") {
         throw DesignError(origin +
                           tr("the carrel series has no dual band: a dual-band design (--dual j) "
@@ -306,7 +309,9 @@ Design designFor(const DesignInput& input) {
         design.spacingSource = SpacingSource::guide;
         design.guideReason = GuideReason::guideFlag;
     } else if (givenSpacing && spacingAccepted(parameters.spacingFactor)) {
-        design.spacingSource = fromDataSet ? SpacingSource::dataSet : SpacingSource::option;
+        design.spacingSource = fromDataSet                 ? SpacingSource::dataSet
+                               : input.spacingFromDocument ? SpacingSource::designFile
+                                                           : SpacingSource::option;
     } else {
         design.spacingSource = SpacingSource::guide;
         design.guideReason = fromDataSet           ? GuideReason::dataSetOutside

@@ -21,12 +21,15 @@ struct DesignInput {
     std::optional<std::string> dualBand;  // "j" or "n"
     bool guide = false;                   // use the guide value whatever else is given
     Series series = Series::classic;
+    std::string documentName;          // the design file the values come from, empty for none
+    bool spacingFromDocument = false;  // the spacing factor is the design file's, not typed
 };
 
 /// Where the spacing factor in force came from.
-enum class SpacingSource { dataSet, option, guide };
+enum class SpacingSource { dataSet, option, designFile, guide };
 
-/// The source's name as JSON holds it ("data set", "option", "guide"); tr() gives its words.
+/// The source's name as JSON holds it ("data set", "option", "design file", "guide"); tr()
+/// gives its words.
 std::string spacingSourceName(SpacingSource source);
 
 /// Why the guide value stands in for the spacing factor, when it does.
@@ -37,7 +40,8 @@ struct Design {
     DesignResult result;
     SpacingSource spacingSource = SpacingSource::guide;
     GuideReason guideReason = GuideReason::none;
-    std::string diskName;  // the data set's file on disk (UTF-8), empty for options
+    std::string diskName;      // the data set's file on disk (UTF-8), empty for options
+    std::string documentName;  // the design file the values come from, empty for none
     Series series = Series::classic;
     std::optional<CarrelFigures> carrel;  // for the carrel series
 };

@@ -74,8 +74,10 @@ std::string heading(const std::string& words, std::size_t width) {
 }
 
 std::string nameOf(const Design& design) {
-    return design.parameters.dataSetName.empty() ? tr("options")
-                                                 : utf8FromCp437(design.parameters.dataSetName);
+    if (!design.parameters.dataSetName.empty()) {
+        return utf8FromCp437(design.parameters.dataSetName);
+    }
+    return design.documentName.empty() ? tr("options") : design.documentName;
 }
 
 bool isDual(const Design& design) {

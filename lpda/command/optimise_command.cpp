@@ -230,6 +230,12 @@ int largestSegments(const SearchSpace& space, const Band& band, const nec::Model
     return most;
 }
 
+/// What the winner's grid of frequencies is: the fine check's, not one of --points.
+std::string fineGridNote(bool severalBands) {
+    return tr("the fine check's grid, at most 0.2 % of the centre frequency apart, at least 21") +
+           (severalBands ? tr(", in each band as many as the band needing most") : "");
+}
+
 }  // namespace
 
 Bounds boundsFrom(const std::string& text, const std::string& option) {
@@ -681,7 +687,7 @@ int runOptimise(const OptimiseOptions& options) {
         out += "\n" + tableText(design, table) + "\n";
         const std::string simulation =
             simulationText(design, winner->model, winner->performances, options.referenceOhm, {},
-                           nullptr, options.powerW);
+                           nullptr, options.powerW, fineGridNote(!setup.bands.empty()));
         const auto summary = simulation.find("\n" + tr("summary") + "\n");
         out += summary == std::string::npos ? simulation : simulation.substr(summary + 1);
         writeOutput("", [&] { std::cout << out << std::flush; });

@@ -530,6 +530,10 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
             throw UsageError(design.name + tr(": the design file gives no band or no tau"));
         }
         source.input = designInputOf(document);
+        if (fromFile) {
+            source.input.documentName = design.name;
+            source.input.spacingFromDocument = !given(design.spacingOption);
+        }
     }
     source.input.guide = design.guide;
     return source;

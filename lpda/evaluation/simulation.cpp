@@ -199,7 +199,8 @@ std::string wattsText(double watts) {
 std::string simulationText(const Design& design, const nec::Model& model,
                            const std::vector<nec::Performance>& performances, double referenceOhm,
                            const std::vector<MeasuredPoint>& measured,
-                           const FineSweepOutcome* fineSweep, double powerW) {
+                           const FineSweepOutcome* fineSweep, double powerW,
+                           const std::string& gridNote) {
     const bool overGround = !model.ground.isFree();
     // The loads' columns where there is a load: the matched resistor, or any point where the
     // loads take a share worth printing.
@@ -431,8 +432,14 @@ std::string simulationText(const Design& design, const nec::Model& model,
                mhzText(worstFb->frequencyMHz) + " MHz\n";
     }
     out += tr("model") + "\n";
+    const std::string frequencies = tr("frequencies ");
     for (const auto& line : nec::choiceLines(model)) {
-        out += "  " + line + "\n";
+        if (!gridNote.empty() && !model.sweeps.empty() && line.starts_with(frequencies)) {
+            out += "  " + frequencies + std::to_string(model.sweeps.front().points) +
+                   tr(" per band") + ": " + gridNote + "\n";
+        } else {
+            out += "  " + line + "\n";
+        }
     }
     if (fineSweep != nullptr) {
         const FineSweepSettings rules;
@@ -445,7 +452,10 @@ std::string simulationText(const Design& design, const nec::Model& model,
                fixed(rules.frontToBackStepDb, 0) + tr(" dB; gaps halved down to ") +
                fixed(rules.smallestGapShare * 100, 2) + tr(" % of the centre frequency") + "\n";
     } else {
-        out += "  " + tr("no fine sweep: the plain grid of --points") + "\n";
+        out += "  " +
+               (gridNote.empty() ? tr("no fine sweep: the plain grid of --points")
+                                 : tr("no fine sweep: the plain grid above")) +
+               "\n";
     }
     out += "  " + tr("SWR reference ") + fixed(referenceOhm, 1) + tr(" ohm") + "\n";
     return out;

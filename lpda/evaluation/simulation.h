@@ -47,14 +47,15 @@ std::vector<nec::Performance> performancesOf(const std::vector<nec::FrequencyRes
 std::string highLobeRanges(const std::vector<nec::Performance>& performances);
 
 /// The table, its legend, the summary and the model; `fineSweep` says what the fine sweep
-/// added (none: the plain grid of --points). The table and CSV hold the measured points, if
-/// any, beside the simulated ones: a row for every frequency of either, in order, the other's
-/// columns empty where it has no point.
+/// added (none: the plain grid of --points, or the grid `gridNote` says what it is: the model's
+/// line of frequencies then reads "frequencies N per band: " and the note). The table and CSV hold
+/// the measured points, if any, beside the simulated ones: a row for every frequency of either, in
+/// order, the other's columns empty where it has no point.
 std::string simulationText(const Design& design, const nec::Model& model,
                            const std::vector<nec::Performance>& performances, double referenceOhm,
                            const std::vector<MeasuredPoint>& measured = {},
                            const FineSweepOutcome* fineSweep = nullptr,
-                           double powerW = defaultPowerW);
+                           double powerW = defaultPowerW, const std::string& gridNote = {});
 /// The CSV: the forward figures, then the sphere's maximum and its direction, beam_forward (1
 /// or 0), the take-off angle (empty in free space), whether the fine sweep added the point and
 /// the loads' share of the input power with its watts at `powerW`; then the measured R, X and

@@ -61,15 +61,111 @@ Range padded(Range range, double least) {
     return {std::floor(range.low / step) * step, std::ceil(range.high / step) * step};
 }
 
+/// Where plotTexts collects the texts drawn, none while drawing a picture.
+thread_local std::vector<PlotTextBox>* recordedTexts = nullptr;
+
+/// The box of user space (x0, y0)-(x1, y1) in device space, enclosing its turned corners.
+void deviceBox(cairo_t* cr, double x0, double y0, double x1, double y1, double& left, double& top,
+               double& right, double& bottom) {
+    left = top = INFINITY;
+    right = bottom = -INFINITY;
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+        cairo_user_to_device(cr, &x, &y);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+}
+
+void record(cairo_t* cr, const std::string& words, double x, double y,
+            const cairo_text_extents_t& extents) {
+    PlotTextBox box;
+    box.text = words;
+    deviceBox(cr, x + extents.x_bearing, y + extents.y_bearing,
+              x + extents.x_bearing + extents.width, y + extents.y_bearing + extents.height,
+              box.left, box.top, box.right, box.bottom);
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    deviceBox(cr, x0, y0, x1, y1, box.clipLeft, box.clipTop, box.clipRight, box.clipBottom);
+    recordedTexts->push_back(box);
+}
+
+/// The size, at most `size`, at which the words take no more than `width` across.
+double sizeToFit(cairo_t* cr, const std::string& words, double size, double width) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, words.c_str(), &extents);
+    return extents.x_advance > width ? size * width / extents.x_advance : size;
+}
+
 void text(cairo_t* cr, double x, double y, const std::string& words, double alignX, double alignY,
           double size) {
     cairo_set_font_size(cr, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, words.c_str(), &extents);
-    cairo_move_to(cr, x - extents.x_advance * alignX,
-                  y - extents.y_bearing - extents.height * alignY);
+    const double startX = x - extents.x_advance * alignX;
+    const double startY = y - extents.y_bearing - extents.height * alignY;
+    if (recordedTexts != nullptr) {
+        record(cr, words, startX, startY, extents);
+    }
+    cairo_move_to(cr, startX, startY);
     cairo_show_text(cr, words.c_str());
     cairo_new_path(cr);  // show_text leaves a current point that the next arc would join
+}
+
+/// The box the words take when text() draws them so.
+Rect textBox(cairo_t* cr, double x, double y, const std::string& words, double alignX,
+             double alignY, double size) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, words.c_str(), &extents);
+    const double startX = x - extents.x_advance * alignX;
+    const double startY = y - extents.y_bearing - extents.height * alignY;
+    return {startX + extents.x_bearing, startY + extents.y_bearing, extents.width, extents.height};
+}
+
+bool meet(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+/// Draws the words beside the point (x, y) where they cover none of `taken` and stay within
+/// `area`: the nearest free place of several rings around it (the first, when none is free);
+/// their box joins `taken`.
+void labelBeside(cairo_t* cr, std::vector<Rect>& taken, Rect area, double x, double y,
+                 const std::string& words, double size) {
+    struct Place {
+        double dx, dy, alignX, alignY;
+    };
+    std::vector<Place> places;
+    for (const double gap : {6.0, 16.0, 28.0, 42.0}) {
+        const Place ring[] = {{gap, -gap / 2 - 2, 0, 1},  {gap, gap / 2 + 2, 0, 0},
+                              {-gap, -gap / 2 - 2, 1, 1}, {-gap, gap / 2 + 2, 1, 0},
+                              {0, -gap - 2, 0.5, 1},      {0, gap + 2, 0.5, 0},
+                              {gap + 2, 0, 0, 0.5},       {-gap - 2, 0, 1, 0.5}};
+        places.insert(places.end(), std::begin(ring), std::end(ring));
+    }
+    const Place* chosen = &places.front();
+    for (const Place& place : places) {
+        const Rect box =
+            textBox(cr, x + place.dx, y + place.dy, words, place.alignX, place.alignY, size);
+        const bool inside = box.x >= area.x && box.y >= area.y &&
+                            box.x + box.width <= area.x + area.width &&
+                            box.y + box.height <= area.y + area.height;
+        if (inside && std::none_of(taken.begin(), taken.end(),
+                                   [&box](const Rect& other) { return meet(box, other); })) {
+            chosen = &place;
+            break;
+        }
+    }
+    const Rect box =
+        textBox(cr, x + chosen->dx, y + chosen->dy, words, chosen->alignX, chosen->alignY, size);
+    taken.push_back({box.x - 1, box.y - 1, box.width + 2, box.height + 2});
+    text(cr, x + chosen->dx, y + chosen->dy, words, chosen->alignX, chosen->alignY, size);
 }
 
 struct Curve {
@@ -140,7 +236,15 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
     cairo_stroke(cr);
     if (!note.empty()) {
         cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
-        text(cr, plot.x + 6, plot.y + 10, note, 0, 0.5, 11);
+        // A line per line of the note, each within the chart.
+        double y = plot.y + 10;
+        for (std::size_t start = 0; start <= note.size();) {
+            const std::size_t end = std::min(note.find('\n', start), note.size());
+            const std::string line = note.substr(start, end - start);
+            text(cr, plot.x + 6, y, line, 0, 0.5, sizeToFit(cr, line, 11, plot.width - 12));
+            y += 14;
+            start = end + 1;
+        }
         cairo_set_source_rgb(cr, 0, 0, 0);
     }
     text(cr, plot.x + plot.width / 2, plot.y + plot.height + 42, xLabel, 0.5, 0.5, 13);
@@ -162,7 +266,8 @@ void chart(cairo_t* cr, Rect area, const std::string& title, const std::string& 
         cairo_line_to(cr, plot.x + plot.width, py(value));
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
-        text(cr, plot.x + plot.width - 6, py(value) - 10, words, 1, 0.5, 12);
+        text(cr, plot.x + plot.width - 6, py(value) - 10, words, 1, 0.5,
+             sizeToFit(cr, words, 12, plot.width - 12));
     }
     for (const auto& line : series) {
         cairo_set_source_rgb(cr, line.red, line.green, line.blue);
@@ -435,10 +540,14 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_set_line_width(cr, 1.5);
     cairo_arc(cr, centreX, centreY, radius, 0, 2 * M_PI);
     cairo_stroke(cr);
+    // Every label's box, that the band ends' labels keep clear of.
+    std::vector<Rect> taken;
     for (const double r : {0.2, 0.5, 1.0, 2.0, 5.0}) {
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-        text(cr, centreX + (r - 1) / (r + 1) * radius + 2, centreY + 2, label(r, r < 1 ? 1 : 0), 0,
-             0, 10);
+        const double x = centreX + (r - 1) / (r + 1) * radius + 2;
+        const std::string words = label(r, r < 1 ? 1 : 0);
+        taken.push_back(textBox(cr, x, centreY + 2, words, 0, 0, 10));
+        text(cr, x, centreY + 2, words, 0, 0, 10);
     }
     // SWR 2: |reflection| = 1/3.
     cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
@@ -448,8 +557,15 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
     cairo_arc(cr, centreX, centreY, radius / 3, 0, 2 * M_PI);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    text(cr, centreX + radius / 3 * 0.72 + 3, centreY - radius / 3 * 0.72 - 3, tr("SWR") + " 2", 0,
-         1, 11);
+    const double swrX = centreX + radius / 3 * 0.72 + 3;
+    const double swrY = centreY - radius / 3 * 0.72 - 3;
+    taken.push_back(textBox(cr, swrX, swrY, tr("SWR") + " 2", 0, 1, 11));
+    text(cr, swrX, swrY, tr("SWR") + " 2", 0, 1, 11);
+    // The dots of the band ends come first, so that no label covers one.
+    struct End {
+        double x, y, frequencyMHz;
+    };
+    std::vector<End> ends;
 
     const double colours[][3] = {{0.1, 0.3, 0.8}, {0.55, 0.2, 0.7}};
     std::size_t first = 0;
@@ -487,9 +603,14 @@ void smith(cairo_t* cr, Rect area, const PlotData& data) {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_arc(cr, x, y, 3.5, 0, 2 * M_PI);
             cairo_fill(cr);
-            text(cr, x + 6, y - 4, label(data.performances[end].frequencyMHz, 2), 0, 1, 12);
+            ends.push_back({x, y, data.performances[end].frequencyMHz});
+            taken.push_back({x - 4, y - 4, 8, 8});
         }
         first = last + 1;
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const End& end : ends) {
+        labelBeside(cr, taken, area, end.x, end.y, label(end.frequencyMHz, 2), 12);
     }
     // The measured impedance, a line per band.
     cairo_set_source_rgb(cr, measuredColour[0], measuredColour[1], measuredColour[2]);
@@ -755,17 +876,27 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
     const double leftWidth = 740;
     const double chartWidth = leftWidth / sweeps;
     const double chartHeight = (plotHeight - 40) / 2.0;
-    for (int sweep = 0; sweep < sweeps; ++sweep) {
-        Range xRange = xRanges[sweep];
+    for (Range& xRange : xRanges) {
         if (!(xRange.low <= xRange.high)) {
             xRange = {0, 1};
         }
         if (xRange.high - xRange.low < 1e-9) {
             xRange = {xRange.low - 0.5, xRange.high + 0.5};
         }
-        // Narrow bands keep their decimals; three bands and more leave the titles to the bands
-        // alone (the quantity stands on the axis and in the first chart's note).
-        const int decimals = label(xRange.low, 0) == label(xRange.high, 0) ? 2 : 0;
+    }
+    // Narrow bands keep their decimals, and every band's title then takes them, so the titles
+    // read alike; three bands and more leave the titles to the bands alone (the quantity stands
+    // on the axis and in the first chart's note).
+    int decimals = 0;
+    for (const Range& xRange : xRanges) {
+        const bool limitsRound = std::fabs(xRange.low - std::round(xRange.low)) < 5e-3 &&
+                                 std::fabs(xRange.high - std::round(xRange.high)) < 5e-3;
+        if (label(xRange.low, 0) == label(xRange.high, 0) || !limitsRound) {
+            decimals = 2;
+        }
+    }
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        const Range xRange = xRanges[sweep];
         const std::string bandLimits =
             label(xRange.low, decimals) + "-" + label(xRange.high, decimals) + " MHz";
         const bool narrow = sweeps > 2;
@@ -781,7 +912,7 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
                     label(data.estimateDbd, 2) + " dBd"}},
               sweep > 0 ? std::string()
                         : tr("blue: ") + (data.overGround ? tr("at take-off") : tr("forward")) +
-                              tr("; orange: sphere's maximum"));
+                              "\n" + tr("orange: sphere's maximum"));
         chart(cr, {sweep * chartWidth, 40 + chartHeight, chartWidth, chartHeight},
               (narrow ? bandLimits : swrTitle + band) +
                   (data.measured.empty() || narrow ? "" : tr(": model green, measured brown")),
@@ -799,6 +930,22 @@ void drawPlot(cairo_t* cr, const PlotData& data) {
         smith(cr, {rightX, 40 + (plotHeight - 40 - 420) / 2.0, rightWidth, 420}, data);
     }
     cairo_restore(cr);
+}
+
+std::vector<PlotTextBox> plotTexts(const PlotData& data) {
+    struct ReleaseFontCaches {
+        ~ReleaseFontCaches() { releaseFontCaches(); }
+    } release;
+    const cairo_rectangle_t bounds{0, 0, plotWidth, plotHeight};
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &bounds);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<PlotTextBox> texts;
+    recordedTexts = &texts;
+    drawPlot(cr, data);
+    recordedTexts = nullptr;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return texts;
 }
 
 }  // namespace lpda::cli

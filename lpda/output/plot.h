@@ -42,6 +42,17 @@ struct PlotError : std::runtime_error {
 /// pixels; a PDF page scales it), on a white ground.
 void drawPlot(cairo_t* cr, const PlotData& data);
 
+/// A text of the picture as drawPlot draws it, in its units: the box its glyphs take and the
+/// box of the clip it is drawn in (the picture's, or a chart's where lines are clipped).
+struct PlotTextBox {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+};
+
+/// Every text drawPlot draws for the data, in the order drawn.
+std::vector<PlotTextBox> plotTexts(const PlotData& data);
+
 /// Writes the drawn surface as a PNG: a new file renamed into place, never through a link.
 void writePng(cairo_surface_t* surface, const std::filesystem::path& file);
 

@@ -26,10 +26,31 @@ std::string fixed(double value, int decimals) {
     return buffer;
 }
 
+/// Where searchMapTexts collects the texts drawn, none while drawing a picture.
+thread_local std::vector<PlotTextBox>* recordedTexts = nullptr;
+
+double advanceOf(cairo_t* cr, const std::string& words, double size) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, words.c_str(), &extents);
+    return extents.x_advance;
+}
+
 void text(cairo_t* cr, double x, double y, const std::string& words, double alignX, double size) {
     cairo_set_font_size(cr, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, words.c_str(), &extents);
+    if (recordedTexts != nullptr) {
+        // The map draws untransformed: user space is the picture's.
+        PlotTextBox box;
+        box.text = words;
+        box.left = x - extents.x_advance * alignX + extents.x_bearing;
+        box.top = y + extents.y_bearing;
+        box.right = box.left + extents.width;
+        box.bottom = box.top + extents.height;
+        cairo_clip_extents(cr, &box.clipLeft, &box.clipTop, &box.clipRight, &box.clipBottom);
+        recordedTexts->push_back(box);
+    }
     cairo_move_to(cr, x - extents.x_advance * alignX, y);
     cairo_show_text(cr, words.c_str());
     cairo_new_path(cr);
@@ -197,8 +218,10 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
             cairo_set_dash(cr, nullptr, 0, 0);
             labelRow = x - lastLabelX < 75 ? (labelRow + 1) % 3 : 0;
             lastLabelX = x;
-            text(cr, x + 3, area.y + 14 + 14 * labelRow,
-                 tr("table ") + fixed(std::floor(estimate), 0) + " dBd", 0, 11);
+            // Left of its line where the map's right edge would cut it.
+            const std::string words = tr("table ") + fixed(std::floor(estimate), 0) + " dBd";
+            const bool fits = x + 3 + advanceOf(cr, words, 11) <= area.x + area.width - 2;
+            text(cr, fits ? x + 3 : x - 3, area.y + 14 + 14 * labelRow, words, fits ? 0 : 1, 11);
             cairo_set_dash(cr, dashes, 2, 0);
         }
         previous = estimate;
@@ -300,7 +323,9 @@ void drawMap(cairo_t* cr, Area area, const MapData& data) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, lx + 24, ly + 4, tr("lpdacalc's table estimate (not NEC)"), 0, 11);
+    // Two lines: one would run into the winner's charts beside the legend.
+    text(cr, lx + 24, ly + 4, tr("lpdacalc's table"), 0, 11);
+    text(cr, lx + 24, ly + 17, tr("estimate (not NEC)"), 0, 11);
 }
 
 void curve(cairo_t* cr, Area area, const std::vector<nec::Performance>& sweep,
@@ -376,12 +401,7 @@ void drawSweep(cairo_t* cr, Area gainArea, Area swrArea, const MapData& data) {
     axes(cr, swrArea, xLow, xHigh, 1, swrHigh, tr("frequency / MHz"), tr("SWR"), 1, 1);
 }
 
-void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, mapWidth, mapHeight), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
-                                                               cairo_destroy);
-    cairo_t* cr = context.get();
+void drawPicture(cairo_t* cr, const MapData& data) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -391,7 +411,15 @@ void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
     text(cr, 20, 46, data.fieldNote, 0, 12);
     drawMap(cr, {80, 70, 620, 620}, data);
     drawSweep(cr, {900, 90, 370, 260}, {900, 430, 370, 260}, data);
+}
 
+void drawAndWrite(const std::filesystem::path& file, const MapData& data) {
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, mapWidth, mapHeight), cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
+                                                               cairo_destroy);
+    cairo_t* cr = context.get();
+    drawPicture(cr, data);
     cairo_surface_flush(surface.get());
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         throw PlotError(tr("cannot draw the map: ") + cairo_status_to_string(cairo_status(cr)));
@@ -407,6 +435,22 @@ void writeSearchMap(const std::filesystem::path& file, const MapData& data) {
         ~ReleaseFontCaches() { releaseFontCaches(); }
     } release;
     drawAndWrite(file, data);
+}
+
+std::vector<PlotTextBox> searchMapTexts(const MapData& data) {
+    struct ReleaseFontCaches {
+        ~ReleaseFontCaches() { releaseFontCaches(); }
+    } release;
+    const cairo_rectangle_t bounds{0, 0, mapWidth, mapHeight};
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &bounds);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<PlotTextBox> texts;
+    recordedTexts = &texts;
+    drawPicture(cr, data);
+    recordedTexts = nullptr;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return texts;
 }
 
 }  // namespace lpda::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lpda/evaluation/search.h"
+#include "lpda/output/plot.h"
 #include "nec/nec_output.h"
 
 namespace lpda::cli {
@@ -39,5 +40,8 @@ struct MapData {
 
 /// Draws the picture with cairo and writes it as a PNG; throws PlotError.
 void writeSearchMap(const std::filesystem::path& file, const MapData& data);
+
+/// Every text the picture holds, in the order drawn, with the clip it is drawn in.
+std::vector<PlotTextBox> searchMapTexts(const MapData& data);
 
 }  // namespace lpda::cli

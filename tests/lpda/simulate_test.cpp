@@ -24,6 +24,7 @@
 #include "lpda/evaluation/run_control.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/output/plot.h"
+#include "lpda/output/search_map.h"
 #include "nec/nec_output.h"
 #include "nec/nec_runner.h"
 #include "nec/run_estimate.h"
@@ -872,6 +873,124 @@ TEST(Plot, WritesAPngOfTheStatedSize) {
     data.performances[2].takeoffDeg = 25;
     cli::writePlot(folder.path() / "ground.png", data);
     EXPECT_EQ(pngSize(folder.path() / "ground.png").width, static_cast<unsigned>(cli::plotWidth));
+}
+
+/// Which texts of a picture are cut by their clip or cover another one: none should be.
+std::vector<std::string> textFaults(const std::vector<cli::PlotTextBox>& texts) {
+    std::vector<std::string> faults;
+    constexpr double slack = 0.5;
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        const auto& a = texts[index];
+        if (a.text.empty()) {
+            continue;
+        }
+        if (a.left < a.clipLeft - slack || a.top < a.clipTop - slack ||
+            a.right > a.clipRight + slack || a.bottom > a.clipBottom + slack) {
+            faults.push_back("\"" + a.text + "\" is cut by its clip");
+        }
+        for (std::size_t other = index + 1; other < texts.size(); ++other) {
+            const auto& b = texts[other];
+            if (!b.text.empty() && a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                b.top < a.bottom) {
+                faults.push_back("\"" + a.text + "\" covers \"" + b.text + "\"");
+            }
+        }
+    }
+    return faults;
+}
+
+/// Three bands apart, their ends close together on the Smith chart, over ground.
+cli::PlotData threeBands() {
+    cli::PlotData data;
+    data.title = "three bands";
+    data.estimateDbd = 8.05;
+    data.overGround = true;
+    data.groundText = "average ground, boom 15 m high";
+    const double bands[][2] = {{14, 14.35}, {21, 21.45}, {28, 29.7}};
+    for (int band = 0; band < 3; ++band) {
+        for (int point = 0; point < 11; ++point) {
+            nec::Performance p;
+            p.frequencyMHz = bands[band][0] + (bands[band][1] - bands[band][0]) * point / 10;
+            p.gainDbd = 9 + 0.1 * point;
+            p.maxGainDbi = p.gainDbd + 2.2;
+            p.overGround = true;
+            p.takeoffDeg = 13;
+            // Every band starts near 58 - j8 ohm and ends near 66 + j4 ohm.
+            p.rOhm = 58 + 0.8 * point + band;
+            p.xOhm = -8 + 1.2 * point + band;
+            p.swr = 1.3 + 0.05 * point;
+            data.performances.push_back(p);
+            data.sweepOfPoint.push_back(band);
+        }
+    }
+    data.patternMHz = 21.45;
+    for (int phi = 0; phi <= 360; ++phi) {
+        data.pattern.push_back({double(phi), 10 * std::cos(phi * M_PI / 360)});
+    }
+    for (int theta = 0; theta <= 90; ++theta) {
+        data.elevationCut.push_back({0, 12 - std::fabs(theta - 75) / 5, double(theta)});
+        data.elevationCut.push_back({180, -3 - std::fabs(theta - 75) / 5, double(theta)});
+    }
+    return data;
+}
+
+TEST(Plot, NoTextIsCutOrCoversAnother) {
+    const auto texts = cli::plotTexts(threeBands());
+    EXPECT_THAT(textFaults(texts), ::testing::IsEmpty());
+    // The note of the first gain chart stays within the chart, as its level's label does.
+    const auto level = std::find_if(texts.begin(), texts.end(), [](const auto& t) {
+        return t.text.starts_with("lpdacalc's table");
+    });
+    ASSERT_NE(level, texts.end());
+    for (const auto& t : texts) {
+        if (t.text.starts_with("blue: ") || t.text.starts_with("orange: ")) {
+            EXPECT_LE(t.right, level->clipRight) << t.text;
+        }
+    }
+    // One precision for every band's title.
+    std::vector<std::string> titles;
+    for (const auto& t : texts) {
+        if (t.text.ends_with(" MHz") && t.text.find('-') != std::string::npos &&
+            t.text.find(' ') == t.text.size() - 4) {
+            titles.push_back(t.text);
+        }
+    }
+    EXPECT_THAT(titles,
+                ::testing::IsSupersetOf({"14.00-14.35 MHz", "21.00-21.45 MHz", "28.00-29.70 MHz"}));
+    EXPECT_THAT(titles, ::testing::Not(::testing::Contains("28-30 MHz")));
+}
+
+TEST(SearchMap, NoTextIsCutOrCoversAnother) {
+    cli::MapData data;
+    data.title = "lpda optimise 14 - 29.7 MHz: carrel series, goal met, worst gain 10.80 dBi";
+    data.fieldNote = "the field: the carrel designs the search evaluated";
+    data.tau = {0.8, 0.97};
+    data.sigma = {0.05, 0.19};
+    for (int i = 0; i <= 4; ++i) {
+        for (int j = 0; j <= 4; ++j) {
+            cli::MapPoint point;
+            point.tau = 0.8 + 0.17 * i / 4;
+            point.sigma = 0.05 + 0.14 * j / 4;
+            point.built = true;
+            point.feasible = i > 1;
+            point.worstGainDbi = 6 + 2 * i + 0.2 * j;
+            data.field.push_back(point);
+            data.grid.push_back(point);
+        }
+    }
+    data.winner = data.field[17];
+    for (int point = 0; point < 30; ++point) {
+        nec::Performance p;
+        p.frequencyMHz = 14 + 15.7 * point / 29;
+        p.gainDbi = 11 + 0.04 * point;
+        p.swr = 1.4 + 0.02 * point;
+        data.winnerSweep.push_back(p);
+    }
+    const auto texts = cli::searchMapTexts(data);
+    EXPECT_THAT(textFaults(texts), ::testing::IsEmpty());
+    for (const auto& t : texts) {
+        EXPECT_LE(t.right, cli::mapWidth) << t.text;
+    }
 }
 
 }  // namespace
