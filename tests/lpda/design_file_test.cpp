@@ -159,6 +159,47 @@ TEST(DesignFile, EverySubcommandWritesWhatTheSchemaDescribes) {
     EXPECT_THAT(schemaProblem("typo.lpda"), HasSubstr("knd"));
 }
 
+/// The output of a design file as the same options typed print it: the values of the file
+/// say where they came from, the typed ones say "option".
+std::string asTyped(std::string text, const std::string& file) {
+    for (const auto& [from, to] :
+         {std::pair{"(" + file + ")", std::string("(options)")},
+          std::pair{std::string("(design file)"), std::string("(option)")}}) {
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+            text.replace(at, from.size(), to);
+            at += to.size();
+        }
+    }
+    return text;
+}
+
+/// A deck's cards without its comments (which name where the design came from).
+std::string cardsOf(const std::string& deck) {
+    std::istringstream lines(deck);
+    std::string cards;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("CM")) {
+            cards += line + "\n";
+        }
+    }
+    return cards;
+}
+
+TEST(DesignFile, ItsValuesSayTheyComeFromIt) {
+    TempDir folder;
+    savedBy(with("table", {"--spacing", ".1"}), "spaced.lpda");
+    const std::string table = runLpda({"table", "spaced.lpda"}).out;
+    EXPECT_THAT(table, HasSubstr("(spaced.lpda) 144 - 146 MHz"));
+    EXPECT_THAT(table, HasSubstr("0.1000 (design file)"));
+    EXPECT_THAT(table, Not(HasSubstr("(option")));
+    // A value typed beside the file is an option's.
+    const std::string typed = runLpda({"table", "spaced.lpda", "--spacing", ".12"}).out;
+    EXPECT_THAT(typed, HasSubstr("(spaced.lpda) 144 - 146 MHz"));
+    EXPECT_THAT(typed, HasSubstr("0.1200 (option)"));
+    EXPECT_EQ(asTyped(table, "spaced.lpda"), runLpda(with("table", {"--spacing", ".1"})).out);
+}
+
 TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
     TempDir folder;
     const std::vector<std::string> model = {
@@ -168,12 +209,12 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
     const ProgramRun typedDeck = runLpda(with("nec", model));
     const ProgramRun fileDeck = runLpda({"nec", "typed.lpda"});
     ASSERT_EQ(fileDeck.status, 0) << fileDeck.err;
-    EXPECT_EQ(fileDeck.out, typedDeck.out);
+    EXPECT_EQ(asTyped(fileDeck.out, "typed.lpda"), typedDeck.out);
 
     savedBy(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"}),
             "table.lpda");
     EXPECT_EQ(
-        runLpda({"table", "table.lpda"}).out,
+        asTyped(runLpda({"table", "table.lpda"}).out, "table.lpda"),
         runLpda(with("table", {"--boom", "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"}))
             .out);
 
@@ -209,17 +250,18 @@ TEST(DesignFile, IsTheAntennaOfTheOptionsAndOptionsOverTheFileOverrideIt) {
                       .status,
                   0);
         ASSERT_EQ(runLpda({"sheet", "taper.lpda", "-o", "file.pdf"}, &nowhere).status, 0);
-        EXPECT_EQ(pageOne("file.pdf"), pageOne("typed.pdf"));
+        EXPECT_EQ(asTyped(pageOne("file.pdf"), "taper.lpda"), pageOne("typed.pdf"));
         EXPECT_THAT(pageOne("file.pdf"), HasSubstr("insulated"));
     }
 
     // An option over the file wins; the rest of the file stays.
-    EXPECT_EQ(runLpda({"nec", "typed.lpda", "--points", "3", "--feeder-ohm", "200"}).out,
+    EXPECT_EQ(asTyped(runLpda({"nec", "typed.lpda", "--points", "3", "--feeder-ohm", "200"}).out,
+                      "typed.lpda"),
               runLpda(with("nec", {"--diameter", "8", "--taper", "--feeder-ohm", "200", "--boom",
                                    "round:20", "--termination", "resistor", "--stub-cm", "40",
                                    "--points", "3"}))
                   .out);
-    EXPECT_EQ(runLpda({"table", "table.lpda", "--factor", ".9"}).out,
+    EXPECT_EQ(asTyped(runLpda({"table", "table.lpda", "--factor", ".9"}).out, "table.lpda"),
               runLpda({"table", "--lower", "144", "--upper", "146", "--factor", ".9", "--boom",
                        "round:20", "--mount", "feeder-boom", "--clamp-mm", "10"})
                   .out);
@@ -378,7 +420,8 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     // The same model: the deck of the file on the fine check's points is the winner's deck.
     const ProgramRun deck = runLpda({"nec", "winner.lpda", "--points", points});
     ASSERT_EQ(deck.status, 0) << deck.err;
-    EXPECT_EQ(deck.out, fileText("winner.nec"));
+    EXPECT_EQ(cardsOf(deck.out), cardsOf(fileText("winner.nec")));
+    EXPECT_THAT(deck.out, HasSubstr("(winner.lpda)"));
 
     // The file holds the search too: run again from it, the same search finds the same winner.
     const ProgramRun again = runLpda({"optimise", "winner.lpda", "--series", "classic", "--grid",
@@ -395,7 +438,13 @@ TEST(DesignFile, TheSearchsWinnerSimulatesAsItsFineCheck) {
     ASSERT_EQ(resistor.status, 0) << resistor.err;
     EXPECT_THAT(fileText("r.lpda"),
                 HasSubstr("\"kind\": \"resistor\",\n    \"line_cm\": \"default\""));
-    EXPECT_EQ(runLpda({"nec", "r.lpda", "--points", points}).out, fileText("r.nec"));
+    EXPECT_EQ(cardsOf(runLpda({"nec", "r.lpda", "--points", points}).out),
+              cardsOf(fileText("r.nec")));
+    // The winner's model is the fine check's grid, no grid of --points.
+    EXPECT_THAT(resistor.out, HasSubstr("frequencies " + points +
+                                        " per band: the fine check's grid, at most 0.2 %"));
+    EXPECT_THAT(resistor.out, HasSubstr("no fine sweep: the plain grid above"));
+    EXPECT_THAT(resistor.out, Not(HasSubstr("--points")));
     EXPECT_THAT(runLpda({"table", "r.lpda"}).out, Not(HasSubstr("with its stub")));
 
     // The same figures, row by row, as the search's fine check reported them.
