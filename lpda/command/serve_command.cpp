@@ -20,6 +20,7 @@
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/serve_design.h"
 #include "lpda/command/serve_pattern.h"
+#include "lpda/command/serve_search.h"
 #include "lpda/command/serve_simulate.h"
 #include "lpda/command/web_files.h"
 
@@ -253,6 +254,7 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
         });
 
     addPatternRoute(server, state_->simulations, state_->stopping);
+    addSearchRoute(server, state_->simulations, state_->stopping);
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {
