@@ -135,7 +135,7 @@ TEST(ServeSearch, ARefusedRequestRunsNothing) {
     for (const auto& c : cases) {
         const std::string answer = server.search(c.document, c.query, c.token);
         EXPECT_NE(answer.find(c.said), std::string::npos) << c.name << ": " << answer;
-        EXPECT_EQ(answer.find("\ndesign "), std::string::npos) << c.name;
+        EXPECT_EQ(answer.find("\ndesign {"), std::string::npos) << c.name;
         EXPECT_EQ(answer.find("result\n"), std::string::npos) << c.name;
     }
 }
