@@ -15,6 +15,7 @@ import {
 } from "./design";
 import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
 import { patternSection, pickFrequency, pickFromSmith } from "./pattern";
+import { searchSection, Winner } from "./search";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -227,6 +228,7 @@ function buildPage(): void {
   simulateTab.append(smithFigure, patternSection(() => designDocument(design).document));
   page.append(simulateTab);
   if (lastSimulation) showSimulation(lastSimulation);
+  page.append(searchSection(() => designDocument(design).document, useWinner));
 
   const takeAwayTab = element<HTMLElement>("section", { id: "take-away", "aria-labelledby": "take-away-heading" });
   takeAwayTab.append(element("h2", { id: "take-away-heading" }, tr("Take away")));
@@ -405,6 +407,19 @@ function fieldRow(field: Field): HTMLElement {
   if (field.kind === "check") row.append(input, label, message);
   else row.append(label, input, message);
   return row;
+}
+
+/// The search's winner in the form: its series, τ and σ (its feeder and stub are the model's).
+function useWinner(winner: Winner): void {
+  design = { ...design, series: winner.series, factor: String(winner.tau), spacing: String(winner.sigma), guide: false };
+  for (const key of ["series", "factor", "spacing"] as const) {
+    const input = document.getElementById(`field-${key}`) as HTMLInputElement | HTMLSelectElement | null;
+    if (input) input.value = String(design[key]);
+  }
+  const guide = document.getElementById("field-guide") as HTMLInputElement | null;
+  if (guide) guide.checked = false;
+  update(performance.now());
+  document.getElementById("design-heading")?.scrollIntoView();
 }
 
 function showMessage(field: keyof DesignState | undefined, text: string): void {
