@@ -66,6 +66,7 @@ let statusText = "";
 
 /// What the tests read of the search (never the token).
 export const searchObserved = { running: false, designs: 0, result: undefined as SearchResult | undefined };
+(window as unknown as { lpdaSearch: typeof searchObserved }).lpdaSearch = searchObserved;
 
 function element<T extends HTMLElement>(tag: string, attributes: Record<string, string> = {}, text = ""): T {
   const made = document.createElement(tag) as T;
