@@ -409,9 +409,10 @@ function fieldRow(field: Field): HTMLElement {
   return row;
 }
 
-/// The search's winner in the form: its series, τ and σ (its feeder and stub are the model's).
+/// The search's winner in the form: its series, τ and σ as the search rounds them (to 1e-4);
+/// its feeder and stub are the model's.
 function useWinner(winner: Winner): void {
-  design = { ...design, series: winner.series, factor: String(winner.tau), spacing: String(winner.sigma), guide: false };
+  design = { ...design, series: winner.series, factor: String(Number(winner.tau.toFixed(4))), spacing: String(Number(winner.sigma.toFixed(4))), guide: false };
   for (const key of ["series", "factor", "spacing"] as const) {
     const input = document.getElementById(`field-${key}`) as HTMLInputElement | HTMLSelectElement | null;
     if (input) input.value = String(design[key]);

@@ -326,7 +326,9 @@ await test("a small search fills the map with lpda optimise's designs, and its w
   assert.match(await page.textContent("#search-best"), printed.goal_met ? /goal met/ : /the closest/);
   await page.click("#search-use");
   await page.waitForFunction(() => !window.lpda.pending);
-  const { tau, sigma } = printed.winner.variables;
+  // τ and σ as the search rounds them, to 1e-4.
+  const tau = Number(printed.winner.variables.tau.toFixed(4));
+  const sigma = Number(printed.winner.variables.sigma.toFixed(4));
   assert.equal(await page.inputValue("#field-factor"), String(tau));
   assert.equal(await page.inputValue("#field-spacing"), String(sigma));
   const table = await page.evaluate(() => window.lpda.table);
