@@ -647,6 +647,7 @@ std::string drawnSvg(const SheetContent& content) {
 }  // namespace
 
 std::vector<SheetTextBox> pageOneTexts(const SheetContent& content) {
+    const ReleaseFontCaches release;  // last out, after the context and its surface
     std::vector<SheetTextBox> texts;
     const PageSize page = pageSize(content.paper);
     Surface surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr),
