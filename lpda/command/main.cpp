@@ -612,7 +612,7 @@ static int runCommandLine(int argc, char** argv) {
 
     auto* help = app.add_subcommand("help", tr("the help of a subcommand"));
     std::string helpTopic;
-    help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet or optimise"));
+    help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet, optimise or serve"));
     // A subcommand's help flag was copied from the program's before its group was named.
     for (auto* command : app.get_subcommands([](CLI::App*) { return true; })) {
         if (auto* flag = command->get_help_ptr()) {
