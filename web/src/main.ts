@@ -14,6 +14,7 @@ import {
   fillCutList,
 } from "./design";
 import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { postSimulationFile } from "./files";
 import { patternSection, pickFrequency, pickFromSmith } from "./pattern";
 import { searchSection, Winner } from "./search";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
@@ -122,11 +123,17 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
 ];
 
 /// What the Take away section offers: each the bytes lpda writes for the design.
-const takeAway: { label: string; path: string; name: string }[] = [
+/// Those `simulated` run nec2c first, as `lpda sheet` and `lpda simulate` do.
+const takeAway: { label: string; path: string; name: string; simulated?: boolean }[] = [
   { label: N_("design file"), path: "/api/design-file", name: "design.lpda" },
+  { label: N_("build sheet (PDF)"), path: "/api/simulation-file?as=sheet", name: "design.pdf", simulated: true },
   { label: N_("NEC-2 deck"), path: "/api/nec", name: "design.nec" },
   { label: N_("cut list (CSV)"), path: "/api/table-csv", name: "cut-list.csv" },
   { label: N_("cut list (JSON)"), path: "/api/table", name: "cut-list.json" },
+  { label: N_("simulation (CSV)"), path: "/api/simulation-file?as=csv", name: "simulation.csv", simulated: true },
+  { label: N_("simulation (JSON)"), path: "/api/simulation-file?as=json", name: "simulation.json", simulated: true },
+  { label: N_("Touchstone file (.s1p)"), path: "/api/simulation-file?as=s1p", name: "design.s1p", simulated: true },
+  { label: N_("lpdacalc's data set"), path: "/api/data-set", name: "DESIGN.DAT" },
 ];
 
 const [tokenPart, ...designParts] = location.hash.replace(/^#/, "").split("&");
@@ -236,28 +243,42 @@ function buildPage(): void {
   const list = element<HTMLUListElement>("ul", { class: "downloads" });
   for (const item of takeAway) {
     const button = element<HTMLButtonElement>("button", { type: "button", "data-file": item.name }, tr(item.label));
-    button.addEventListener("click", () => download(item.path, item.name));
+    button.addEventListener("click", () => download(item.path, item.name, item.simulated ?? false));
     const entry = element<HTMLLIElement>("li");
     entry.append(button);
     list.append(entry);
   }
-  takeAwayTab.append(list, element("p", { id: "take-away-message", class: "message", role: "alert" }));
+  takeAwayTab.append(
+    list,
+    element("p", { id: "take-away-status", role: "status" }),
+    element("p", { id: "take-away-message", class: "message", role: "alert" }),
+  );
   page.append(takeAwayTab);
   if (lastTable) showTable(lastTable);
 }
 
 /// Saves the server's bytes for the design as a file of the browser's downloads: made in memory,
 /// never a path of the machine.
-function download(path: string, name: string): void {
+function download(path: string, name: string, simulated: boolean): void {
   const { document: designText } = designDocument(design);
   const message = document.getElementById("take-away-message")!;
+  const status = document.getElementById("take-away-status")!;
   message.textContent = "";
   if (!designText) {
     message.textContent = tr("Give a number here.");
     return;
   }
-  postBytes(path, designText)
+  const bytes = simulated
+    ? postSimulationFile(path, designText, (state) => {
+        status.textContent =
+          state.kind === "waiting"
+            ? tr("Waiting: other simulations take every place.")
+            : `${name}: ${state.done} / ${state.total} ${tr("frequencies finished")}`;
+      })
+    : postBytes(path, designText);
+  bytes
     .then((blob) => {
+      status.textContent = "";
       const address = URL.createObjectURL(blob);
       const link = element<HTMLAnchorElement>("a", { href: address, download: name });
       document.body.append(link);
@@ -266,6 +287,7 @@ function download(path: string, name: string): void {
       setTimeout(() => URL.revokeObjectURL(address), 10_000);
     })
     .catch((error: unknown) => {
+      status.textContent = "";
       message.textContent = error instanceof Error ? error.message : String(error);
     });
 }

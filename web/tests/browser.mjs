@@ -5,8 +5,9 @@
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { browserAvailable, cutListShown, launchBrowser, require, runLpda, startServer, stopServer } from "./harness.mjs";
+import { browserAvailable, cutListShown, launchBrowser, lpda, require, runLpda, startServer, stopServer } from "./harness.mjs";
 
 if (!browserAvailable()) {
   console.log("no chromium: the browser tests are skipped");
@@ -122,6 +123,37 @@ await test("the files taken away are lpda's bytes", async (page) => {
       assert.deepEqual(document.ground, { kind: "average", height_m: 15 });
     }
   }
+});
+
+await test("the build sheet taken away reads as lpda sheet's; no data set of a carrel design", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  const folder = mkdtempSync(join(tmpdir(), "lpda-sheet-"));
+  try {
+    const [designFile] = await Promise.all([page.waitForEvent("download"), page.click('button[data-file="design.lpda"]')]);
+    writeFileSync(join(folder, "design.lpda"), readFileSync(await designFile.path()));
+    const [sheet] = await Promise.all([
+      page.waitForEvent("download", { timeout: 120_000 }),
+      page.click('button[data-file="design.pdf"]'),
+    ]);
+    assert.equal(sheet.suggestedFilename(), "design.pdf");
+    const shown = execFileSync("pdftotext", ["-layout", await sheet.path(), "-"], { encoding: "utf8" });
+    // The same command in the folder of the design file, as the sheet's footer names it.
+    execFileSync(lpda, ["sheet", "design.lpda", "-o", "design.pdf"], { cwd: folder, stdio: "ignore" });
+    const printed = execFileSync("pdftotext", ["-layout", join(folder, "design.pdf"), "-"], { encoding: "utf8" });
+    assert.equal(shown, printed);
+    assert.match(shown, /made by: lpda sheet design\.lpda -o design\.pdf/);
+    assert.equal(shown.split("\f").filter((pageText) => pageText.trim()).length, 2, "page 2 of the simulation");
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  await page.selectOption("#field-series", "carrel");
+  await page.waitForFunction(() => !window.lpda.pending);
+  await page.click('button[data-file="DESIGN.DAT"]');
+  await page.waitForFunction(() => document.getElementById("take-away-message").textContent !== "");
+  assert.match(await page.textContent("#take-away-message"), /a carrel design is no data set lpdacalc can compute/);
 });
 
 await test("the sample simulated: the charts' data is lpda simulate's CSV", async (page, _context, problems) => {
