@@ -136,12 +136,12 @@ function drawMap(svg: SVGSVGElement): void {
   const holding = shown.filter((d) => d.violation === 0).length;
   add("title", { id: "search-map-title" }, `${tr("The map of the search: τ across, σ up")}; ${designs.length} ${tr("designs")}, ${holding} ${tr("within the constraints")}`);
   const x = (tau: number) => margin + ((tau - tauLow) / (tauHigh - tauLow || 1)) * (width - margin - 8);
-  const y = (sigma: number) => height - margin + 8 - ((sigma - sigmaLow) / (sigmaHigh - sigmaLow || 1)) * (height - margin - 8);
+  const y = (sigma: number) => height - margin - ((sigma - sigmaLow) / (sigmaHigh - sigmaLow || 1)) * (height - margin - 8);
   add("rect", { x: margin, y: 8, width: width - margin - 8, height: height - margin - 8, class: "search-frame" });
   add("text", { x: margin, y: height - 20, class: "search-axis" }, numberText(tauLow, 3));
   add("text", { x: width - 8, y: height - 20, class: "search-axis", "text-anchor": "end" }, numberText(tauHigh, 3));
   add("text", { x: (width + margin) / 2, y: height - 6, class: "search-axis", "text-anchor": "middle" }, "τ");
-  add("text", { x: margin - 4, y: height - margin + 8, class: "search-axis", "text-anchor": "end" }, numberText(sigmaLow, 3));
+  add("text", { x: margin - 4, y: height - margin + 4, class: "search-axis", "text-anchor": "end" }, numberText(sigmaLow, 3));
   add("text", { x: margin - 4, y: 18, class: "search-axis", "text-anchor": "end" }, numberText(sigmaHigh, 3));
   add("text", { x: 10, y: (height - margin) / 2, class: "search-axis" }, "σ");
   const gains = shown.map((d) => d.figures.worst_gain_dbi ?? 0);
@@ -178,7 +178,7 @@ function showBest(): void {
   const use = document.getElementById("search-use") as HTMLButtonElement;
   if (result) {
     const winner = result.winner;
-    holder.textContent = `${result.goal_met ? tr("goal met") : tr("no design in reach meets the constraints; the closest:")} ${designText(winner.variables)}; ${figuresText(winner.fine_figures)}`;
+    holder.textContent = `${result.goal_met ? `${tr("goal met")}:` : tr("no design in reach meets the constraints; the closest:")} ${designText(winner.variables)}; ${figuresText(winner.fine_figures)}`;
     use.disabled = false;
   } else {
     holder.textContent = best ? `${tr("best so far")}: ${designText(best)}; ${figuresText(best.figures)}` : "";
