@@ -2,7 +2,8 @@
 # The designer page's simulation against the command line's, in the same run: the same
 # design document simulated through `lpda serve` (POST /api/simulate, read to its end) and by
 # `lpda simulate --json`, alternately, ROUNDS times each; the medians and their ratio. Then the
-# page's files as the browser gets them, and gzip-compressed.
+# page's files as the browser gets them, and gzip-compressed. The search likewise, against
+# `lpda optimise --json`.
 #   bench/designer_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +39,20 @@ done <<'DESIGNS'
 sample-144-146 {"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805}
 hf-14-30-over-ground {"lpda":1,"bands":[{"lower_mhz":14,"upper_mhz":30}],"tau":0.9,"ground":{"kind":"average","height_m":15},"frequencies":{"points":9}}
 DESIGNS
+
+# The search: POST /api/search (read to its end) against `lpda optimise --json` of the same
+# document, a grid of 4 x 4 and one local search of 20 designs.
+echo '{"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.93,"sigma":"guide","optimise":{"goal":"gain","series":"classic"}}' >"$work/search.lpda"
+: >"$work/page" && : >"$work/cli"
+for _ in $(seq "$rounds"); do
+  seconds curl -s -N -H "X-LPDA-Token: $token" --data-binary @"$work/search.lpda" \
+    "$base/api/search?grid=4&starts=1&evaluations=20" >>"$work/page"
+  seconds "$lpda" optimise --json "$work/search.lpda" --grid 4 --starts 1 --evaluations 20 >>"$work/cli"
+done
+page=$(median <"$work/page")
+cli=$(median <"$work/cli")
+printf '%-28s page %6.3f s  lpda optimise --json %6.3f s  ratio %.3f\n' "search-144-146" "$page" "$cli" \
+  "$(echo "$page / $cli" | bc -l)"
 
 pages=$build/web/page/dist
 raw=$(find "$pages" -type f -exec cat {} + | wc -c)

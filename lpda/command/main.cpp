@@ -177,34 +177,6 @@ int runNec(const DesignSource& source, const std::string& file, const std::strin
     return 0;
 }
 
-/// The plot of a simulation: every point with its band, the pattern at the centre.
-PlotData plotDataFor(const Design& computed, const nec::Model& necModel,
-                     const std::vector<nec::FrequencyResult>& results,
-                     const std::vector<nec::Performance>& regular, const SweepRefinement& refined,
-                     double referenceOhm, const std::vector<MeasuredPoint>& measured) {
-    const bool overGround = !necModel.ground.isFree();
-    PlotData data;
-    data.title = designTitle(computed) + ", " + std::to_string(computed.result.elementCount) +
-                 tr(" elements: NEC-2 (nec2c)");
-    data.performances = refined.performances;
-    data.sweepOfPoint = refined.sweepOfPoint;
-    data.estimateDbd = computed.result.gainDbd;
-    data.referenceOhm = referenceOhm;
-    const std::size_t centre = centreIndex(computed, regular);
-    data.patternMHz = regular.at(centre).frequencyMHz;
-    data.overGround = overGround;
-    if (overGround) {
-        data.elevationCut = results.at(centre).pattern;
-        data.pattern = nec::azimuthCut(results.at(centre).sphere, 90 - regular[centre].takeoffDeg);
-        data.groundText = nec::groundWords(necModel.ground, false) + tr(", boom ") +
-                          nec::numberText(necModel.heightM) + tr(" m high");
-    } else {
-        data.pattern = results.at(centre).pattern;
-    }
-    data.measured = measured;
-    return data;
-}
-
 /// How nec2c runs: in parallel, within the time and silence limits; a note on standard error
 /// when a large run will take a while.
 nec::RunSettings runSettingsFor(const nec::Model& necModel, const std::filesystem::path& nec2c,
@@ -386,7 +358,6 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
-    const std::optional<double> diameterMm = subject.document.diameterMm;
     // A file that cannot be written is said now, not after the simulation.
     for (const std::string& file : {files.pdf, files.svg}) {
         if (const std::string problem =
@@ -395,38 +366,17 @@ int runSheet(const DesignSource& source, const SheetFiles& files, const SweepArg
             throw std::runtime_error(problem);
         }
     }
-    SheetContent content{
-        computed,
-        sheetCutList(cutListOptions(computed, mountingOf(subject.document), subject.document.taper,
-                                    diameterMm, subject.document.diametersMm),
-                     necModel),
-        necModel,
-        std::nullopt,
-        "",
-        files.paper == "letter" ? Paper::letter : Paper::a4,
-        files.powerW,
-        std::string("lpda ") + LPDA_VERSION + ", " + sheetDate() + tr(", made by: ") +
-            commandText(command)};
-    content.cutList.boomLine = boomSpacingOf(necModel);  // as lpda table prints it
+    SheetContent content =
+        sheetContentOf(subject.document, computed, necModel,
+                       files.paper == "letter" ? Paper::letter : Paper::a4, files.powerW, command);
     if (!files.pdf.empty()) {
         if (const auto nec2c = nec::findOnPath("nec2c")) {
             nec::RunSettings settings = runSettingsFor(necModel, *nec2c, jobs, timeLimitSeconds);
             ProgressBar bar;
             settings.progress = [&bar](int done, int total) { bar.update(done, total); };
-            const auto comments = designComments(computed);
-            const auto results = nec::simulate(necModel, comments, settings);
-            const auto regular =
-                performancesOf(results, referenceOhm, !necModel.ground.isFree(), necModel.heightM);
-            const SweepRefinement refined =
-                refineOrKeep(necModel, comments, settings, regular, referenceOhm);
-            PlotData plot =
-                plotDataFor(computed, necModel, results, regular, refined, referenceOhm, {});
-            plot.morePatterns = patternsAt(necModel, comments, settings, sweep.atMHz, referenceOhm);
+            content.simulation = sheetSimulationOf(computed, necModel, settings, sweep.atMHz,
+                                                   referenceOhm, files.powerW);
             bar.finish();
-            content.simulation = SheetSimulation{
-                plot, summaryOf(simulationText(
-                          computed, necModel, refined.performances, referenceOhm, {},
-                          refined.outcome ? &*refined.outcome : nullptr, files.powerW))};
         } else {
             content.withoutSimulation =
                 tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
@@ -662,7 +612,7 @@ static int runCommandLine(int argc, char** argv) {
 
     auto* help = app.add_subcommand("help", tr("the help of a subcommand"));
     std::string helpTopic;
-    help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet or optimise"));
+    help->add_option("SUBCOMMAND", helpTopic, tr("table, nec, simulate, sheet, optimise or serve"));
     // A subcommand's help flag was copied from the program's before its group was named.
     for (auto* command : app.get_subcommands([](CLI::App*) { return true; })) {
         if (auto* flag = command->get_help_ptr()) {

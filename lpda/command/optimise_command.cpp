@@ -203,6 +203,15 @@ nlohmann::json boundsJson(const Bounds& bounds) {
     return {{"low", bounds.low}, {"high", bounds.high}};
 }
 
+nlohmann::json evaluatedItem(const Evaluated& e) {
+    nlohmann::json item = candidateJson(e.candidate);
+    item["stage"] = e.stage;
+    item["objective"] = e.objective;
+    item["figures"] = figuresJson(e.figures);
+    item["violation"] = e.violation;
+    return item;
+}
+
 /// The segments of the largest design the search may meet: the most of the corners of its
 /// tau x sigma (each series), which the runs at once are planned for.
 int largestSegments(const SearchSpace& space, const Band& band, const nec::ModelOptions& model) {
@@ -237,6 +246,10 @@ std::string fineGridNote(bool severalBands) {
 }
 
 }  // namespace
+
+std::string evaluatedJson(const Evaluated& evaluated) {
+    return evaluatedItem(evaluated).dump();
+}
 
 Bounds boundsFrom(const std::string& text, const std::string& option) {
     const auto colon = text.find(':');
@@ -373,6 +386,7 @@ int runOptimise(const OptimiseOptions& options) {
     setup.run.nec2c = *nec2c;
     setup.run.parallelRuns = runsAtOnce(options.jobs, largestSegments(space, band, options.model));
     setup.run.timeLimit = nec::limitOfSeconds(options.timeLimitSeconds);
+    setup.stillWanted = options.stillWanted;
     nec::RunTimes necTimes;
     if (options.timing) {
         setup.run.times = &necTimes;
@@ -619,12 +633,7 @@ int runOptimise(const OptimiseOptions& options) {
         document["fine_sweep"] = sweep;
         json evaluated = json::array();
         for (const auto& e : result.evaluated) {
-            json item = candidateJson(e.candidate);
-            item["stage"] = e.stage;
-            item["objective"] = e.objective;
-            item["figures"] = figuresJson(e.figures);
-            item["violation"] = e.violation;
-            evaluated.push_back(item);
+            evaluated.push_back(evaluatedItem(e));
         }
         document["evaluated"] = evaluated;
         json map = json::array();
@@ -636,7 +645,11 @@ int runOptimise(const OptimiseOptions& options) {
             map.push_back(item);
         }
         document["map"] = map;
-        writeOutput("", [&] { std::cout << document.dump(2) << "\n"; });
+        if (options.jsonText != nullptr) {
+            *options.jsonText = document.dump(2) + "\n";
+        } else {
+            writeOutput("", [&] { std::cout << document.dump(2) << "\n"; });
+        }
     } else {
         std::string out =
             "lpda optimise: " + goalText(options.goal, options.referenceOhm, overGround) + "\n";

@@ -1,6 +1,7 @@
 // `lpda optimise`: the band and the goal in, the design that meets it (or the closest) out.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,16 @@ struct OptimiseOptions {
     int jobs = 0;
     double timeLimitSeconds = 600;
     bool timing = false;
+    /// Called now and then while nec2c runs, from several threads at once; what it throws
+    /// ends the runs at once and comes out of runOptimise.
+    std::function<void()> stillWanted;
+    /// With json: where the JSON goes instead of standard output.
+    std::string* jsonText = nullptr;
 };
+
+/// An item of the JSON's "evaluated": the design's variables, its stage, objective, figures
+/// and violation.
+std::string evaluatedJson(const Evaluated& evaluated);
 
 /// Runs the search and prints the result; returns 0 when the goal is met, exitGoalMissed
 /// when no design in reach meets the constraints. Throws UsageError for refused options and

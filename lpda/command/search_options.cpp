@@ -111,46 +111,72 @@ std::string rangeText(const ValueRange& range) {
 
 }  // namespace
 
-void takePlan(OptimiseOptions& options, const DesignSource& source, const DesignArguments& design,
-              const ModelArguments& model, const GoalArguments& plan) {
-    options.document = source.document;
-    if (source.input.dataSet) {
-        options.band.dataSet = source.input.dataSet;
+void takeDocumentPlan(OptimiseOptions& options, const DesignDocument& document,
+                      const DesignInput& input) {
+    options.document = document;
+    if (input.dataSet) {
+        options.band.dataSet = input.dataSet;
     } else {
-        options.band.lowerMHz = source.input.lowerMHz;
-        options.band.upperMHz = source.input.upperMHz;
+        options.band.lowerMHz = input.lowerMHz;
+        options.band.upperMHz = input.upperMHz;
     }
-    options.model = modelOptionsOf(source.document);
-    options.referenceOhm = source.document.referenceOhm.value_or(50);
-    const SearchPlan saved = source.document.search.value_or(SearchPlan{});
-    options.series = design.seriesOption->count() > 0 ? design.series
-                     : saved.series.empty()           ? std::string("any")
-                                                      : saved.series;
-    for (const auto& [option, text, range, target] :
-         {std::tuple{design.tauOption, &design.tauText, &saved.tau, &options.tau},
-          std::tuple{design.sigmaOption, &design.sigmaText, &saved.sigma, &options.sigma},
-          std::tuple{model.feederOption, &model.feederText, &saved.feederOhm, &options.feederOhm},
-          std::tuple{model.stubOption, &model.stubText, &saved.stubCm, &options.stubCm}}) {
-        if (option->count() > 0) {
-            *target = *text;
-        } else if (*range) {
+    options.model = modelOptionsOf(document);
+    options.referenceOhm = document.referenceOhm.value_or(50);
+    const SearchPlan saved = document.search.value_or(SearchPlan{});
+    options.series = saved.series.empty() ? std::string("any") : saved.series;
+    for (const auto& [range, target] :
+         {std::pair{&saved.tau, &options.tau}, std::pair{&saved.sigma, &options.sigma},
+          std::pair{&saved.feederOhm, &options.feederOhm},
+          std::pair{&saved.stubCm, &options.stubCm}}) {
+        if (*range) {
             *target = rangeText(**range);
         }
     }
-    const bool flat = plan.goal->count() > 0 ? plan.goalText == "flat" : saved.goal == "flat";
-    options.goal.kind = flat ? GoalKind::flat : GoalKind::highestWorstGain;
-    options.goal.maxSwr = plan.maxSwr->count() > 0 ? plan.maxSwrValue : saved.maxSwr.value_or(2);
-    options.goal.minFrontToBackDb =
-        plan.minFb->count() > 0 ? plan.minFbValue : saved.minFrontToBackDb.value_or(15);
-    options.goal.maxBoomCm =
-        plan.maxBoom->count() > 0 ? std::optional(plan.maxBoomValue) : saved.maxBoomCm;
-    options.goal.maxElements =
-        plan.maxElements->count() > 0 ? std::optional(plan.maxElementsValue) : saved.maxElements;
-    options.goal.maxTakeoffDeg =
-        plan.maxTakeoff->count() > 0 ? std::optional(plan.maxTakeoffValue) : saved.maxTakeoffDeg;
-    options.goal.maxLoadLossPercent = plan.maxLoadLoss->count() > 0
-                                          ? std::optional(plan.maxLoadLossValue)
-                                          : saved.maxLoadLossPercent;
+    options.goal.kind = saved.goal == "flat" ? GoalKind::flat : GoalKind::highestWorstGain;
+    options.goal.maxSwr = saved.maxSwr.value_or(2);
+    options.goal.minFrontToBackDb = saved.minFrontToBackDb.value_or(15);
+    options.goal.maxBoomCm = saved.maxBoomCm;
+    options.goal.maxElements = saved.maxElements;
+    options.goal.maxTakeoffDeg = saved.maxTakeoffDeg;
+    options.goal.maxLoadLossPercent = saved.maxLoadLossPercent;
+}
+
+void takePlan(OptimiseOptions& options, const DesignSource& source, const DesignArguments& design,
+              const ModelArguments& model, const GoalArguments& plan) {
+    takeDocumentPlan(options, source.document, source.input);
+    if (design.seriesOption->count() > 0) {
+        options.series = design.series;
+    }
+    for (const auto& [option, text, target] :
+         {std::tuple{design.tauOption, &design.tauText, &options.tau},
+          std::tuple{design.sigmaOption, &design.sigmaText, &options.sigma},
+          std::tuple{model.feederOption, &model.feederText, &options.feederOhm},
+          std::tuple{model.stubOption, &model.stubText, &options.stubCm}}) {
+        if (option->count() > 0) {
+            *target = *text;
+        }
+    }
+    if (plan.goal->count() > 0) {
+        options.goal.kind = plan.goalText == "flat" ? GoalKind::flat : GoalKind::highestWorstGain;
+    }
+    if (plan.maxSwr->count() > 0) {
+        options.goal.maxSwr = plan.maxSwrValue;
+    }
+    if (plan.minFb->count() > 0) {
+        options.goal.minFrontToBackDb = plan.minFbValue;
+    }
+    if (plan.maxBoom->count() > 0) {
+        options.goal.maxBoomCm = plan.maxBoomValue;
+    }
+    if (plan.maxElements->count() > 0) {
+        options.goal.maxElements = plan.maxElementsValue;
+    }
+    if (plan.maxTakeoff->count() > 0) {
+        options.goal.maxTakeoffDeg = plan.maxTakeoffValue;
+    }
+    if (plan.maxLoadLoss->count() > 0) {
+        options.goal.maxLoadLossPercent = plan.maxLoadLossValue;
+    }
 }
 
 }  // namespace lpda::cli

@@ -41,6 +41,11 @@ struct SearchArguments {
     void applyTo(OptimiseOptions& options) const;
 };
 
+/// The search a design document holds, as `lpda optimise NAME.lpda` takes it with no option
+/// over it: its band, model, surroundings, goal and bounds.
+void takeDocumentPlan(OptimiseOptions& options, const DesignDocument& document,
+                      const DesignInput& input);
+
 /// The search in force: the band, the model and the goal of the design file (if any) with the
 /// options given over them.
 void takePlan(OptimiseOptions& options, const DesignSource& source, const DesignArguments& design,

@@ -19,7 +19,9 @@
 #include "lpda/antenna/design_input.h"
 #include "lpda/command/lpda_system.h"
 #include "lpda/command/serve_design.h"
+#include "lpda/command/serve_files.h"
 #include "lpda/command/serve_pattern.h"
+#include "lpda/command/serve_search.h"
 #include "lpda/command/serve_simulate.h"
 #include "lpda/command/web_files.h"
 
@@ -176,6 +178,7 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
     server.Post("/api/table-csv", answer(tableCsvAnswer, "text/csv; charset=utf-8"));
     server.Post("/api/nec", answer(necDeckAnswer, "text/plain; charset=utf-8"));
     server.Post("/api/design-file", answer(designFileAnswer, "application/json"));
+    server.Post("/api/data-set", answer(dataSetAnswer, "application/octet-stream"));
 
     // A simulation streams its progress as lines, then its JSON:
     //   waiting               (while other simulations take every place)
@@ -253,6 +256,8 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
         });
 
     addPatternRoute(server, state_->simulations, state_->stopping);
+    addSearchRoute(server, state_->simulations, state_->stopping);
+    addSimulationFileRoute(server, state_->simulations, state_->stopping);
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {

@@ -23,6 +23,15 @@ int pointsApart(double lowerMHz, double upperMHz, double fraction, int least) {
         static_cast<int>(std::ceil((upperMHz - lowerMHz) / (fraction * centreMHz) - 1e-9)) + 1);
 }
 
+/// The runs' progress as the evaluations use it: no count of their own, only the question
+/// whether they are still wanted.
+std::function<void(int, int)> progressOf(const std::function<void()>& stillWanted) {
+    if (!stillWanted) {
+        return nullptr;
+    }
+    return [stillWanted](int, int) { stillWanted(); };
+}
+
 }  // namespace
 
 int searchPointsFor(double lowerMHz, double upperMHz) {
@@ -147,7 +156,7 @@ Worked NecEvaluator::workWith(const Candidate& candidate, int points, int parall
     }
     nec::RunSettings run = setup_.run;
     run.parallelRuns = std::max(1, parallelRuns);
-    run.progress = nullptr;
+    run.progress = progressOf(setup_.stillWanted);
     worked.results = nec::simulate(worked.model, designComments(worked.design), run);
     worked.performances =
         performancesOf(worked.results, setup_.referenceOhm, !worked.model.ground.isFree());
@@ -223,7 +232,7 @@ std::vector<Figures> NecEvaluator::evaluate(const std::vector<Candidate>& candid
             }
             nec::RunSettings run = setup_.run;
             run.parallelRuns = 1;
-            run.progress = nullptr;
+            run.progress = progressOf(setup_.stillWanted);
             if (nec::filesNeedAFolder()) {
                 run.folder = folders_[worker]->path();
             }

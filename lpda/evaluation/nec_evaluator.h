@@ -2,6 +2,7 @@
 // model and a nec2c sweep; several candidates run side by side, each split as simulate splits.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,9 @@ struct EvaluationSetup {
     bool lineGiven = false;   // the stub's length bounded by the user: the booms carry it
     double referenceOhm = 50;
     nec::RunSettings run;  // parallelRuns: the nec2c runs at once in all
+    /// Called now and then while nec2c runs, from any of the runs' threads at once; what it
+    /// throws ends the runs at once and comes out of the evaluation.
+    std::function<void()> stillWanted;
 };
 
 /// One candidate worked out in full.

@@ -63,8 +63,9 @@ void checkBounds(const char* name, const Bounds& bounds, double highest, bool in
 /// The cache and the evaluator: every distinct candidate evaluated once.
 class Ledger {
   public:
-    Ledger(const Goal& goal, DesignEvaluator& evaluator, SearchResult& result)
-        : goal_(goal), evaluator_(evaluator), result_(result) {}
+    Ledger(const Goal& goal, DesignEvaluator& evaluator, SearchResult& result,
+           const std::function<void(const Evaluated&)>& each)
+        : goal_(goal), evaluator_(evaluator), result_(result), each_(each) {}
 
     std::vector<std::size_t> evaluate(const std::vector<Candidate>& wanted,
                                       const std::string& stage) {
@@ -98,6 +99,9 @@ class Ledger {
                                     objectiveOf(figures[index], goal_), stage};
                 cache_.emplace(fresh[index].key(), result_.evaluated.size());
                 result_.evaluated.push_back(std::move(evaluated));
+                if (each_) {
+                    each_(result_.evaluated.back());
+                }
             }
         }
         for (std::size_t index = 0; index < wanted.size(); ++index) {
@@ -123,6 +127,7 @@ class Ledger {
     const Goal& goal_;
     DesignEvaluator& evaluator_;
     SearchResult& result_;
+    const std::function<void(const Evaluated&)>& each_;
     std::map<decltype(Candidate{}.key()), std::size_t> cache_;
 };
 
@@ -313,7 +318,7 @@ SearchResult search(const SearchSpace& space, const Goal& goal, DesignEvaluator&
                     const SearchSettings& settings) {
     checkSpace(space);
     SearchResult result;
-    Ledger ledger(goal, evaluator, result);
+    Ledger ledger(goal, evaluator, result, settings.evaluated);
     const Coordinates coordinates(space);
 
     // The global stage: one batch of every series' grid, evaluated side by side.

@@ -76,6 +76,8 @@ struct Goal {
     std::optional<double> maxTakeoffDeg;       // over ground
 };
 
+struct Evaluated;
+
 struct SearchSettings {
     int gridSteps = 5;      // per axis of the global stage
     int polishStarts = 2;   // the best grid points of each series polished
@@ -86,6 +88,8 @@ struct SearchSettings {
     std::function<double(const Candidate&)> startingFeederOhm;
     /// Called after every batch: evaluations so far, the planned total, the best so far.
     std::function<void(int done, int planned, double best)> progress;
+    /// Called with each distinct design as it is evaluated, in the order of `evaluated`.
+    std::function<void(const Evaluated&)> evaluated;
 };
 
 /// What one candidate came to.

@@ -14,7 +14,9 @@ import {
   fillCutList,
 } from "./design";
 import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { postSimulationFile } from "./files";
 import { patternSection, pickFrequency, pickFromSmith } from "./pattern";
+import { searchSection, Winner } from "./search";
 import { currentLanguage, Language, N_, numberText, setLanguage, tr } from "./i18n";
 
 interface Field {
@@ -121,11 +123,17 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
 ];
 
 /// What the Take away section offers: each the bytes lpda writes for the design.
-const takeAway: { label: string; path: string; name: string }[] = [
+/// Those `simulated` run nec2c first, as `lpda sheet` and `lpda simulate` do.
+const takeAway: { label: string; path: string; name: string; simulated?: boolean }[] = [
   { label: N_("design file"), path: "/api/design-file", name: "design.lpda" },
+  { label: N_("build sheet (PDF)"), path: "/api/simulation-file?as=sheet", name: "design.pdf", simulated: true },
   { label: N_("NEC-2 deck"), path: "/api/nec", name: "design.nec" },
   { label: N_("cut list (CSV)"), path: "/api/table-csv", name: "cut-list.csv" },
   { label: N_("cut list (JSON)"), path: "/api/table", name: "cut-list.json" },
+  { label: N_("simulation (CSV)"), path: "/api/simulation-file?as=csv", name: "simulation.csv", simulated: true },
+  { label: N_("simulation (JSON)"), path: "/api/simulation-file?as=json", name: "simulation.json", simulated: true },
+  { label: N_("Touchstone file (.s1p)"), path: "/api/simulation-file?as=s1p", name: "design.s1p", simulated: true },
+  { label: N_("lpdacalc's data set"), path: "/api/data-set", name: "DESIGN.DAT" },
 ];
 
 const [tokenPart, ...designParts] = location.hash.replace(/^#/, "").split("&");
@@ -227,6 +235,7 @@ function buildPage(): void {
   simulateTab.append(smithFigure, patternSection(() => designDocument(design).document));
   page.append(simulateTab);
   if (lastSimulation) showSimulation(lastSimulation);
+  page.append(searchSection(() => designDocument(design).document, useWinner));
 
   const takeAwayTab = element<HTMLElement>("section", { id: "take-away", "aria-labelledby": "take-away-heading" });
   takeAwayTab.append(element("h2", { id: "take-away-heading" }, tr("Take away")));
@@ -234,28 +243,42 @@ function buildPage(): void {
   const list = element<HTMLUListElement>("ul", { class: "downloads" });
   for (const item of takeAway) {
     const button = element<HTMLButtonElement>("button", { type: "button", "data-file": item.name }, tr(item.label));
-    button.addEventListener("click", () => download(item.path, item.name));
+    button.addEventListener("click", () => download(item.path, item.name, item.simulated ?? false));
     const entry = element<HTMLLIElement>("li");
     entry.append(button);
     list.append(entry);
   }
-  takeAwayTab.append(list, element("p", { id: "take-away-message", class: "message", role: "alert" }));
+  takeAwayTab.append(
+    list,
+    element("p", { id: "take-away-status", role: "status" }),
+    element("p", { id: "take-away-message", class: "message", role: "alert" }),
+  );
   page.append(takeAwayTab);
   if (lastTable) showTable(lastTable);
 }
 
 /// Saves the server's bytes for the design as a file of the browser's downloads: made in memory,
 /// never a path of the machine.
-function download(path: string, name: string): void {
+function download(path: string, name: string, simulated: boolean): void {
   const { document: designText } = designDocument(design);
   const message = document.getElementById("take-away-message")!;
+  const status = document.getElementById("take-away-status")!;
   message.textContent = "";
   if (!designText) {
     message.textContent = tr("Give a number here.");
     return;
   }
-  postBytes(path, designText)
+  const bytes = simulated
+    ? postSimulationFile(path, designText, (state) => {
+        status.textContent =
+          state.kind === "waiting"
+            ? tr("Waiting: other simulations take every place.")
+            : `${name}: ${state.done} / ${state.total} ${tr("frequencies finished")}`;
+      })
+    : postBytes(path, designText);
+  bytes
     .then((blob) => {
+      status.textContent = "";
       const address = URL.createObjectURL(blob);
       const link = element<HTMLAnchorElement>("a", { href: address, download: name });
       document.body.append(link);
@@ -264,6 +287,7 @@ function download(path: string, name: string): void {
       setTimeout(() => URL.revokeObjectURL(address), 10_000);
     })
     .catch((error: unknown) => {
+      status.textContent = "";
       message.textContent = error instanceof Error ? error.message : String(error);
     });
 }
@@ -405,6 +429,20 @@ function fieldRow(field: Field): HTMLElement {
   if (field.kind === "check") row.append(input, label, message);
   else row.append(label, input, message);
   return row;
+}
+
+/// The search's winner in the form: its series, τ and σ as the search rounds them (to 1e-4);
+/// its feeder and stub are the model's.
+function useWinner(winner: Winner): void {
+  design = { ...design, series: winner.series, factor: String(Number(winner.tau.toFixed(4))), spacing: String(Number(winner.sigma.toFixed(4))), guide: false };
+  for (const key of ["series", "factor", "spacing"] as const) {
+    const input = document.getElementById(`field-${key}`) as HTMLInputElement | HTMLSelectElement | null;
+    if (input) input.value = String(design[key]);
+  }
+  const guide = document.getElementById("field-guide") as HTMLInputElement | null;
+  if (guide) guide.checked = false;
+  update(performance.now());
+  document.getElementById("design-heading")?.scrollIntoView();
 }
 
 function showMessage(field: keyof DesignState | undefined, text: string): void {

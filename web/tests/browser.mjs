@@ -5,8 +5,9 @@
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { browserAvailable, cutListShown, launchBrowser, require, runLpda, startServer, stopServer } from "./harness.mjs";
+import { browserAvailable, cutListShown, launchBrowser, lpda, require, runLpda, startServer, stopServer } from "./harness.mjs";
 
 if (!browserAvailable()) {
   console.log("no chromium: the browser tests are skipped");
@@ -122,6 +123,37 @@ await test("the files taken away are lpda's bytes", async (page) => {
       assert.deepEqual(document.ground, { kind: "average", height_m: 15 });
     }
   }
+});
+
+await test("the build sheet taken away reads as lpda sheet's; no data set of a carrel design", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await type(page, "factor", "0.95");
+  await type(page, "spacing", "0.1805");
+  const folder = mkdtempSync(join(tmpdir(), "lpda-sheet-"));
+  try {
+    const [designFile] = await Promise.all([page.waitForEvent("download"), page.click('button[data-file="design.lpda"]')]);
+    writeFileSync(join(folder, "design.lpda"), readFileSync(await designFile.path()));
+    const [sheet] = await Promise.all([
+      page.waitForEvent("download", { timeout: 120_000 }),
+      page.click('button[data-file="design.pdf"]'),
+    ]);
+    assert.equal(sheet.suggestedFilename(), "design.pdf");
+    const shown = execFileSync("pdftotext", ["-layout", await sheet.path(), "-"], { encoding: "utf8" });
+    // The same command in the folder of the design file, as the sheet's footer names it.
+    execFileSync(lpda, ["sheet", "design.lpda", "-o", "design.pdf"], { cwd: folder, stdio: "ignore" });
+    const printed = execFileSync("pdftotext", ["-layout", join(folder, "design.pdf"), "-"], { encoding: "utf8" });
+    assert.equal(shown, printed);
+    assert.match(shown, /made by: lpda sheet design\.lpda -o design\.pdf/);
+    assert.equal(shown.split("\f").filter((pageText) => pageText.trim()).length, 2, "page 2 of the simulation");
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  await page.selectOption("#field-series", "carrel");
+  await page.waitForFunction(() => !window.lpda.pending);
+  await page.click('button[data-file="DESIGN.DAT"]');
+  await page.waitForFunction(() => document.getElementById("take-away-message").textContent !== "");
+  assert.match(await page.textContent("#take-away-message"), /a carrel design is no data set lpdacalc can compute/);
 });
 
 await test("the sample simulated: the charts' data is lpda simulate's CSV", async (page, _context, problems) => {
@@ -269,6 +301,92 @@ await test("Cancel ends the runs at once, and no nec2c is left", async () => {
     await page.click("#simulate-cancel");
     await page.waitForFunction(() => !window.lpda.simulating);
     assert.equal(await page.textContent("#simulate-status"), "Cancelled.");
+    const alive = () =>
+      readFileSync(pids, "utf8")
+        .trim()
+        .split("\n")
+        .filter((pid) => {
+          try {
+            process.kill(Number(pid), 0);
+            return true;
+          } catch {
+            return false;
+          }
+        });
+    for (let attempt = 0; attempt < 50 && alive().length > 0; ++attempt) await new Promise((r) => setTimeout(r, 40));
+    assert.deepEqual(alive(), [], "nec2c left running after Cancel");
+  } finally {
+    await context.close();
+    await stopServer(hanging);
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+/// The search's own fields: the sample's band with a small search of lpda optimise.
+async function smallSearch(page) {
+  await page.selectOption("#search-series", "classic");
+  for (const [field, value] of [["tau_min", "0.85"], ["tau_max", "0.9"], ["sigma_min", "0.1"], ["sigma_max", "0.15"], ["grid", "2"], ["starts", "1"]]) {
+    await page.fill(`#search-${field}`, value);
+  }
+}
+
+await test("a small search fills the map with lpda optimise's designs, and its winner goes into the form", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await smallSearch(page);
+  // The document the page sends is the design file lpda optimise is given.
+  let sent = "";
+  page.on("request", (request) => {
+    if (request.url().includes("/api/search")) sent = request.postData() ?? "";
+  });
+  await page.click("#search-start");
+  await page.waitForFunction(() => window.lpdaSearch.result && !window.lpdaSearch.running, null, { timeout: 120_000 });
+  const result = await page.evaluate(() => window.lpdaSearch.result);
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  writeFileSync(join(folder, "search.lpda"), sent);
+  const printed = JSON.parse(await runLpda(["optimise", join(folder, "search.lpda"), "--grid", "2", "--starts", "1", "--json"]));
+  rmSync(folder, { recursive: true, force: true });
+  assert.equal(JSON.parse(sent).optimise.series, "classic");
+  delete result.search.seconds;
+  delete printed.search.seconds;
+  assert.deepEqual(result, printed);
+  // Every design on the map, those that break a constraint marked, the map named for screen readers.
+  const built = printed.evaluated.filter((d) => d.figures.built);
+  assert.equal(await page.locator("#search-map circle.search-point").count(), built.length);
+  assert.equal(await page.locator("#search-map circle.search-breaks").count(), built.filter((d) => d.violation > 0).length);
+  assert.match(await page.textContent("#search-map-title"), new RegExp(`${printed.evaluated.length} designs`));
+  assert.match(await page.textContent("#search-best"), printed.goal_met ? /goal met/ : /the closest/);
+  await page.click("#search-use");
+  await page.waitForFunction(() => !window.lpda.pending);
+  // τ and σ as the search rounds them, to 1e-4.
+  const tau = Number(printed.winner.variables.tau.toFixed(4));
+  const sigma = Number(printed.winner.variables.sigma.toFixed(4));
+  assert.equal(await page.inputValue("#field-factor"), String(tau));
+  assert.equal(await page.inputValue("#field-spacing"), String(sigma));
+  const table = await page.evaluate(() => window.lpda.table);
+  const expected = JSON.parse(await runLpda(["table", "--json", "--lower", "144", "--upper", "146", "--factor", String(tau), "--spacing", String(sigma)]));
+  assert.deepEqual(table.elements, expected.elements);
+  assert.deepEqual(problems, []);
+});
+
+await test("Cancel ends a search's runs at once, and no nec2c is left", async () => {
+  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
+  const pids = join(folder, "pids");
+  writeFileSync(join(folder, "nec2c"), `#!/bin/sh\necho $$ >> ${pids}\nexec /bin/sleep 60\n`);
+  chmodSync(join(folder, "nec2c"), 0o755);
+  const hanging = await startServer([], { ...process.env, PATH: `${folder}:${process.env.PATH}` });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(hanging.address);
+    await cutListShown(page);
+    await smallSearch(page);
+    await page.click("#search-start");
+    for (let attempt = 0; attempt < 250 && !existsSync(pids); ++attempt) await new Promise((r) => setTimeout(r, 40));
+    assert.ok(existsSync(pids), "no nec2c started");
+    await page.click("#search-cancel");
+    await page.waitForFunction(() => !window.lpdaSearch.running);
+    assert.equal(await page.textContent("#search-status"), "Cancelled.");
     const alive = () =>
       readFileSync(pids, "utf8")
         .trim()

@@ -1,0 +1,186 @@
+#include "lpda/command/serve_files.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "console/translation.h"
+#include "dataset/data_set_file_io.h"
+#include "lpda/command/builder_options.h"
+#include "lpda/command/design_run.h"
+#include "lpda/command/serve_design.h"
+#include "lpda/command/serve_simulate.h"
+#include "lpda/evaluation/simulation.h"
+#include "lpda/evaluation/touchstone.h"
+#include "nec/nec_runner.h"
+#include "nec/run_estimate.h"
+
+namespace lpda::cli {
+namespace {
+
+/// What ends a file's runs when its page has gone.
+struct PageGone : std::runtime_error {
+    PageGone() : std::runtime_error("the page has gone") {}
+};
+
+/// nec2c as `lpda simulate` without --jobs and --time-limit runs it, or none on PATH.
+std::optional<nec::RunSettings> runSettingsOf(const nec::Model& model,
+                                              const std::function<void(int, int)>& progress) {
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        return std::nullopt;
+    }
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.parallelRuns = cores;
+    settings.silenceLimit =
+        nec::silenceLimitFor(model.segmentCount(), settings.parallelRuns, cores);
+    settings.progress = progress;
+    return settings;
+}
+
+std::string nec2cMissing() {
+    return tr(
+        "nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
+        "(apt install nec2c)");
+}
+
+/// `lpda sheet design.lpda -o design.pdf`.
+std::string sheetAnswer(const DocumentInForce& subject, const nec::Model& model,
+                        double referenceOhm, const std::function<void(int, int)>& progress) {
+    SheetContent content =
+        sheetContentOf(subject.document, subject.design, model, Paper::a4, defaultPowerW,
+                       {"lpda", "sheet", "design.lpda", "-o", "design.pdf"});
+    if (const auto settings = runSettingsOf(model, progress)) {
+        content.simulation =
+            sheetSimulationOf(subject.design, model, *settings, {}, referenceOhm, defaultPowerW);
+    } else {
+        content.withoutSimulation =
+            tr("No page 2 (what the antenna will do): nec2c is not on PATH; install the Debian "
+               "package nec2c (apt install nec2c) and make the sheet again.");
+    }
+    return sheetPdf(content);
+}
+
+/// `lpda simulate --csv` or the file of `--s1p`.
+std::string sweepAnswer(const DocumentInForce& subject, const nec::Model& model,
+                        double referenceOhm, SimulationFile file,
+                        const std::function<void(int, int)>& progress) {
+    checkBoomFits(subject.design, mountingOf(subject.document));
+    const auto settings = runSettingsOf(model, progress);
+    if (!settings) {
+        throw std::runtime_error(nec2cMissing());
+    }
+    const auto comments = designComments(subject.design);
+    const auto results = nec::simulate(model, comments, *settings);
+    const auto regular =
+        performancesOf(results, referenceOhm, !model.ground.isFree(), model.heightM);
+    const SweepRefinement refined = refineOrKeep(model, comments, *settings, regular, referenceOhm);
+    if (file == SimulationFile::csv) {
+        return simulationCsv(refined.performances, {}, defaultPowerW);
+    }
+    const EnglishOnly english;  // a file for other programs
+    return touchstoneText(simulatedReflections(refined.performances, referenceOhm),
+                          {"lpda simulate: " + designTitle(subject.design),
+                           "NEC-2 (nec2c): the reflection at the feed point against " +
+                               nec::numberText(referenceOhm) + " ohm"});
+}
+
+}  // namespace
+
+std::string simulationFileAnswer(const std::string& text, SimulationFile file,
+                                 const std::function<void(int done, int total)>& progress) {
+    if (file == SimulationFile::json) {
+        return simulationAnswer(text, {}, std::nullopt, progress);
+    }
+    const DocumentInForce subject = documentInForce(text);
+    const nec::Model model = modelForFeed(subject.document, subject.design);
+    const double referenceOhm = subject.document.referenceOhm.value_or(model.targetFeedOhm);
+    if (!(referenceOhm > 0)) {
+        throw std::runtime_error(tr("--z0 must be positive"));
+    }
+    if (file == SimulationFile::sheet) {
+        return sheetAnswer(subject, model, referenceOhm, progress);
+    }
+    return sweepAnswer(subject, model, referenceOhm, file, progress);
+}
+
+std::string dataSetAnswer(const std::string& text) {
+    const DocumentInForce subject = documentInForce(text);
+    if (subject.design.series != Series::classic) {
+        throw DesignError(
+            tr("a carrel design is no data set lpdacalc can compute; --series "
+               "classic finds one it can"));
+    }
+    DesignParameters parameters = subject.design.parameters;
+    parameters.dualBand = parameters.dualBand == "j" ? "j" : "n";
+    parameters.spacingFactor = parameters.effectiveSpacingFactor;
+    return data_set_io::dataSetBytes(parameters);
+}
+
+void addSimulationFileRoute(httplib::Server& server, std::counting_semaphore<>& simulations,
+                            const std::atomic<bool>& stopping) {
+    server.Post("/api/simulation-file", [&simulations, &stopping](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        const std::string kind = request.get_param_value("as");
+        const std::optional<SimulationFile> file =
+            kind == "sheet"  ? std::optional(SimulationFile::sheet)
+            : kind == "csv"  ? std::optional(SimulationFile::csv)
+            : kind == "json" ? std::optional(SimulationFile::json)
+            : kind == "s1p"  ? std::optional(SimulationFile::s1p)
+                             : std::nullopt;
+        if (!file) {
+            response.status = 400;
+            response.set_content(R"({"error": "as: sheet, csv, json or s1p"})", "application/json");
+            return;
+        }
+        const bool english = request.get_header_value("X-LPDA-Language") == "en";
+        const std::string document = request.body;
+        response.set_chunked_content_provider(
+            "application/x-lpda-progress", [&simulations, &stopping, document, file = *file,
+                                            english](std::size_t, httplib::DataSink& sink) {
+                std::optional<EnglishOnly> inEnglish;
+                if (english) {
+                    inEnglish.emplace();
+                }
+                const auto say = [&](const std::string& line) {
+                    if (stopping || !sink.write(line.data(), line.size())) {
+                        throw PageGone();
+                    }
+                };
+                try {
+                    if (!simulations.try_acquire()) {
+                        say("waiting\n");
+                        while (!simulations.try_acquire_for(std::chrono::milliseconds(200))) {
+                            say("waiting\n");
+                        }
+                    }
+                    struct Release {
+                        std::counting_semaphore<>& slots;
+                        ~Release() { slots.release(); }
+                    } release{simulations};
+                    const std::string bytes =
+                        simulationFileAnswer(document, file, [&](int done, int total) {
+                            say("progress " + std::to_string(done) + " " + std::to_string(total) +
+                                "\n");
+                        });
+                    say("result\n" + bytes);
+                } catch (const PageGone&) {
+                    return false;
+                } catch (const std::exception& error) {
+                    const std::string text = std::string("error\n") + error.what() + "\n";
+                    sink.write(text.data(), text.size());
+                }
+                sink.done();
+                return true;
+            });
+    });
+}
+
+}  // namespace lpda::cli
