@@ -407,6 +407,12 @@ bool given(const CLI::Option* option) {
 
 }  // namespace
 
+#ifdef _WIN32
+constexpr const char* folderSeparators = "/\\";
+#else
+constexpr const char* folderSeparators = "/";
+#endif
+
 DesignSource designSource(const DesignArguments& design, const ModelArguments* model,
                           const SweepArguments* sweep) {
     DesignSource source;
@@ -531,7 +537,10 @@ DesignSource designSource(const DesignArguments& design, const ModelArguments* m
         }
         source.input = designInputOf(document);
         if (fromFile) {
-            source.input.documentName = design.name;
+            // The file's name, without its folder, as the outputs name it.
+            const std::size_t folderEnd = design.name.find_last_of(folderSeparators);
+            source.input.documentName =
+                folderEnd == std::string::npos ? design.name : design.name.substr(folderEnd + 1);
             source.input.spacingFromDocument = !given(design.spacingOption);
         }
     }

@@ -11,7 +11,12 @@ namespace lpda::cli {
 
 DocumentInForce documentInForce(const std::string& text) {
     DocumentInForce result{readDesignDocument(text), {}};
-    result.design = designFor(designInputOf(result.document));
+    // The page keeps its document as design.lpda: its outputs name it so, as lpda names a
+    // design file.
+    DesignInput input = designInputOf(result.document);
+    input.documentName = "design.lpda";
+    input.spacingFromDocument = true;
+    result.design = designFor(input);
     takeDesign(result.document, result.design);
     if (const std::string problem = bandProblem(result.document); !problem.empty()) {
         throw DesignError(problem);

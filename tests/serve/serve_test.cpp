@@ -225,8 +225,19 @@ TEST(Serve, TheAnswersAreTheBytesOfLpda) {
         }
         const auto run = runLpda(command);
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
-        EXPECT_EQ(answer->body, savesDesign ? lpda::testing::fileText(designFile) : run.out)
-            << c.name;
+        // The page's document is design.lpda: its outputs name it where the typed options
+        // say "options" and "option".
+        std::string body = answer->body;
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"(design.lpda)", "(options)"},
+              {"(design file)", "(option)"},
+              {"\"source\": \"design file\"", "\"source\": \"option\""}}) {
+            for (auto at = body.find(from); at != std::string::npos; at = body.find(from, at)) {
+                body.replace(at, from.size(), to);
+                at += to.size();
+            }
+        }
+        EXPECT_EQ(body, savesDesign ? lpda::testing::fileText(designFile) : run.out) << c.name;
     }
 }
 

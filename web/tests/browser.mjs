@@ -106,10 +106,12 @@ await test("the files taken away are lpda's bytes", async (page) => {
   await type(page, "factor", "0.9");
   await page.selectOption("#field-ground", "average");
   await type(page, "heightM", "15");
+  // The page's outputs are those of its document, design.lpda, which they name.
+  const designPath = join(mkdtempSync(join(tmpdir(), "lpda-files-")), "design.lpda");
   const files = [
     ["design.lpda", null],
-    ["design.nec", ["nec", ...design14to30, "--ground", "average", "--height", "15"]],
-    ["cut-list.csv", ["table", "--csv", ...design14to30]],
+    ["design.nec", ["nec", designPath]],
+    ["cut-list.csv", ["table", "--csv", designPath]],
   ];
   for (const [name, command] of files) {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(`button[data-file="${name}"]`)]);
@@ -121,6 +123,7 @@ await test("the files taken away are lpda's bytes", async (page) => {
       const document = JSON.parse(bytes);
       assert.deepEqual(document.bands, [{ lower_mhz: 14, upper_mhz: 30 }]);
       assert.deepEqual(document.ground, { kind: "average", height_m: 15 });
+      writeFileSync(designPath, bytes);
     }
   }
 });
