@@ -23,6 +23,7 @@
 #include "lpda/command/serve_pattern.h"
 #include "lpda/command/serve_search.h"
 #include "lpda/command/serve_simulate.h"
+#include "lpda/command/serve_stream.h"
 #include "lpda/command/web_files.h"
 
 namespace lpda::cli {
@@ -72,9 +73,6 @@ void refuse(httplib::Response& response, int status, const std::string& why) {
 }  // namespace
 
 /// What ends a simulation that nobody waits for any more.
-struct Cancelled : std::runtime_error {
-    Cancelled() : std::runtime_error("cancelled") {}
-};
 
 struct DesignerServer::State {
     httplib::Server server;
@@ -180,13 +178,7 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
     server.Post("/api/design-file", answer(designFileAnswer, "application/json"));
     server.Post("/api/data-set", answer(dataSetAnswer, "application/octet-stream"));
 
-    // A simulation streams its progress as lines, then its JSON:
-    //   waiting               (while other simulations take every place)
-    //   progress DONE TOTAL   (about every 100 ms)
-    //   result                (followed by the bytes of `lpda simulate --json`)
-    //   error                 (followed by lpda's message)
-    // A closed connection (a closed tab, Cancel) fails the next line's write: the runs end.
-    // Its own type: a browser holds back text/plain to sniff it, and the progress with it.
+    // A simulation streams its progress, then the bytes of `lpda simulate --json`.
     server.Post(
         "/api/simulate", [this](const httplib::Request& request, httplib::Response& response) {
             response.set_header("Cache-Control", "no-store");
@@ -214,45 +206,10 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
                 }
                 atMHz.push_back(mhz);
             }
-            response.set_chunked_content_provider(
-                "application/x-lpda-progress",
-                [this, document, atMHz, measured, english](std::size_t, httplib::DataSink& sink) {
-                    std::optional<EnglishOnly> inEnglish;
-                    if (english) {
-                        inEnglish.emplace();
-                    }
-                    const auto say = [&](const std::string& line) {
-                        if (state_->stopping || !sink.write(line.data(), line.size())) {
-                            throw Cancelled();
-                        }
-                    };
-                    try {
-                        if (!state_->simulations.try_acquire()) {
-                            say("waiting\n");
-                            while (!state_->simulations.try_acquire_for(
-                                std::chrono::milliseconds(200))) {
-                                say("waiting\n");
-                            }
-                        }
-                        struct Release {
-                            std::counting_semaphore<>& slots;
-                            ~Release() { slots.release(); }
-                        } release{state_->simulations};
-                        const std::string json =
-                            simulationAnswer(document, atMHz, measured, [&](int done, int total) {
-                                say("progress " + std::to_string(done) + " " +
-                                    std::to_string(total) + "\n");
-                            });
-                        say("result\n" + json);
-                    } catch (const Cancelled&) {
-                        return false;
-                    } catch (const std::exception& error) {
-                        const std::string text = std::string("error\n") + error.what() + "\n";
-                        sink.write(text.data(), text.size());
-                    }
-                    sink.done();
-                    return true;
-                });
+            streamRun(response, state_->simulations, state_->stopping, english,
+                      [document, atMHz, measured](ProgressLines& lines) {
+                          return simulationAnswer(document, atMHz, measured, lines.progress());
+                      });
         });
 
     addPatternRoute(server, state_->simulations, state_->stopping);

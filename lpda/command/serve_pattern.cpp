@@ -14,6 +14,7 @@
 #include "console/translation.h"
 #include "lpda/command/design_run.h"
 #include "lpda/command/serve_design.h"
+#include "lpda/command/serve_stream.h"
 #include "lpda/evaluation/simulation.h"
 #include "lpda/evaluation/simulation_json.h"
 #include "nec/nec_runner.h"
@@ -21,11 +22,6 @@
 
 namespace lpda::cli {
 namespace {
-
-/// What ends a pattern's runs when its page has gone.
-struct PageGone : std::runtime_error {
-    PageGone() : std::runtime_error("the page has gone") {}
-};
 
 /// The frequency of the request: a plain decimal number within the sweep's frequencies (whose
 /// segmentation it gets), else lpda's refusal.
@@ -105,43 +101,9 @@ void addPatternRoute(httplib::Server& server, std::counting_semaphore<>& simulat
         const bool english = request.get_header_value("X-LPDA-Language") == "en";
         const std::string document = request.body;
         const std::string mhz = request.get_param_value("mhz");
-        response.set_chunked_content_provider(
-            "application/x-lpda-progress", [&simulations, &stopping, document, mhz, english](
-                                               std::size_t, httplib::DataSink& sink) {
-                std::optional<EnglishOnly> inEnglish;
-                if (english) {
-                    inEnglish.emplace();
-                }
-                const auto say = [&](const std::string& line) {
-                    if (stopping || !sink.write(line.data(), line.size())) {
-                        throw PageGone();
-                    }
-                };
-                try {
-                    if (!simulations.try_acquire()) {
-                        say("waiting\n");
-                        while (!simulations.try_acquire_for(std::chrono::milliseconds(200))) {
-                            say("waiting\n");
-                        }
-                    }
-                    struct Release {
-                        std::counting_semaphore<>& slots;
-                        ~Release() { slots.release(); }
-                    } release{simulations};
-                    const std::string json = patternAnswer(document, mhz, [&](int done, int total) {
-                        say("progress " + std::to_string(done) + " " + std::to_string(total) +
-                            "\n");
-                    });
-                    say("result\n" + json);
-                } catch (const PageGone&) {
-                    return false;
-                } catch (const std::exception& error) {
-                    const std::string text = std::string("error\n") + error.what() + "\n";
-                    sink.write(text.data(), text.size());
-                }
-                sink.done();
-                return true;
-            });
+        streamRun(response, simulations, stopping, english, [document, mhz](ProgressLines& lines) {
+            return patternAnswer(document, mhz, lines.progress());
+        });
     });
 }
 

@@ -12,14 +12,10 @@
 #include "lpda/antenna/design_document.h"
 #include "lpda/command/optimise_command.h"
 #include "lpda/command/search_options.h"
+#include "lpda/command/serve_stream.h"
 
 namespace lpda::cli {
 namespace {
-
-/// What ends a search when its page has gone (Cancel, a closed tab) or the server stops.
-struct SearchGone : std::runtime_error {
-    SearchGone() : std::runtime_error("the page has gone") {}
-};
 
 /// A whole number of the query within its limits, or none when it is not given.
 std::optional<int> countOf(const httplib::Request& request, const char* name, int least, int most) {
@@ -80,69 +76,14 @@ void addSearchRoute(httplib::Server& server, std::counting_semaphore<>& simulati
                                  "application/json");
             return;
         }
-        response.set_chunked_content_provider(
-            "application/x-lpda-progress", [&simulations, &stopping, document, run, english](
-                                               std::size_t, httplib::DataSink& sink) {
-                std::optional<EnglishOnly> inEnglish;
-                if (english) {
-                    inEnglish.emplace();
-                }
-                // The runs' threads ask whether the page still waits; every line goes out
-                // under one lock, and a failed one ends every run.
-                std::mutex writing;
-                bool gone = false;
-                auto lastLine = std::chrono::steady_clock::now();
-                const auto say = [&](const std::string& line) {
-                    const std::lock_guard lock(writing);
-                    if (gone || stopping || !sink.write(line.data(), line.size())) {
-                        gone = true;
-                        throw SearchGone();
-                    }
-                    lastLine = std::chrono::steady_clock::now();
-                };
-                const auto stillWanted = [&] {
-                    const std::lock_guard lock(writing);
-                    const auto now = std::chrono::steady_clock::now();
-                    if (gone || stopping ||
-                        (now - lastLine > std::chrono::milliseconds(200) &&
-                         !sink.write("running\n", 8))) {
-                        gone = true;
-                        throw SearchGone();
-                    }
-                    if (now - lastLine > std::chrono::milliseconds(200)) {
-                        lastLine = now;
-                    }
-                };
-                try {
-                    if (!simulations.try_acquire()) {
-                        say("waiting\n");
-                        while (!simulations.try_acquire_for(std::chrono::milliseconds(200))) {
-                            say("waiting\n");
-                        }
-                    }
-                    struct Release {
-                        std::counting_semaphore<>& slots;
-                        ~Release() { slots.release(); }
-                    } release{simulations};
-                    const std::string json = searchAnswer(
-                        document, run,
-                        [&](const Evaluated& evaluated) {
-                            say("design " + evaluatedJson(evaluated) + "\n");
-                        },
-                        stillWanted);
-                    say("result\n" + json);
-                } catch (const SearchGone&) {
-                    return false;
-                } catch (const std::exception& error) {
-                    if (gone) {
-                        return false;
-                    }
-                    const std::string text = std::string("error\n") + error.what() + "\n";
-                    sink.write(text.data(), text.size());
-                }
-                sink.done();
-                return true;
-            });
+        streamRun(response, simulations, stopping, english, [document, run](ProgressLines& lines) {
+            return searchAnswer(
+                document, run,
+                [&lines](const Evaluated& evaluated) {
+                    lines.say("design " + evaluatedJson(evaluated) + "\n");
+                },
+                [&lines] { lines.stillWanted(); });
+        });
     });
 }
 
