@@ -140,12 +140,20 @@ Id start(const fs::path& program, const RunFiles& files) {
     startup.StartupInfo.hStdError = messages;
     startup.lpAttributeList = listed ? attributes : nullptr;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        listed && CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+    // Wine now and then gives up a start before the program runs (the new process finds an
+    // address it must map taken, ERROR_INTERNAL_ERROR): such a start is made again.
+    BOOL started = FALSE;
+    DWORD error = listed ? 0 : GetLastError();
+    for (int attempt = 1; listed && !started; ++attempt) {
+        started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                  CREATE_SUSPENDED | CREATE_NO_WINDOW |
                                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
                                  nullptr, folder.c_str(), &startup.StartupInfo, &process);
-    const DWORD error = GetLastError();
+        error = started ? 0 : GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            break;
+        }
+    }
     if (listed) {
         DeleteProcThreadAttributeList(attributes);
     }
