@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The designer page's simulation against the command line's, in the same run: the same
 # design document simulated through `lpda serve` (POST /api/simulate, read to its end) and by
-# `lpda simulate --json`, alternately, ROUNDS times each; the medians and their ratio. Then the
-# page's files as the browser gets them, and gzip-compressed. The search likewise, against
-# `lpda optimise --json`.
+# `lpda simulate --json`, alternately, ROUNDS times each; the medians and their ratio. The
+# search likewise, against `lpda optimise --json`. The page's first load in Debian's chromium
+# against a bare page of the same server (bench/designer_load.mjs). Then the page's files as
+# the browser gets them, and gzip-compressed.
 #   bench/designer_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +54,8 @@ page=$(median <"$work/page")
 cli=$(median <"$work/cli")
 printf '%-28s page %6.3f s  lpda optimise --json %6.3f s  ratio %.3f\n' "search-144-146" "$page" "$cli" \
   "$(echo "$page / $cli" | bc -l)"
+
+LPDA=$lpda LPDA_WEB_MODULES=$build/web/page/node_modules node "$root/bench/designer_load.mjs" "$rounds"
 
 pages=$build/web/page/dist
 raw=$(find "$pages" -type f -exec cat {} + | wc -c)

@@ -1,18 +1,23 @@
 #include "lpda/command/serve_command.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <semaphore>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "console/translation.h"
@@ -65,6 +70,61 @@ bool sameToken(const std::string& given, const std::string& token) {
     return difference == 0;
 }
 
+/// The bytes as a gzip file (zlib at its best compression).
+std::string gzipOf(std::string_view bytes) {
+    z_stream stream{};
+    // 15 + 16: the largest window, with gzip's header and trailer.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        throw std::runtime_error("zlib: no compressor");
+    }
+    std::string compressed(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    const int status = deflate(&stream, Z_FINISH);
+    compressed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        throw std::runtime_error("zlib: the page's file was not compressed");
+    }
+    return compressed;
+}
+
+/// Whether compressing a file of this type pays (text does, pictures are compressed already).
+bool compressible(std::string_view type) {
+    return type.starts_with("text/") || type.starts_with("application/json") ||
+           type.starts_with("image/svg+xml");
+}
+
+/// Whether an Accept-Encoding header takes gzip: named (or "*" is, gzip not named), and
+/// not with q=0.
+bool acceptsGzip(const std::string& header) {
+    std::optional<double> gzip;
+    std::optional<double> any;
+    std::stringstream list(header);
+    for (std::string item; std::getline(list, item, ',');) {
+        std::erase_if(item, [](char c) { return c == ' ' || c == '\t'; });
+        for (char& c : item) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        const auto parameters = item.find(';');
+        const std::string name = item.substr(0, parameters);
+        double weight = 1;
+        if (parameters != std::string::npos && item.compare(parameters + 1, 2, "q=") == 0) {
+            weight = std::strtod(item.c_str() + parameters + 3, nullptr);
+        }
+        if (name == "gzip") {
+            gzip = weight;
+        } else if (name == "*") {
+            any = weight;
+        }
+    }
+    const auto taken = gzip ? gzip : any;
+    return taken && *taken > 0;
+}
+
 void refuse(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
     response.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
@@ -81,6 +141,18 @@ struct DesignerServer::State {
     std::atomic<bool> stopping{false};
     std::string token = freshToken();
     int port = 0;
+    /// The page's files gzip-compressed, made as they are first asked for.
+    std::mutex gzipMutex;
+    std::map<const WebFile*, std::string> gzipCache;
+
+    std::string_view gzipped(const WebFile& file) {
+        const std::lock_guard lock(gzipMutex);
+        auto [place, made] = gzipCache.try_emplace(&file);
+        if (made) {
+            place->second = gzipOf(file.body);
+        }
+        return place->second;
+    }
 
     /// Whether the request is for this server by its own name, from its own page (or from no
     /// page at all, as a command-line client asks): a page of another site that made its name
@@ -145,16 +217,29 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
             return httplib::Server::HandlerResponse::Unhandled;
         });
 
-    server.Get(
-        R"(/[A-Za-z0-9_./-]*)", [](const httplib::Request& request, httplib::Response& response) {
-            const WebFile* file = webFileOf(request.path == "/" ? "/index.html" : request.path);
-            if (file == nullptr) {
-                refuse(response, 404, "no such file");
-                return;
-            }
-            response.set_content(std::string(file->body), std::string(file->type));
-            response.set_header("Cache-Control", "no-cache");
-        });
+    // The page's files as they are built in, or gzip-compressed (once, then kept) for a browser
+    // that takes it. Given with their length, the library sends them as they are: it would
+    // otherwise compress each answer anew, with brotli's slowest setting where it has brotli.
+    server.Get(R"(/[A-Za-z0-9_./-]*)", [this](const httplib::Request& request,
+                                              httplib::Response& response) {
+        const WebFile* file = webFileOf(request.path == "/" ? "/index.html" : request.path);
+        if (file == nullptr) {
+            refuse(response, 404, "no such file");
+            return;
+        }
+        std::string_view bytes = file->body;
+        if (compressible(file->type) && acceptsGzip(request.get_header_value("Accept-Encoding"))) {
+            bytes = state_->gzipped(*file);
+            response.set_header("Content-Encoding", "gzip");
+        }
+        response.set_header("Vary", "Accept-Encoding");
+        response.set_header("Cache-Control", "no-cache");
+        response.set_content_provider(
+            bytes.size(), std::string(file->type),
+            [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(bytes.data() + offset, length);
+            });
+    });
 
     // Each answer is what a subcommand prints for the document in the body.
     const auto answer = [](std::string (*compute)(const std::string&), const char* type) {

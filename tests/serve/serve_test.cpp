@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "lpda/command/serve_command.h"
+#include "lpda/command/web_files.h"
 #include "tests/lpda/lpda_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -95,6 +96,22 @@ TEST(Serve, ThePageLoadsWithoutTheTokenUnderAStrictPolicy) {
     ASSERT_TRUE(code);
     EXPECT_EQ(code->status, 200) << path;
     EXPECT_EQ(code->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    // Compressed once by the server where the browser takes gzip, else as built in; never
+    // compressed twice, never in an encoding not asked for.
+    const WebFile* built = webFileOf(path);
+    ASSERT_NE(built, nullptr);
+    for (const auto& [accepted, encoding] : std::vector<std::pair<std::string, std::string>>{
+             {"gzip, deflate, br, zstd", "gzip"},
+             {"br", ""},
+             {"gzip;q=0, br", ""},
+             {"", ""}}) {
+        auto client = server.client();
+        client.set_decompress(true);
+        auto answer = client.Get(path, {{"Accept-Encoding", accepted}});
+        ASSERT_TRUE(answer) << accepted;
+        EXPECT_EQ(answer->get_header_value("Content-Encoding"), encoding) << accepted;
+        EXPECT_TRUE(answer->body == built->body) << accepted;
+    }
     auto missing = server.client().Get("/no-such-file.js");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);

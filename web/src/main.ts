@@ -141,6 +141,8 @@ setToken(tokenPart ?? "");
 let design: DesignState = designFromAddress(designParts.join("&"));
 let lastTable: Table | undefined;
 let inFlight: AbortController | undefined;
+/// The performance mark of the page's first cut list.
+const interactiveMark = "lpda-interactive";
 
 /// What the page measured and answered, for its tests and its timing (never the token).
 const observed = {
@@ -492,6 +494,8 @@ function update(started: number): void {
       showMessage(undefined, "");
       showTable(table);
       observed.timings.push(performance.now() - started);
+      // The first load's end: the form filled and the cut list drawn (read by the benchmark).
+      if (performance.getEntriesByName(interactiveMark).length === 0) performance.mark(interactiveMark);
       observed.pending = false;
     })
     .catch((error: unknown) => {
@@ -513,5 +517,6 @@ languageSelect.addEventListener("change", () => {
   buildPage();
   update(performance.now());
 });
-buildPage();
+// The cut list is asked for first: lpda answers while the page is built.
 update(performance.now());
+buildPage();
