@@ -1,5 +1,6 @@
 // The pictures of docs/designer.md, taken from the real page of `lpda serve` in Debian's
-// chromium: the Design tab of an HF design, the sample simulated, a phone's width, German.
+// chromium: the Design tab of an HF design, the sample simulated, its pattern, a search run to
+// its end, a phone's width, German.
 //   LPDA=... LPDA_WEB_MODULES=... node web/tests/screenshots.mjs DOCS_FOLDER
 import { cutListShown, launchBrowser, startServer, stopServer } from "./harness.mjs";
 
@@ -57,6 +58,19 @@ await shoot("designer-pattern.png", {
     await page.locator("#pattern-azimuth").scrollIntoViewIfNeeded();
     const box = await page.locator("#pattern-azimuth").boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.12);
+  },
+});
+// A small search of the sample's band under a boom of 1.5 m run to its end: the map filled in,
+// lpda's winner beside it.
+await shoot("designer-search.png", {
+  selector: "#search",
+  prepare: async (page) => {
+    for (const [field, value] of [["tau_min", "0.85"], ["tau_max", "0.96"], ["sigma_min", "0.06"], ["sigma_max", "0.18"], ["grid", "4"], ["starts", "1"], ["max_boom_cm", "150"]]) {
+      await page.fill(`#search-${field}`, value);
+    }
+    await page.click("#search-start");
+    await page.waitForFunction(() => window.lpdaSearch.result && !window.lpdaSearch.running, null, { timeout: 300_000 });
+    await page.locator("#search").scrollIntoViewIfNeeded();
   },
 });
 await shoot("designer-phone.png", { width: 360, height: 740 });
