@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "lpda/command/serve_pattern.h"
 #include "lpda/command/serve_search.h"
 #include "lpda/command/serve_simulate.h"
+#include "lpda/command/serve_socket.h"
 #include "lpda/command/serve_stream.h"
 #include "lpda/command/web_files.h"
 
@@ -125,6 +128,148 @@ bool acceptsGzip(const std::string& header) {
     return taken && *taken > 0;
 }
 
+/// Whether this thread's request ran past its deadline (read by the error handler, which
+/// then answers 408).
+thread_local bool requestTooSlow = false;
+
+/// A connection's bytes as httplib reads and writes them: each read within the read timeout,
+/// and all of a request's reads within its deadline, so that a client that sends a byte now
+/// and then does not hold one of the server's threads for long.
+class DeadlineStream final : public httplib::Stream {
+  public:
+    DeadlineStream(socket_t socket, std::chrono::milliseconds readTimeout,
+                   std::chrono::milliseconds writeTimeout)
+        : socket_(socket), readTimeout_(readTimeout), writeTimeout_(writeTimeout) {}
+
+    /// A request begins: its reads must end by `deadline`.
+    void startRequest(std::chrono::steady_clock::time_point deadline) {
+        deadline_ = deadline;
+        requestTooSlow = false;
+    }
+    bool tooSlow() const { return tooSlow_; }
+    bool holdsBytes() const { return next_ < end_; }
+
+    bool is_readable() const override { return holdsBytes() || waitToRead() > 0; }
+    bool is_writable() const override {
+        return connection::wait(socket_, true, static_cast<int>(writeTimeout_.count())) > 0;
+    }
+
+    ssize_t read(char* into, size_t size) override {
+        if (!holdsBytes()) {
+            if (waitToRead() <= 0) {
+                return -1;
+            }
+            const long long got = connection::receive(socket_, buffer_.data(), buffer_.size());
+            if (got <= 0) {
+                return got < 0 ? -1 : 0;
+            }
+            next_ = 0;
+            end_ = static_cast<std::size_t>(got);
+        }
+        const std::size_t taken = std::min(size, end_ - next_);
+        std::copy_n(buffer_.data() + next_, taken, into);
+        next_ += taken;
+        return static_cast<ssize_t>(taken);
+    }
+
+    ssize_t write(const char* bytes, size_t size) override {
+        if (!is_writable()) {
+            return -1;
+        }
+        return static_cast<ssize_t>(connection::sendSome(socket_, bytes, size));
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        connection::addressOf(socket_, true, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        connection::addressOf(socket_, false, ip, port);
+    }
+    socket_t socket() const override { return socket_; }
+
+  private:
+    /// Waits for bytes up to the read timeout, or to the deadline where that comes first;
+    /// past the deadline the request is too slow.
+    int waitToRead() const {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            tooSlow_ = requestTooSlow = true;
+            return -1;
+        }
+        const int ready = connection::wait(socket_, false,
+                                           static_cast<int>(std::min(left, readTimeout_).count()));
+        if (ready == 0 && std::chrono::steady_clock::now() >= deadline_) {
+            tooSlow_ = requestTooSlow = true;
+            return -1;
+        }
+        return ready;
+    }
+
+    socket_t socket_;
+    std::chrono::milliseconds readTimeout_;
+    std::chrono::milliseconds writeTimeout_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    mutable bool tooSlow_ = false;
+    std::array<char, 4096> buffer_{};
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+};
+
+/// httplib's server, its connections read through DeadlineStream: the library's own place
+/// for a server of another transport (its TLS server takes it so).
+class DeadlineServer final : public httplib::Server {
+  public:
+    /// Each request's whole reading (its request line, headers and body) within `whole`.
+    void setRequestDeadline(std::chrono::milliseconds whole) { whole_ = whole; }
+
+  private:
+    bool process_and_close_socket(socket_t socket) override {
+        using std::chrono::milliseconds;
+        using std::chrono::seconds;
+        DeadlineStream stream(
+            socket,
+            seconds(read_timeout_sec_) + std::chrono::duration_cast<milliseconds>(
+                                             std::chrono::microseconds(read_timeout_usec_)),
+            seconds(write_timeout_sec_) + std::chrono::duration_cast<milliseconds>(
+                                              std::chrono::microseconds(write_timeout_usec_)));
+        bool answered = false;
+        for (std::size_t left = keep_alive_max_count_; left > 0 && nextRequestComes(stream);
+             --left) {
+            stream.startRequest(std::chrono::steady_clock::now() + whole_);
+            bool closed = false;
+            answered = process_request(stream, left == 1, closed, nullptr);
+            if (!answered || closed || stream.tooSlow()) {
+                break;
+            }
+        }
+        connection::shut(socket);
+        return answered;
+    }
+
+    /// Waits, up to the keep-alive timeout, for the next request's first bytes; a stopping
+    /// server stops waiting.
+    bool nextRequestComes(const DeadlineStream& stream) const {
+        if (stream.holdsBytes()) {
+            return true;
+        }
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+        while (svr_sock_ != INVALID_SOCKET) {
+            const int ready = connection::wait(stream.socket(), false, 10);
+            if (ready != 0) {
+                return ready > 0;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    std::chrono::milliseconds whole_ = std::chrono::seconds(30);
+};
+
 void refuse(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
     response.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
@@ -135,7 +280,7 @@ void refuse(httplib::Response& response, int status, const std::string& why) {
 /// What ends a simulation that nobody waits for any more.
 
 struct DesignerServer::State {
-    httplib::Server server;
+    DeadlineServer server;
     /// Simulations at once; the others wait, and the page says so.
     std::counting_semaphore<> simulations{maxSimulationsAtOnce};
     std::atomic<bool> stopping{false};
@@ -175,8 +320,10 @@ struct DesignerServer::State {
     }
 };
 
-DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_unique<State>()) {
+DesignerServer::DesignerServer(std::chrono::seconds timeout, std::chrono::seconds wholeRequest)
+    : state_(std::make_unique<State>()) {
     auto& server = state_->server;
+    server.setRequestDeadline(wholeRequest);
     server.set_default_headers({{"Content-Security-Policy", contentSecurityPolicy},
                                 {"X-Content-Type-Options", "nosniff"},
                                 {"Referrer-Policy", "no-referrer"},
@@ -302,6 +449,10 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout) : state_(std::make_
     addSimulationFileRoute(server, state_->simulations, state_->stopping);
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (requestTooSlow) {
+            refuse(response, 408, "the request took too long");
+            return;
+        }
         if (response.body.empty()) {
             const char* what = response.status == 413   ? "the request is too large"
                                : response.status == 404 ? "no such file"

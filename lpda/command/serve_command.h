@@ -29,8 +29,11 @@ inline constexpr const char* tokenHeader = "X-LPDA-Token";
 
 class DesignerServer {
   public:
-    /// A request not read or answered within `timeout` (each read or write of it) is dropped.
-    explicit DesignerServer(std::chrono::seconds timeout = std::chrono::seconds(10));
+    /// A request not read or answered within `timeout` (each read or write of it), or not read
+    /// whole (its line, headers and body) within `wholeRequest`, is dropped: the latter with
+    /// 408.
+    explicit DesignerServer(std::chrono::seconds timeout = std::chrono::seconds(10),
+                            std::chrono::seconds wholeRequest = std::chrono::seconds(30));
     ~DesignerServer();
     DesignerServer(const DesignerServer&) = delete;
     DesignerServer& operator=(const DesignerServer&) = delete;

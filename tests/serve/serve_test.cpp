@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,8 +28,9 @@ using lpda::testing::TempDir;
 /// A server of the test's own on a free port, answering on a thread of its own.
 class RunningServer {
   public:
-    explicit RunningServer(std::chrono::seconds timeout = std::chrono::seconds(10))
-        : server_(timeout) {
+    explicit RunningServer(std::chrono::seconds timeout = std::chrono::seconds(10),
+                           std::chrono::seconds wholeRequest = std::chrono::seconds(30))
+        : server_(timeout, wholeRequest) {
         server_.bind(0, false);
         thread_ = std::thread([this] { server_.run(); });
         // Listening once a request is answered.
@@ -101,10 +103,7 @@ TEST(Serve, ThePageLoadsWithoutTheTokenUnderAStrictPolicy) {
     const WebFile* built = webFileOf(path);
     ASSERT_NE(built, nullptr);
     for (const auto& [accepted, encoding] : std::vector<std::pair<std::string, std::string>>{
-             {"gzip, deflate, br, zstd", "gzip"},
-             {"br", ""},
-             {"gzip;q=0, br", ""},
-             {"", ""}}) {
+             {"gzip, deflate, br, zstd", "gzip"}, {"br", ""}, {"gzip;q=0, br", ""}, {"", ""}}) {
         auto client = server.client();
         client.set_decompress(true);
         auto answer = client.Get(path, {{"Accept-Encoding", accepted}});
@@ -327,6 +326,77 @@ TEST(Serve, ARequestThatNeverEndsIsDropped) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
     close(socket);
+}
+
+/// A client that sends `start`, then one byte of `trickle` after another, each well within
+/// the read timeout, until the server answers or closes: how many bytes of the trickle went,
+/// and what the server said before it closed the connection.
+struct Trickled {
+    std::size_t sent = 0;
+    std::string answer;
+};
+
+Trickled trickleInto(int port, const std::string& start, const std::string& trickle) {
+    const int socket = connected(port);
+    EXPECT_EQ(send(socket, start.data(), start.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(start.size()));
+    Trickled result;
+    for (const char byte : trickle) {
+        if (send(socket, &byte, 1, MSG_NOSIGNAL) != 1) {
+            break;
+        }
+        ++result.sent;
+        pollfd watched{socket, POLLIN, 0};
+        if (poll(&watched, 1, 200) > 0) {
+            break;
+        }
+    }
+    timeval wait{10, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[512];
+    for (ssize_t got = 0; (got = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+        result.answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(socket);
+    return result;
+}
+
+TEST(Serve, ARequestTrickledInIsCutOffAtItsDeadline) {
+    // Reads of 1 s at most, 2 s for the whole request; each trickle would last 20 s and more.
+    const RunningServer server(std::chrono::seconds(1), std::chrono::seconds(2));
+    const std::string line = "POST /api/table HTTP/1.1\r\nHost: " + server.host() + "\r\n";
+    const std::string headers =
+        line + tokenHeader + ": " + server.server().token() + "\r\nContent-Length: 1000\r\n\r\n";
+    std::string manyHeaders;
+    for (int header = 0; header < 100; ++header) {
+        manyHeaders += "X-" + std::to_string(header) + ": 1\r\n";
+    }
+    const struct {
+        const char* phase;
+        std::string start;
+        std::string trickle;
+        const char* answer;  // the status line's start; none before a request line is whole
+    } cases[] = {
+        {"the request line", "POST /api/", std::string(100, 'a'), ""},
+        {"a header line", line + "X-Slow: ", std::string(100, 'a'), "HTTP/1.1 408"},
+        {"header after header", line, manyHeaders, "HTTP/1.1 408"},
+        {"the body", headers, std::string(100, ' '), "HTTP/1.1 408"},
+    };
+    for (const auto& trickled : cases) {
+        const Trickled result =
+            trickleInto(server.server().port(), trickled.start, trickled.trickle);
+        EXPECT_LT(result.sent, trickled.trickle.size()) << trickled.phase;
+        EXPECT_EQ(result.answer.substr(0, 12), trickled.answer)
+            << trickled.phase << ": " << result.answer;
+        if (!result.answer.empty()) {
+            EXPECT_NE(result.answer.find("the request took too long"), std::string::npos)
+                << trickled.phase;
+        }
+    }
+    // The server still answers at once.
+    auto page = server.client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
 }
 
 /// A port that the system gave out as free and that is free again.
