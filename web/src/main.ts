@@ -13,7 +13,7 @@ import {
   fieldOfMessage,
   fillCutList,
 } from "./design";
-import { drawChart, drawSmith, simulate, Simulation, SimulationState } from "./simulate";
+import { drawChart, drawSmith, loadCharts, simulate, Simulation, SimulationState } from "./simulate";
 import { postSimulationFile } from "./files";
 import { patternSection, pickFrequency, pickFromSmith } from "./pattern";
 import { searchSection, Winner } from "./search";
@@ -236,7 +236,7 @@ function buildPage(): void {
   smithFigure.append(smith, element("figcaption", {}, tr("Smith chart")));
   simulateTab.append(smithFigure, patternSection(() => designDocument(design).document));
   page.append(simulateTab);
-  if (lastSimulation) showSimulation(lastSimulation);
+  if (lastSimulation) void showSimulation(lastSimulation);
   page.append(searchSection(() => designDocument(design).document, useWinner));
 
   const takeAwayTab = element<HTMLElement>("section", { id: "take-away", "aria-labelledby": "take-away-heading" });
@@ -317,6 +317,7 @@ function startSimulation(atMHz: number[] = []): void {
     return;
   }
   running?.abort();
+  void loadCharts();
   const controller = new AbortController();
   running = controller;
   observed.simulating = true;
@@ -340,9 +341,11 @@ function startSimulation(atMHz: number[] = []): void {
     } else if (state.kind === "result") {
       bar.value = 1;
       lastSimulation = state.simulation;
-      observed.simulation = state.simulation;
       simulateStatus(tr("Done."));
-      showSimulation(state.simulation);
+      const simulation = state.simulation;
+      void showSimulation(simulation).then(() => {
+        observed.simulation = simulation;
+      });
     } else {
       simulateStatus(state.message);
     }
@@ -357,7 +360,9 @@ function cancelSimulation(): void {
   running?.abort();
 }
 
-function showSimulation(simulation: Simulation): void {
+/// Draws the simulation once the charts are loaded; resolves when it is shown.
+async function showSimulation(simulation: Simulation): Promise<void> {
+  await loadCharts();
   const figures = simulation.frequencies;
   const summary = document.getElementById("simulate-summary")!;
   summary.replaceChildren(

@@ -1,9 +1,9 @@
 // The Simulate tab: lpda's simulation of the design (the JSON of `lpda simulate --json`),
 // its progress as frequencies finish, a Cancel that ends the runs, and the figures over
-// frequency drawn as charts (uPlot) and on a Smith chart. Every figure is lpda's; the page only
+// frequency drawn as charts (uPlot, loaded with the first simulation, not with the page) and on a
+// Smith chart. Every figure is lpda's; the page only
 // draws them.
-import uPlot from "uplot";
-import "uplot/dist/uPlot.min.css";
+import type uPlot from "uplot";
 import { currentTokenHeaders } from "./api";
 import { currentLanguage, numberText, tr } from "./i18n";
 
@@ -107,8 +107,21 @@ export async function simulate(
   else onState({ kind: "error", message: tr("The simulation ended without a result.") });
 }
 
+let charts: Promise<typeof uPlot> | undefined;
+let Plot: typeof uPlot | undefined;
+
+/// uPlot and its style, fetched once, when the first simulation starts or is shown: the page's
+/// first load goes without them. drawChart needs them loaded.
+export function loadCharts(): Promise<typeof uPlot> {
+  charts ??= import("./charts").then((module) => {
+    Plot = module.default;
+    return Plot;
+  });
+  return charts;
+}
+
 /// One chart over frequency: the series named, the beam-off points marked; a click picks the
-/// frequency under the cursor.
+/// frequency under the cursor. Call once loadCharts() is done.
 export function drawChart(
   holder: HTMLElement,
   title: string,
@@ -117,12 +130,13 @@ export function drawChart(
   onPick?: (mhz: number) => void,
   measured?: { label: string; points: [number, number][] },
 ): uPlot {
+  if (!Plot) throw new Error("drawChart before loadCharts");
   holder.replaceChildren();
   let frequencies = figures.map((f) => f.frequency_mhz);
   let data: (number | null)[][] = [frequencies, ...series.map((s) => figures.map(s.value))];
   if (measured && measured.points.length > 0) {
     // The measured points on their own frequencies: both on one axis, gaps where one has none.
-    const joined = uPlot.join([
+    const joined = Plot.join([
       data as uPlot.AlignedData,
       [measured.points.map((p) => p[0]), measured.points.map((p) => p[1])] as uPlot.AlignedData,
     ]) as (number | null)[][];
@@ -135,7 +149,7 @@ export function drawChart(
   const withMarks = figures.some((f) => !f.beam_forward);
   if (withMarks) data.push(marked);
   const width = Math.max(280, Math.min(holder.clientWidth || 600, 900));
-  const plot = new uPlot(
+  const plot = new Plot(
     {
       title,
       width,
