@@ -8,7 +8,7 @@
 #   bench/designer_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+build=$(cd "${1:-$root/build/default}" && pwd)
 rounds=${2:-7}
 lpda=$build/bin/lpda
 work=$(mktemp -d)
