@@ -353,12 +353,19 @@ await test("a small search fills the map with lpda optimise's designs, and its w
   delete result.search.seconds;
   delete printed.search.seconds;
   assert.deepEqual(result, printed);
+  // Searched as lpda optimise searches by default: behind a matched load, the feeder its own.
+  assert.deepEqual(JSON.parse(sent).termination, { kind: "resistor" });
+  const plain = JSON.parse(
+    await runLpda(["optimise", "--lower", "144", "--upper", "146", "--series", "classic", "--tau", "0.85:0.9", "--sigma", "0.1:0.15", "--grid", "2", "--starts", "1", "--json"]),
+  );
+  assert.deepEqual([result.winner, result.evaluated, result.space], [plain.winner, plain.evaluated, plain.space]);
   // Every design on the map, those that break a constraint marked, the map named for screen readers.
   const built = printed.evaluated.filter((d) => d.figures.built);
   assert.equal(await page.locator("#search-map circle.search-point").count(), built.length);
   assert.equal(await page.locator("#search-map circle.search-breaks").count(), built.filter((d) => d.violation > 0).length);
   assert.match(await page.textContent("#search-map-title"), new RegExp(`${printed.evaluated.length} designs`));
   assert.match(await page.textContent("#search-best"), printed.goal_met ? /goal met/ : /the closest/);
+  assert.equal(await page.textContent("#search-notes"), printed.notes.join(" "));
   await page.click("#search-use");
   await page.waitForFunction(() => !window.lpda.pending);
   // τ and σ as the search rounds them, to 1e-4.
@@ -370,6 +377,60 @@ await test("a small search fills the map with lpda optimise's designs, and its w
   const expected = JSON.parse(await runLpda(["table", "--json", "--lower", "144", "--upper", "146", "--factor", String(tau), "--spacing", String(sigma)]));
   assert.deepEqual(table.elements, expected.elements);
   assert.deepEqual(problems, []);
+});
+
+/// What a design of the search's fine check says of each frequency, from a simulation's figures.
+function fineFigures(frequencies, keys) {
+  return frequencies.map((figures) => Object.fromEntries(keys.map((key) => [key, figures[key]])));
+}
+
+await test("the search's winner used and simulated gives the search's fine check, behind a load and a stub", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await smallSearch(page);
+  assert.equal(await page.inputValue("#search-termination"), "resistor");
+  for (const termination of ["resistor", "short"]) {
+    await page.selectOption("#search-termination", termination);
+    await page.click("#search-start");
+    await page.waitForFunction(() => window.lpdaSearch.result && !window.lpdaSearch.running, null, { timeout: 120_000 });
+    const result = await page.evaluate(() => window.lpdaSearch.result);
+    const winner = result.winner.variables;
+    await page.click("#search-use");
+    await page.waitForFunction(() => !window.lpda.pending);
+    // The feeder and the stub to 0.1, as the search rounds them; behind a load the default line.
+    const feeder = String(Number(winner.feeder_ohm.toFixed(1)));
+    const line = termination === "short" ? String(Number(winner.stub_cm.toFixed(1))) : "";
+    assert.equal(await page.inputValue("#field-termination"), termination);
+    assert.equal(await page.inputValue("#field-feederOhm"), feeder);
+    assert.equal(await page.inputValue("#field-lineCm"), line);
+    const address = new URLSearchParams(new URL(page.url()).hash.replace(/^#[^&]*&/, ""));
+    assert.deepEqual([address.get("feederOhm"), address.get("termination"), address.get("lineCm")], [feeder, termination, line]);
+    // Simulated on the fine check's points: the search's figures of its winner.
+    await type(page, "points", String(result.search.fine_points));
+    await page.evaluate(() => (window.lpda.simulation = undefined));
+    await page.click("#simulate-start");
+    await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+    const simulated = await page.evaluate(() => window.lpda.simulation.frequencies);
+    assert.deepEqual(fineFigures(simulated, Object.keys(result.fine_sweep[0])), result.fine_sweep, termination);
+  }
+  assert.deepEqual(problems, []);
+});
+
+await test("the boom line and the stub refused as lpda refuses them, beside their fields", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  for (const [field, text, refusal] of [
+    ["feederOhm", "-5", /the feeder impedance must be positive, not -5 ohm/],
+    ["lineCm", "0", /the stub must be longer than 0, not 0 m/],
+  ]) {
+    await type(page, field, text);
+    assert.match(await page.textContent(`#field-${field}-message`), refusal);
+    assert.equal(await page.getAttribute(`#field-${field}`, "aria-invalid"), "true");
+    await type(page, field, "");
+    assert.equal(await page.textContent(`#field-${field}-message`), "");
+  }
+  await type(page, "lineCm", "x");
+  assert.equal(await page.textContent("#field-lineCm-message"), "Give a number here.");
 });
 
 await test("Cancel ends a search's runs at once, and no nec2c is left", async () => {
