@@ -108,7 +108,7 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
         label: N_("length of the stub (or the load's line)"),
         kind: "number",
         unit: "cm",
-        hint: N_("empty: an eighth of the longest wavelength"),
+        hint: N_("empty: λ/8, the default"),
       },
       {
         key: "ground",
