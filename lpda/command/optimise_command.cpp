@@ -80,7 +80,10 @@ std::string figuresText(const Figures& figures, double referenceOhm) {
     if (!figures.built) {
         return tr("no design: ") + figures.whyNot;
     }
-    return tr("worst forward gain ") + fixed(figures.worstGainDbi, 2) + " dBi (" +
+    // Over ground (where the figures hold a take-off angle) the gain is the take-off angle's.
+    const bool overGround = std::isfinite(figures.highestTakeoffDeg);
+    return (overGround ? tr("worst gain at the take-off angle ") : tr("worst forward gain ")) +
+           fixed(figures.worstGainDbi, 2) + " dBi (" +
            fixed(figures.worstGainDbi - nec::dipoleGainDbi, 2) + tr(" dBd), best ") +
            fixed(figures.bestGainDbi, 2) + tr(" dBi; SWR at most ") + fixed(figures.maxSwr, 2) +
            tr(" against ") + fixed(referenceOhm, 1) + tr(" ohm; F/B at least ") +
@@ -505,6 +508,7 @@ int runOptimise(const OptimiseOptions& options) {
         }
     }
 
+    winner->design.documentName = options.band.documentName;
     const Design& design = winner->design;
     const Figures& fine = winner->figures;
     const std::vector<std::string> binding = bindingConstraints(fine, options.goal);

@@ -120,6 +120,7 @@ void takeDocumentPlan(OptimiseOptions& options, const DesignDocument& document,
         options.band.lowerMHz = input.lowerMHz;
         options.band.upperMHz = input.upperMHz;
     }
+    options.band.documentName = input.documentName;  // the winner's title names the file
     options.model = modelOptionsOf(document);
     options.referenceOhm = document.referenceOhm.value_or(50);
     const SearchPlan saved = document.search.value_or(SearchPlan{});

@@ -3,63 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <set>
-#include <sstream>
 
 #include "lpda/antenna/design_input.h"
 #include "nec/nec_model.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/lpda/nec_cards.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Card {
-    std::string name;
-    std::vector<std::string> fields;
-    double number(std::size_t index) const {
-        double value = 0;
-        const std::string& text = fields.at(index);
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;
-        return value;
-    }
-};
-
-std::vector<Card> cardsOf(const std::string& deck) {
-    std::vector<Card> cards;
-    std::istringstream lines(deck);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        Card card;
-        words >> card.name;
-        if (card.name == "CM") {
-            card.fields.push_back(line.size() > 3 ? line.substr(3) : "");
-        } else {
-            for (std::string field; words >> field;) {
-                card.fields.push_back(field);
-            }
-        }
-        cards.push_back(card);
-    }
-    return cards;
-}
-
-std::vector<Card> named(const std::vector<Card>& cards, const std::string& name) {
-    std::vector<Card> found;
-    for (const auto& card : cards) {
-        if (card.name == name) {
-            found.push_back(card);
-        }
-    }
-    return found;
-}
 
 cli::Design optionsDesign(const char* dual) {
     cli::DesignInput input;

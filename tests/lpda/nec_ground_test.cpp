@@ -6,56 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <sstream>
-
 #include "lpda/antenna/design_input.h"
 #include "lpda/evaluation/simulation.h"
 #include "nec/nec_model.h"
 #include "nec/nec_runner.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/lpda/nec_cards.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Card {
-    std::string name;
-    std::vector<std::string> fields;
-    double number(std::size_t index) const { return numberIn(fields.at(index)); }
-};
-
-std::vector<Card> cardsOf(const std::string& deck) {
-    std::vector<Card> cards;
-    std::istringstream lines(deck);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        Card card;
-        words >> card.name;
-        if (card.name == "CM") {
-            card.fields.push_back(line.size() > 3 ? line.substr(3) : "");
-        } else {
-            for (std::string field; words >> field;) {
-                card.fields.push_back(field);
-            }
-        }
-        cards.push_back(card);
-    }
-    return cards;
-}
-
-std::vector<Card> named(const std::vector<Card>& cards, const std::string& name) {
-    std::vector<Card> found;
-    for (const auto& card : cards) {
-        if (card.name == name) {
-            found.push_back(card);
-        }
-    }
-    return found;
-}
 
 cli::Design sampleDesign() {
     cli::DesignInput input;

@@ -157,6 +157,14 @@ TEST(Optimise, OverGroundTheGoalIsTheGainAtTheTakeOffAngleWithinItsLimit) {
     EXPECT_LE(document["winner"]["fine_figures"]["highest_takeoff_deg"].get<double>(), 25);
     EXPECT_THAT(fileText("w.lpda"), HasSubstr("\"max_takeoff_deg\": 25"));
     EXPECT_THAT(fileText("w.lpda"), HasSubstr("\"kind\": \"average\""));
+    // Searched again from the file, the report names its gain as what it is, and the winner's
+    // title names the file.
+    const ProgramRun again = runLpda({"optimise", "w.lpda", "--series", "classic", "--grid", "3",
+                                      "--starts", "1", "--evaluations", "12"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("fine sweep  worst gain at the take-off angle "));
+    EXPECT_THAT(again.out, ::testing::Not(HasSubstr("forward gain")));
+    EXPECT_THAT(again.out, HasSubstr("Single-band LPDA (w.lpda) 144 - 146 MHz"));
     // No LPDA 5 m over ground radiates at 1 degree: the limit breaks, the closest is printed.
     const ProgramRun missed = run("1");
     EXPECT_EQ(missed.status, 3) << missed.err;
