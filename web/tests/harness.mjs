@@ -1,7 +1,8 @@
 // What the designer page's browser runs share: lpda serve started as a user starts it (its
 // address read from its output), and Debian's chromium driven by playwright-core (the system
 // browser, never one of Playwright's own downloads).
-//   LPDA               the lpda program: the server, and the command line the page is compared with
+//   LPDA               the lpda program: the server (but under wine), and the command line the
+//                      page is compared with
 //   LPDA_WEB_MODULES   the node_modules folder of the page's build
 //   CHROMIUM           the browser (default /usr/bin/chromium)
 // The Windows lpda under wine, compared with the Linux lpda of LPDA:
