@@ -575,7 +575,9 @@ static int runCommandLine(int argc, char** argv) {
     ModelArguments optimiseModel;
     optimiseModel.add(optimise, OptionUse::search);
     SweepArguments optimiseSweep;
-    optimiseSweep.addReference(optimise, tr("reference impedance of the SWR (default 50)"));
+    optimiseSweep.addReference(
+        optimise,
+        tr("reference impedance of the SWR (default: the design file's feed impedance, else 50)"));
     optimiseSweep.addRuns(optimise, 600,
                           tr("stop a nec2c run after this many seconds (default 600)"));
     optimiseSweep.addTiming(optimise);

@@ -122,7 +122,8 @@ void takeDocumentPlan(OptimiseOptions& options, const DesignDocument& document,
     }
     options.band.documentName = input.documentName;  // the winner's title names the file
     options.model = modelOptionsOf(document);
-    options.referenceOhm = document.referenceOhm.value_or(50);
+    // The SWR's reference as simulate takes it: the feed impedance the design aims at.
+    options.referenceOhm = document.referenceOhm.value_or(document.feedOhm.value_or(50));
     const SearchPlan saved = document.search.value_or(SearchPlan{});
     options.series = saved.series.empty() ? std::string("any") : saved.series;
     for (const auto& [range, target] :

@@ -21,6 +21,10 @@ DocumentInForce documentInForce(const std::string& text) {
     if (const std::string problem = bandProblem(result.document); !problem.empty()) {
         throw DesignError(problem);
     }
+    // The model's choices (the feeder, the line behind the longest element, the ground's height)
+    // checked as lpda simulate and lpda nec check them, so that the page says a refusal beside
+    // its field at once, not only when nec2c is asked.
+    static_cast<void>(modelOf(result.document, result.design));
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "dataset/data_set_file.h"
@@ -170,6 +171,18 @@ TEST(Optimise, OverGroundTheGoalIsTheGainAtTheTakeOffAngleWithinItsLimit) {
     EXPECT_EQ(missed.status, 3) << missed.err;
     EXPECT_THAT(nlohmann::json::parse(missed.out)["winner"]["binding"].dump(),
                 HasSubstr("take-off broken"));
+}
+
+TEST(Optimise, ADesignFilesFeedImpedanceIsTheSwrsReferenceAsInSimulate) {
+    REQUIRE_NEC2C();
+    TempDir folder;
+    std::ofstream("balun.lpda") << R"({"lpda": 1, "bands": [{"lower_mhz": 144, "upper_mhz": 146}],
+                                        "feed": {"impedance_ohm": 200}})";
+    const ProgramRun run = runLpda({"optimise", "balun.lpda", "--series", "classic", "--grid", "3",
+                                    "--starts", "1", "--evaluations", "12", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(nlohmann::json::parse(run.out)["goal"]["text"].get<std::string>(),
+                HasSubstr("against 200.0 ohm"));
 }
 
 TEST(Optimise, UnreachableGoalEndsWithThreeAndTheClosest) {

@@ -20,7 +20,9 @@ export interface DesignState {
   taper: boolean;
   diameter: string;
   feedOhm: string;
+  feederOhm: string;
   termination: string;
+  lineCm: string;
   ground: string;
   heightM: string;
   points: string;
@@ -41,7 +43,9 @@ export const sampleDesign: DesignState = {
   taper: false,
   diameter: "",
   feedOhm: "",
+  feederOhm: "",
   termination: "short",
+  lineCm: "",
   ground: "free",
   heightM: "",
   points: "",
@@ -81,9 +85,9 @@ function numberOf(text: string): number {
 }
 
 /// The design document (NAME.lpda) of the form; the field whose text is no number is named.
-export function designDocument(design: DesignState): { document?: object; badField?: keyof DesignState } {
+export function designDocument(design: DesignState): { document?: Record<string, unknown>; badField?: keyof DesignState } {
   const numbers: Partial<Record<keyof DesignState, number>> = {};
-  const optional: (keyof DesignState)[] = ["spacing", "diameter", "feedOhm", "heightM", "points", "clampMm"];
+  const optional: (keyof DesignState)[] = ["spacing", "diameter", "feedOhm", "feederOhm", "lineCm", "heightM", "points", "clampMm"];
   for (const key of ["lower", "upper", "factor", "boomMm", ...optional] as (keyof DesignState)[]) {
     const text = String(design[key]).trim();
     if (text === "" && optional.includes(key)) continue;
@@ -101,12 +105,17 @@ export function designDocument(design: DesignState): { document?: object; badFie
     sigma: design.guide || numbers.spacing === undefined ? "guide" : numbers.spacing,
     elements: { taper: design.taper, ...(numbers.diameter !== undefined ? { diameter_mm: numbers.diameter } : {}) },
   };
-  if (numbers.feedOhm !== undefined) document.feed = { impedance_ohm: numbers.feedOhm };
+  if (numbers.feedOhm !== undefined || numbers.feederOhm !== undefined) {
+    document.feed = {
+      ...(numbers.feedOhm !== undefined ? { impedance_ohm: numbers.feedOhm } : {}),
+      ...(numbers.feederOhm !== undefined ? { feeder_ohm: numbers.feederOhm } : {}),
+    };
+  }
   if (design.boomShape !== "") {
     document.booms = { shape: design.boomShape, width_mm: numbers.boomMm };
     if (design.mount !== "") document.mount = { kind: design.mount, clamp_mm: numbers.clampMm ?? 0 };
   }
-  document.termination = { kind: design.termination };
+  document.termination = { kind: design.termination, ...(numbers.lineCm !== undefined ? { line_cm: numbers.lineCm } : {}) };
   document.ground = {
     kind: design.ground,
     ...(design.ground !== "free" && numbers.heightM !== undefined ? { height_m: numbers.heightM } : {}),
@@ -115,19 +124,22 @@ export function designDocument(design: DesignState): { document?: object; badFie
   return { document };
 }
 
-/// Which field lpda's refusal speaks of, by the option it names.
+/// Which field lpda's refusal speaks of, by the option it names (the first that matches: the
+/// height's refusals name the boom and the element diameter too).
 export function fieldOfMessage(message: string): keyof DesignState | undefined {
   const options: [RegExp, keyof DesignState][] = [
     [/--lower|lower limit|lower_mhz/, "lower"],
     [/--upper|upper limit|upper_mhz/, "upper"],
     [/--factor|shortening|\/tau/i, "factor"],
     [/--spacing|spacing factor|\/sigma/i, "spacing"],
+    [/--feeder-ohm|feeder_ohm|feeder impedance|Impedanz der Speiseleitung/i, "feederOhm"],
+    [/--stub-cm|line_cm|the stub must|Stichleitung muss/i, "lineCm"],
+    [/--height|height|Höhe/i, "heightM"],
     [/--diameter|diameter/i, "diameter"],
     [/--boom|boom/i, "boomMm"],
     [/--clamp|clamp/i, "clampMm"],
-    [/--height|height/i, "heightM"],
     [/--points|points/i, "points"],
-    [/--feed-ohm|impedance_ohm/i, "feedOhm"],
+    [/--feed-ohm|impedance_ohm|feed impedance|Impedanz am Speisepunkt/i, "feedOhm"],
   ];
   return options.find(([pattern]) => pattern.test(message))?.[1];
 }

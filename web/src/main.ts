@@ -92,6 +92,7 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
   {
     legend: N_("Model"),
     fields: [
+      { key: "feederOhm", label: N_("impedance of the boom line"), kind: "number", unit: "Ω", hint: N_("empty: from the feed") },
       {
         key: "termination",
         label: N_("termination behind the longest element"),
@@ -101,6 +102,13 @@ const fieldsets: { legend: string; fields: Field[] }[] = [
           ["resistor", N_("matched load")],
           ["open", N_("open")],
         ],
+      },
+      {
+        key: "lineCm",
+        label: N_("length of the stub (or the load's line)"),
+        kind: "number",
+        unit: "cm",
+        hint: N_("empty: λ/8, the default"),
       },
       {
         key: "ground",
@@ -438,11 +446,23 @@ function fieldRow(field: Field): HTMLElement {
   return row;
 }
 
-/// The search's winner in the form: its series, τ and σ as the search rounds them (to 1e-4);
-/// its feeder and stub are the model's.
+/// The search's winner in the form: its series, τ and σ as the search rounds them (to 1e-4), its
+/// feeder and stub (to 0.1 Ω and 0.1 cm) and the termination it was searched behind, so that a
+/// simulation is the search's fine check. Behind a load or an open end the line stays the
+/// default, as the search had it.
 function useWinner(winner: Winner): void {
-  design = { ...design, series: winner.series, factor: String(Number(winner.tau.toFixed(4))), spacing: String(Number(winner.sigma.toFixed(4))), guide: false };
-  for (const key of ["series", "factor", "spacing"] as const) {
+  const rounded = (value: number, places: number) => String(Number(value.toFixed(places)));
+  design = {
+    ...design,
+    series: winner.series,
+    factor: rounded(winner.tau, 4),
+    spacing: rounded(winner.sigma, 4),
+    guide: false,
+    feederOhm: rounded(winner.feeder_ohm, 1),
+    termination: winner.termination,
+    lineCm: winner.termination === "short" ? rounded(winner.stub_cm, 1) : "",
+  };
+  for (const key of ["series", "factor", "spacing", "feederOhm", "termination", "lineCm"] as const) {
     const input = document.getElementById(`field-${key}`) as HTMLInputElement | HTMLSelectElement | null;
     if (input) input.value = String(design[key]);
   }

@@ -1,7 +1,9 @@
 // The Search tab: lpda optimise's search of the form's band, ground and height for the goal and
 // constraints given here. Each design lpda evaluates fills in the map of τ × σ as it comes, the
 // best so far beside it; at the end lpda's winner (the JSON of `lpda optimise --json`), which
-// "Use this design" puts into the form. Cancel, or closing the tab, ends the runs.
+// "Use this design" puts into the form. Cancel, or closing the tab, ends the runs. As `lpda
+// optimise` does, the search has a termination of its own (a matched load unless chosen) and
+// searches the feeder, and the stub behind a short, itself: the form's are not sent.
 import { currentTokenHeaders } from "./api";
 import { currentLanguage, N_, numberText, tr } from "./i18n";
 
@@ -25,13 +27,17 @@ export interface SearchResult {
   space: { tau: { low: number; high: number }; sigma: { low: number; high: number } };
   winner: { variables: { series: string; tau: number; sigma: number; feeder_ohm: number; stub_cm: number }; fine_figures: SearchedDesign["figures"] };
   evaluated: SearchedDesign[];
+  notes: string[];
 }
 
-/// What the winner puts into the form.
+/// What the winner puts into the form: its variables and the termination it was searched behind.
 export interface Winner {
   series: string;
   tau: number;
   sigma: number;
+  feeder_ohm: number;
+  stub_cm: number;
+  termination: string;
 }
 
 interface GoalField {
@@ -45,6 +51,13 @@ interface GoalField {
 const goalFields: GoalField[] = [
   { key: "goal", label: N_("goal"), kind: "select", value: "gain", choices: [["gain", N_("the highest worst-case gain")], ["flat", N_("the least spread of the gain")]] },
   { key: "series", label: N_("element series"), kind: "select", value: "any", choices: [["any", N_("classic or carrel")], ["classic", "classic"], ["carrel", "carrel"]] },
+  {
+    key: "termination",
+    label: N_("termination behind the longest element"),
+    kind: "select",
+    value: "resistor",
+    choices: [["resistor", N_("matched load")], ["short", N_("shorted stub, its length searched")], ["open", N_("open")]],
+  },
   { key: "max_swr", label: N_("SWR at most"), kind: "number", value: "2" },
   { key: "min_fb_db", label: N_("F/B at least (dB)"), kind: "number", value: "15" },
   { key: "max_boom_cm", label: N_("boom at most (cm)"), kind: "number", value: "" },
@@ -61,6 +74,8 @@ const goalFields: GoalField[] = [
 const values: Record<string, string> = Object.fromEntries(goalFields.map((f) => [f.key, f.value]));
 let designs: SearchedDesign[] = [];
 let result: SearchResult | undefined;
+/// The termination the shown designs were searched behind.
+let searchedTermination = values.termination;
 let running: AbortController | undefined;
 let statusText = "";
 
@@ -80,8 +95,9 @@ function numberOf(text: string): number | undefined {
   return trimmed === "" ? undefined : Number(trimmed);
 }
 
-/// The form's design with the search's goal, constraints and bounds as a design document holds them.
-function searchDocument(base: object): object {
+/// The form's design with the search's termination, goal, constraints and bounds as a design
+/// document holds them; without the form's feeder and line, which the search finds.
+function searchDocument(base: Record<string, unknown>): object {
   const plan: Record<string, unknown> = { goal: values.goal, series: values.series };
   for (const key of ["max_swr", "min_fb_db", "max_boom_cm", "max_elements", "max_takeoff_deg"]) {
     const value = numberOf(values[key]);
@@ -92,7 +108,12 @@ function searchDocument(base: object): object {
     const high = numberOf(values[`${name}_max`]);
     if (low !== undefined && high !== undefined) plan[name] = { min: low, max: high };
   }
-  return { ...base, optimise: plan };
+  const searched: Record<string, unknown> = { ...base, termination: { kind: values.termination }, optimise: plan };
+  const feed = { ...((base.feed ?? {}) as Record<string, unknown>) };
+  delete feed.feeder_ohm;
+  delete searched.feed;
+  if (Object.keys(feed).length > 0) searched.feed = feed;
+  return searched;
 }
 
 /// The better of two as lpda ranks them: one that holds every constraint over one that breaks
@@ -102,8 +123,14 @@ function better(a: SearchedDesign, b: SearchedDesign): boolean {
   return a.violation === 0 ? a.objective > b.objective : a.violation < b.violation;
 }
 
+/// A design's variables; the stub only where it is one (behind a load or an open end the line is
+/// the default, not searched).
 function designText(d: { series: string; tau: number; sigma: number; feeder_ohm: number; stub_cm: number }): string {
-  return `${d.series}, τ ${numberText(d.tau, 4)}, σ ${numberText(d.sigma, 4)}, ${tr("feeder")} ${numberText(d.feeder_ohm, 1)} Ω, ${tr("stub")} ${numberText(d.stub_cm, 1)} cm`;
+  const end =
+    searchedTermination === "short"
+      ? `${tr("stub")} ${numberText(d.stub_cm, 1)} cm`
+      : tr(searchedTermination === "open" ? "open" : "matched load");
+  return `${d.series}, τ ${numberText(d.tau, 4)}, σ ${numberText(d.sigma, 4)}, ${tr("feeder")} ${numberText(d.feeder_ohm, 1)} Ω, ${end}`;
 }
 
 function figuresText(figures: SearchedDesign["figures"]): string {
@@ -184,6 +211,10 @@ function showBest(): void {
     holder.textContent = best ? `${tr("best so far")}: ${designText(best)}; ${figuresText(best.figures)}` : "";
     use.disabled = true;
   }
+  // lpda's notes on the winner, in its words: a winner that held on the search's sweep but not
+  // on the fine one is said there.
+  const notes = document.getElementById("search-notes");
+  if (notes) notes.textContent = result ? result.notes.join(" ") : "";
 }
 
 function setStatus(text: string): void {
@@ -198,7 +229,7 @@ function redraw(): void {
   showBest();
 }
 
-async function runSearch(document_: object, signal: AbortSignal): Promise<void> {
+async function runSearch(document_: Record<string, unknown>, signal: AbortSignal): Promise<void> {
   const query = `?grid=${encodeURIComponent(values.grid.trim())}&starts=${encodeURIComponent(values.starts.trim())}`;
   const response = await fetch(`/api/search${query}`, {
     method: "POST",
@@ -247,7 +278,7 @@ async function runSearch(document_: object, signal: AbortSignal): Promise<void> 
 
 /// The Search tab. `documentOf` gives the form's design document (none while a field holds no
 /// number); `useDesign` puts the winner into the form.
-export function searchSection(documentOf: () => object | undefined, useDesign: (winner: Winner) => void): HTMLElement {
+export function searchSection(documentOf: () => Record<string, unknown> | undefined, useDesign: (winner: Winner) => void): HTMLElement {
   const tab = element<HTMLElement>("section", { id: "search", "aria-labelledby": "search-heading" });
   tab.append(element("h2", { id: "search-heading" }, tr("Search")));
   tab.append(element("p", {}, tr("lpda optimise's search for the band, ground and height of the form.")));
@@ -285,7 +316,7 @@ export function searchSection(documentOf: () => object | undefined, useDesign: (
   const svg = document.createElementNS(svgNamespace, "svg");
   svg.id = "search-map";
   figure.append(svg, element("figcaption", {}, tr("Each design evaluated: darker for a higher worst gain, a red ring where it breaks a constraint, the best circled")));
-  tab.append(figure, element("p", { id: "search-best", "aria-live": "polite" }));
+  tab.append(figure, element("p", { id: "search-best", "aria-live": "polite" }), element("p", { id: "search-notes" }));
   const running_ = (on: boolean) => {
     start.disabled = on;
     cancel.disabled = !on;
@@ -302,6 +333,7 @@ export function searchSection(documentOf: () => object | undefined, useDesign: (
     running = controller;
     designs = [];
     result = undefined;
+    searchedTermination = values.termination;
     searchObserved.designs = 0;
     searchObserved.result = undefined;
     redraw();
@@ -317,7 +349,7 @@ export function searchSection(documentOf: () => object | undefined, useDesign: (
   });
   cancel.addEventListener("click", () => running?.abort());
   use.addEventListener("click", () => {
-    if (result) useDesign(result.winner.variables);
+    if (result) useDesign({ ...result.winner.variables, termination: searchedTermination });
   });
   // Rebuilt (another language): what the search has shown so far stays.
   queueMicrotask(() => {

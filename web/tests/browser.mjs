@@ -1,13 +1,26 @@
 // The designer page in a real browser against the real `lpda serve`: what a builder types,
 // sees, switches and takes away, compared with what lpda's command line prints.
 //   LPDA=build/bin/lpda LPDA_WEB_MODULES=.../node_modules node web/tests/browser.mjs
-// Exit status 77 (skipped) without a browser.
+// With LPDA_WINE_LPDA (harness.mjs) the server is the Windows lpda.exe under wine, and what it
+// answers is compared with the Linux lpda of LPDA. Exit status 77 (skipped) without a browser.
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { browserAvailable, cutListShown, launchBrowser, lpda, require, runLpda, startServer, stopServer } from "./harness.mjs";
+import {
+  browserAvailable,
+  cutListShown,
+  launchBrowser,
+  lpda,
+  require,
+  runLpda,
+  startServer,
+  startServerWithEndlessNec2c,
+  stopServer,
+  underWine,
+  wineNec2cProcesses,
+} from "./harness.mjs";
 
 if (!browserAvailable()) {
   console.log("no chromium: the browser tests are skipped");
@@ -50,6 +63,24 @@ async function settled(page) {
   await page.waitForFunction(() => window.lpda && !window.lpda.pending && (window.lpda.table || window.lpda.refusal));
 }
 
+/// The server's figures against the Linux lpda's: the same program gives the same bits; the
+/// Windows build's maths library may round the last bit of a double otherwise (a hypot, a
+/// logarithm), so under wine numbers agree to 1e-12 of their size.
+function assertSameFigures(actual, expected, message) {
+  if (!underWine) return assert.deepEqual(actual, expected, message);
+  const near = (a, b, where) => {
+    if (typeof a === "number" && typeof b === "number") {
+      assert.ok(Math.abs(a - b) <= 1e-12 * Math.max(Math.abs(a), Math.abs(b)), `${message ?? ""} ${where}: ${a} against ${b}`);
+    } else if (a !== null && b !== null && typeof a === "object" && typeof b === "object") {
+      assert.deepEqual(Object.keys(a), Object.keys(b), `${message ?? ""} ${where}`);
+      for (const key of Object.keys(a)) near(a[key], b[key], `${where}.${key}`);
+    } else {
+      assert.deepEqual(a, b, `${message ?? ""} ${where}`);
+    }
+  };
+  near(actual, expected, "");
+}
+
 const design14to30 = ["--lower", "14", "--upper", "30", "--factor", ".9"];
 
 await test("a typed band shows the cut list of lpda table", async (page, _context, problems) => {
@@ -60,7 +91,7 @@ await test("a typed band shows the cut list of lpda table", async (page, _contex
   await type(page, "factor", "0.9");
   const shown = await page.evaluate(() => window.lpda.table);
   const expected = JSON.parse(await runLpda(["table", "--json", ...design14to30]));
-  assert.deepEqual(shown, expected);
+  assertSameFigures(shown, expected);
   // The rows show lpda's lengths as its table rounds them.
   const rows = await page.$$eval("#cut-list tbody tr", (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
   assert.equal(rows.length, expected.elements.length);
@@ -81,7 +112,7 @@ await test("a typed band shows the cut list of lpda table", async (page, _contex
   const copied = await page.context().newPage();
   await copied.goto(page.url());
   await cutListShown(copied);
-  assert.deepEqual(await copied.evaluate(() => window.lpda.table), expected);
+  assertSameFigures(await copied.evaluate(() => window.lpda.table), expected);
   await copied.close();
 });
 
@@ -196,7 +227,7 @@ async function patternAt(page, mhz) {
 
 /// The cuts the page was given against those `lpda simulate --at MHZ --json` prints.
 function assertCutsOfLpda(shown, printed, name) {
-  for (const key of Object.keys(printed)) assert.deepEqual(shown[key], printed[key], `${name}: ${key}`);
+  for (const key of Object.keys(printed)) assertSameFigures(shown[key], printed[key], `${name}: ${key}`);
 }
 
 const sample = ["--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805"];
@@ -274,7 +305,7 @@ await test("a dropped .s1p is laid over the SWR and the Smith chart as --measure
   const expected = JSON.parse(
     await runLpda(["simulate", "--json", "--lower", "144", "--upper", "146", "--factor", ".95", "--spacing", ".1805", "--measured", vna]),
   ).measured;
-  assert.deepEqual(await page.evaluate(() => window.lpda.simulation.measured), expected);
+  assertSameFigures(await page.evaluate(() => window.lpda.simulation.measured), expected);
   assert.equal(await page.locator("#smith polyline.smith-measured").count(), 1);
   assert.match(await page.textContent("#chart-swr"), /measured/);
   // A file lpda refuses: its words, and nothing simulated.
@@ -287,43 +318,34 @@ await test("a dropped .s1p is laid over the SWR and the Smith chart as --measure
 });
 
 await test("Cancel ends the runs at once, and no nec2c is left", async () => {
-  // A nec2c that never finishes and writes its process id.
-  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
-  const pids = join(folder, "pids");
-  writeFileSync(join(folder, "nec2c"), `#!/bin/sh\necho $$ >> ${pids}\nexec /bin/sleep 60\n`);
-  chmodSync(join(folder, "nec2c"), 0o755);
-  const hanging = await startServer([], { ...process.env, PATH: `${folder}:${process.env.PATH}` });
+  const endless = await startServerWithEndlessNec2c();
   const context = await browser.newContext();
   const page = await context.newPage();
   try {
-    await page.goto(hanging.address);
+    await page.goto(endless.server.address);
     await cutListShown(page);
     await page.click("#simulate-start");
     await page.waitForFunction(() => /frequencies/.test(document.getElementById("simulate-status").textContent));
-    assert.ok(existsSync(pids));
+    await nec2cStarted(endless);
     await page.click("#simulate-cancel");
     await page.waitForFunction(() => !window.lpda.simulating);
     assert.equal(await page.textContent("#simulate-status"), "Cancelled.");
-    const alive = () =>
-      readFileSync(pids, "utf8")
-        .trim()
-        .split("\n")
-        .filter((pid) => {
-          try {
-            process.kill(Number(pid), 0);
-            return true;
-          } catch {
-            return false;
-          }
-        });
-    for (let attempt = 0; attempt < 50 && alive().length > 0; ++attempt) await new Promise((r) => setTimeout(r, 40));
-    assert.deepEqual(alive(), [], "nec2c left running after Cancel");
+    await noNec2cLeft(endless);
   } finally {
     await context.close();
-    await stopServer(hanging);
-    rmSync(folder, { recursive: true, force: true });
+    await endless.close();
   }
 });
+
+async function nec2cStarted(endless) {
+  for (let attempt = 0; attempt < 250 && !endless.started(); ++attempt) await new Promise((r) => setTimeout(r, 40));
+  assert.ok(endless.started(), "no nec2c started");
+}
+
+async function noNec2cLeft(endless) {
+  for (let attempt = 0; attempt < 50 && endless.running().length > 0; ++attempt) await new Promise((r) => setTimeout(r, 40));
+  assert.deepEqual(endless.running(), [], "nec2c left running after Cancel");
+}
 
 /// The search's own fields: the sample's band with a small search of lpda optimise.
 async function smallSearch(page) {
@@ -352,13 +374,20 @@ await test("a small search fills the map with lpda optimise's designs, and its w
   assert.equal(JSON.parse(sent).optimise.series, "classic");
   delete result.search.seconds;
   delete printed.search.seconds;
-  assert.deepEqual(result, printed);
+  assertSameFigures(result, printed);
+  // Searched as lpda optimise searches by default: behind a matched load, the feeder its own.
+  assert.deepEqual(JSON.parse(sent).termination, { kind: "resistor" });
+  const plain = JSON.parse(
+    await runLpda(["optimise", "--lower", "144", "--upper", "146", "--series", "classic", "--tau", "0.85:0.9", "--sigma", "0.1:0.15", "--grid", "2", "--starts", "1", "--json"]),
+  );
+  assertSameFigures([result.winner, result.evaluated, result.space], [plain.winner, plain.evaluated, plain.space]);
   // Every design on the map, those that break a constraint marked, the map named for screen readers.
   const built = printed.evaluated.filter((d) => d.figures.built);
   assert.equal(await page.locator("#search-map circle.search-point").count(), built.length);
   assert.equal(await page.locator("#search-map circle.search-breaks").count(), built.filter((d) => d.violation > 0).length);
   assert.match(await page.textContent("#search-map-title"), new RegExp(`${printed.evaluated.length} designs`));
   assert.match(await page.textContent("#search-best"), printed.goal_met ? /goal met/ : /the closest/);
+  assert.equal(await page.textContent("#search-notes"), printed.notes.join(" "));
   await page.click("#search-use");
   await page.waitForFunction(() => !window.lpda.pending);
   // τ and σ as the search rounds them, to 1e-4.
@@ -368,46 +397,81 @@ await test("a small search fills the map with lpda optimise's designs, and its w
   assert.equal(await page.inputValue("#field-spacing"), String(sigma));
   const table = await page.evaluate(() => window.lpda.table);
   const expected = JSON.parse(await runLpda(["table", "--json", "--lower", "144", "--upper", "146", "--factor", String(tau), "--spacing", String(sigma)]));
-  assert.deepEqual(table.elements, expected.elements);
+  assertSameFigures(table.elements, expected.elements);
   assert.deepEqual(problems, []);
 });
 
+/// What a design of the search's fine check says of each frequency, from a simulation's figures.
+function fineFigures(frequencies, keys) {
+  return frequencies.map((figures) => Object.fromEntries(keys.map((key) => [key, figures[key]])));
+}
+
+await test("the search's winner used and simulated gives the search's fine check, behind a load and a stub", async (page, _context, problems) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  await smallSearch(page);
+  assert.equal(await page.inputValue("#search-termination"), "resistor");
+  for (const termination of ["resistor", "short"]) {
+    await page.selectOption("#search-termination", termination);
+    await page.click("#search-start");
+    await page.waitForFunction(() => window.lpdaSearch.result && !window.lpdaSearch.running, null, { timeout: 120_000 });
+    const result = await page.evaluate(() => window.lpdaSearch.result);
+    const winner = result.winner.variables;
+    await page.click("#search-use");
+    await page.waitForFunction(() => !window.lpda.pending);
+    // The feeder and the stub to 0.1, as the search rounds them; behind a load the default line.
+    const feeder = String(Number(winner.feeder_ohm.toFixed(1)));
+    const line = termination === "short" ? String(Number(winner.stub_cm.toFixed(1))) : "";
+    assert.equal(await page.inputValue("#field-termination"), termination);
+    assert.equal(await page.inputValue("#field-feederOhm"), feeder);
+    assert.equal(await page.inputValue("#field-lineCm"), line);
+    const address = new URLSearchParams(new URL(page.url()).hash.replace(/^#[^&]*&/, ""));
+    assert.deepEqual([address.get("feederOhm"), address.get("termination"), address.get("lineCm")], [feeder, termination, line]);
+    // Simulated on the fine check's points: the search's figures of its winner.
+    await type(page, "points", String(result.search.fine_points));
+    await page.evaluate(() => (window.lpda.simulation = undefined));
+    await page.click("#simulate-start");
+    await page.waitForFunction(() => window.lpda.simulation && !window.lpda.simulating, null, { timeout: 120_000 });
+    const simulated = await page.evaluate(() => window.lpda.simulation.frequencies);
+    assert.deepEqual(fineFigures(simulated, Object.keys(result.fine_sweep[0])), result.fine_sweep, termination);
+  }
+  assert.deepEqual(problems, []);
+});
+
+await test("the boom line and the stub refused as lpda refuses them, beside their fields", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  for (const [field, text, refusal] of [
+    ["feederOhm", "-5", /the feeder impedance must be positive, not -5 ohm/],
+    ["lineCm", "0", /the stub must be longer than 0, not 0 m/],
+  ]) {
+    await type(page, field, text);
+    assert.match(await page.textContent(`#field-${field}-message`), refusal);
+    assert.equal(await page.getAttribute(`#field-${field}`, "aria-invalid"), "true");
+    await type(page, field, "");
+    assert.equal(await page.textContent(`#field-${field}-message`), "");
+  }
+  await type(page, "lineCm", "x");
+  assert.equal(await page.textContent("#field-lineCm-message"), "Give a number here.");
+});
+
 await test("Cancel ends a search's runs at once, and no nec2c is left", async () => {
-  const folder = mkdtempSync(join(tmpdir(), "lpda-browser-"));
-  const pids = join(folder, "pids");
-  writeFileSync(join(folder, "nec2c"), `#!/bin/sh\necho $$ >> ${pids}\nexec /bin/sleep 60\n`);
-  chmodSync(join(folder, "nec2c"), 0o755);
-  const hanging = await startServer([], { ...process.env, PATH: `${folder}:${process.env.PATH}` });
+  const endless = await startServerWithEndlessNec2c();
   const context = await browser.newContext();
   const page = await context.newPage();
   try {
-    await page.goto(hanging.address);
+    await page.goto(endless.server.address);
     await cutListShown(page);
     await smallSearch(page);
     await page.click("#search-start");
-    for (let attempt = 0; attempt < 250 && !existsSync(pids); ++attempt) await new Promise((r) => setTimeout(r, 40));
-    assert.ok(existsSync(pids), "no nec2c started");
+    await nec2cStarted(endless);
     await page.click("#search-cancel");
     await page.waitForFunction(() => !window.lpdaSearch.running);
     assert.equal(await page.textContent("#search-status"), "Cancelled.");
-    const alive = () =>
-      readFileSync(pids, "utf8")
-        .trim()
-        .split("\n")
-        .filter((pid) => {
-          try {
-            process.kill(Number(pid), 0);
-            return true;
-          } catch {
-            return false;
-          }
-        });
-    for (let attempt = 0; attempt < 50 && alive().length > 0; ++attempt) await new Promise((r) => setTimeout(r, 40));
-    assert.deepEqual(alive(), [], "nec2c left running after Cancel");
+    await noNec2cLeft(endless);
   } finally {
     await context.close();
-    await stopServer(hanging);
-    rmSync(folder, { recursive: true, force: true });
+    await endless.close();
   }
 });
 
@@ -490,9 +554,18 @@ await test("the redraw after a change, in the page's own timing", async (page) =
 
 await browser.close();
 const status = await stopServer(server);
-const failed = results.filter(([, error]) => error).length;
 results.push(["lpda serve ends with status 0 at Ctrl+C", status === 0 ? null : new Error(String(status))]);
 console.log(status === 0 ? "ok - lpda serve ends at Ctrl+C" : `not ok - lpda serve ended with ${status}`);
-const failures = failed + (status === 0 ? 0 : 1);
+if (underWine) {
+  // The wine prefix is this run's alone: every nec2c.exe in it was started by the servers.
+  let left = wineNec2cProcesses();
+  for (let attempt = 0; attempt < 50 && left.length > 0; ++attempt) {
+    await new Promise((r) => setTimeout(r, 40));
+    left = wineNec2cProcesses();
+  }
+  results.push(["no nec2c.exe left once the servers ended", left.length === 0 ? null : new Error(left.join(" "))]);
+  console.log(left.length === 0 ? "ok - no nec2c.exe left" : `not ok - nec2c.exe left running: ${left.join(" ")}`);
+}
+const failures = results.filter(([, error]) => error).length;
 console.log(`${results.length - failures} passed, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
