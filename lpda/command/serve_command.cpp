@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -128,9 +129,10 @@ bool acceptsGzip(const std::string& header) {
     return taken && *taken > 0;
 }
 
-/// Whether this thread's request ran past its deadline (read by the error handler, which
-/// then answers 408).
+/// Whether this thread's request ran past its deadline, or past the bytes a request may have
+/// (read by the error handler, which then answers 408 or 413).
 thread_local bool requestTooSlow = false;
+thread_local bool requestTooLarge = false;
 
 /// A connection's bytes as httplib reads and writes them: each read within the read timeout,
 /// and all of a request's reads within its deadline, so that a client that sends a byte now
@@ -138,15 +140,20 @@ thread_local bool requestTooSlow = false;
 class DeadlineStream final : public httplib::Stream {
   public:
     DeadlineStream(socket_t socket, std::chrono::milliseconds readTimeout,
-                   std::chrono::milliseconds writeTimeout)
-        : socket_(socket), readTimeout_(readTimeout), writeTimeout_(writeTimeout) {}
+                   std::chrono::milliseconds writeTimeout, std::size_t byteLimit)
+        : socket_(socket),
+          readTimeout_(readTimeout),
+          writeTimeout_(writeTimeout),
+          byteLimit_(byteLimit) {}
 
-    /// A request begins: its reads must end by `deadline`.
+    /// A request begins: its reads must end by `deadline`, and take at most the byte limit
+    /// (the library caps each header line and the body, not the count of header lines).
     void startRequest(std::chrono::steady_clock::time_point deadline) {
         deadline_ = deadline;
-        requestTooSlow = false;
+        bytesRead_ = 0;
+        requestTooSlow = requestTooLarge = false;
     }
-    bool tooSlow() const { return tooSlow_; }
+    bool tooSlow() const { return tooSlow_ || tooLarge_; }
     bool holdsBytes() const { return next_ < end_; }
 
     bool is_readable() const override { return holdsBytes() || waitToRead() > 0; }
@@ -167,8 +174,13 @@ class DeadlineStream final : public httplib::Stream {
             end_ = static_cast<std::size_t>(got);
         }
         const std::size_t taken = std::min(size, end_ - next_);
+        if (bytesRead_ + taken > byteLimit_) {
+            tooLarge_ = requestTooLarge = true;
+            return -1;
+        }
         std::copy_n(buffer_.data() + next_, taken, into);
         next_ += taken;
+        bytesRead_ += taken;
         return static_cast<ssize_t>(taken);
     }
 
@@ -211,6 +223,9 @@ class DeadlineStream final : public httplib::Stream {
     std::chrono::milliseconds writeTimeout_;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     mutable bool tooSlow_ = false;
+    std::size_t byteLimit_;
+    std::size_t bytesRead_ = 0;
+    bool tooLarge_ = false;
     std::array<char, 4096> buffer_{};
     std::size_t next_ = 0;
     std::size_t end_ = 0;
@@ -220,8 +235,12 @@ class DeadlineStream final : public httplib::Stream {
 /// for a server of another transport (its TLS server takes it so).
 class DeadlineServer final : public httplib::Server {
   public:
-    /// Each request's whole reading (its request line, headers and body) within `whole`.
-    void setRequestDeadline(std::chrono::milliseconds whole) { whole_ = whole; }
+    /// Each request's whole reading (its request line, headers and body) within `whole`, and
+    /// of at most `bytes`.
+    void setRequestLimits(std::chrono::milliseconds whole, std::size_t bytes) {
+        whole_ = whole;
+        bytes_ = bytes;
+    }
 
   private:
     bool process_and_close_socket(socket_t socket) override {
@@ -232,7 +251,8 @@ class DeadlineServer final : public httplib::Server {
             seconds(read_timeout_sec_) + std::chrono::duration_cast<milliseconds>(
                                              std::chrono::microseconds(read_timeout_usec_)),
             seconds(write_timeout_sec_) + std::chrono::duration_cast<milliseconds>(
-                                              std::chrono::microseconds(write_timeout_usec_)));
+                                              std::chrono::microseconds(write_timeout_usec_)),
+            bytes_);
         bool answered = false;
         for (std::size_t left = keep_alive_max_count_; left > 0 && nextRequestComes(stream);
              --left) {
@@ -268,6 +288,7 @@ class DeadlineServer final : public httplib::Server {
     }
 
     std::chrono::milliseconds whole_ = std::chrono::seconds(30);
+    std::size_t bytes_ = std::numeric_limits<std::size_t>::max();
 };
 
 void refuse(httplib::Response& response, int status, const std::string& why) {
@@ -323,7 +344,8 @@ struct DesignerServer::State {
 DesignerServer::DesignerServer(std::chrono::seconds timeout, std::chrono::seconds wholeRequest)
     : state_(std::make_unique<State>()) {
     auto& server = state_->server;
-    server.setRequestDeadline(wholeRequest);
+    // A request: its headers (a few kB from a browser; 64 kB at most) and its body.
+    server.setRequestLimits(wholeRequest, serveBodyLimit + 64 * 1024);
     server.set_default_headers({{"Content-Security-Policy", contentSecurityPolicy},
                                 {"X-Content-Type-Options", "nosniff"},
                                 {"Referrer-Policy", "no-referrer"},
@@ -451,6 +473,10 @@ DesignerServer::DesignerServer(std::chrono::seconds timeout, std::chrono::second
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (requestTooSlow) {
             refuse(response, 408, "the request took too long");
+            return;
+        }
+        if (requestTooLarge) {
+            refuse(response, 413, "the request is too large");
             return;
         }
         if (response.body.empty()) {

@@ -311,6 +311,41 @@ int connected(int port) {
     return socket;
 }
 
+TEST(Serve, HeadersWithoutEndAreCutOffAtTheRequestsLimit) {
+    const RunningServer server;
+    const int socket = connected(server.server().port());
+    std::string flood = "POST /api/table HTTP/1.1\r\nHost: " + server.host() + "\r\n";
+    for (int header = 0; flood.size() < 64 * 1024; ++header) {
+        flood += "X-" + std::to_string(header) + ": 1\r\n";
+    }
+    // Far more than the server's buffers and the request's limit: the server ends it first.
+    bool cutOff = false;
+    for (std::size_t sent = 0; sent < 4 * (serveBodyLimit + flood.size()) && !cutOff;) {
+        const ssize_t went = send(socket, flood.data(), flood.size(), MSG_NOSIGNAL);
+        cutOff = went <= 0;
+        sent += went > 0 ? static_cast<std::size_t>(went) : 0;
+        pollfd watched{socket, POLLIN, 0};
+        cutOff = cutOff || poll(&watched, 1, 0) > 0;
+    }
+    EXPECT_TRUE(cutOff);
+    timeval wait{10, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t got = 0; (got = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(socket);
+    // The answer may be lost to the reset of the bytes the server left unread; when it came,
+    // it says why.
+    if (!answer.empty()) {
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
+    }
+    auto page = server.client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+}
+
 TEST(Serve, ARequestThatNeverEndsIsDropped) {
     const RunningServer server(std::chrono::seconds(1));
     const int socket = connected(server.server().port());
