@@ -160,6 +160,8 @@ const observed = {
   pending: false,
   simulating: false,
   simulation: undefined as Simulation | undefined,
+  /// Whether every section is there (those below the Design one come after the first answer).
+  built: false,
 };
 (window as unknown as { lpda: typeof observed }).lpda = observed;
 
@@ -208,8 +210,34 @@ function buildPage(): void {
   results.append(tableWrap);
   layout.append(results);
   designTab.append(layout);
-  page.append(designTab);
+  if (answered) {
+    page.append(designTab);
+    if (lastTable) showTable(lastTable);
+    buildRest();
+  } else {
+    heldDesign = designTab;
+  }
+}
 
+/// Before lpda's first answer the Design section waits outside the page, so that the browser
+/// lays it out once, with the answer drawn in it, rather than once without and again with it.
+let heldDesign: HTMLElement | undefined;
+/// Whether lpda's first answer (a cut list or a refusal) came: then the page is built whole.
+let answered = false;
+
+/// The Design section into the page: at the first answer, or at the latest after a moment, so
+/// that a slow answer does not keep the form away.
+function placeDesign(): void {
+  if (!heldDesign) return;
+  document.getElementById("page")!.append(heldDesign);
+  heldDesign = undefined;
+}
+
+/// The sections below the Design one: built once the first answer is drawn and painted, so that
+/// the first screen's form and cut list do not wait for their style and layout.
+function buildRest(): void {
+  const page = document.getElementById("page")!;
+  if (document.getElementById("simulate")) return;
   const simulateTab = element<HTMLElement>("section", { id: "simulate", "aria-labelledby": "simulate-heading" });
   simulateTab.append(element("h2", { id: "simulate-heading" }, tr("Simulate")));
   const controls = element<HTMLDivElement>("div", { class: "controls" });
@@ -264,7 +292,23 @@ function buildPage(): void {
     element("p", { id: "take-away-message", class: "message", role: "alert" }),
   );
   page.append(takeAwayTab);
-  if (lastTable) showTable(lastTable);
+  observed.built = true;
+}
+
+/// The rest of the page, after the first answer: in the task after the frame that paints it (or
+/// soon, where a hidden tab paints no frame).
+function buildRestSoon(): void {
+  placeDesign();
+  if (answered) return;
+  answered = true;
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    buildRest();
+  };
+  requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 250);
 }
 
 /// Saves the server's bytes for the design as a file of the browser's downloads: made in memory,
@@ -514,6 +558,7 @@ function update(started: number): void {
   askTable(design, controller.signal)
     .then((table) => {
       if (controller.signal.aborted) return;
+      placeDesign();
       lastTable = table;
       observed.table = table;
       showMessage(undefined, "");
@@ -522,10 +567,13 @@ function update(started: number): void {
       // The first load's end: the form filled and the cut list drawn (read by the benchmark).
       if (performance.getEntriesByName(interactiveMark).length === 0) performance.mark(interactiveMark);
       observed.pending = false;
+      buildRestSoon();
     })
     .catch((error: unknown) => {
       if (controller.signal.aborted) return;
+      placeDesign();
       observed.pending = false;
+      buildRestSoon();
       if (error instanceof FieldRefusal) {
         showMessage(error.field, error.message);
       } else if (error instanceof Error) {
@@ -545,3 +593,4 @@ languageSelect.addEventListener("change", () => {
 // The cut list is asked for first: lpda answers while the page is built.
 update(performance.now());
 buildPage();
+setTimeout(placeDesign, 100);
