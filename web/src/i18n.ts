@@ -12,7 +12,8 @@ export function currentLanguage(): Language {
 
 export function setLanguage(next: Language): void {
   language = next;
-  document.documentElement.lang = next;
+  // Only a change: a new lang makes the browser resolve the whole page's style and fonts again.
+  if (document.documentElement.lang !== next) document.documentElement.lang = next;
 }
 
 /// The text in the page's language.

@@ -1,12 +1,13 @@
 // The designer page of `lpda serve`. The address is #TOKEN&DESIGN: the token lets the page
 // talk to its server; the design after it makes a copied link open the same antenna.
 import "./style.css";
-import { postBytes, setToken, Table } from "./api";
+// First: it sends the first request before the rest of the program is even run.
+import { addressDesign, addressToken, firstAnswer, firstRequest } from "./first";
+import { postBytes, Table } from "./api";
 import {
   askTable,
   designAddress,
   designDocument,
-  designFromAddress,
   DesignState,
   drawTopView,
   FieldRefusal,
@@ -144,9 +145,8 @@ const takeAway: { label: string; path: string; name: string; simulated?: boolean
   { label: N_("lpdacalc's data set"), path: "/api/data-set", name: "DESIGN.DAT" },
 ];
 
-const [tokenPart, ...designParts] = location.hash.replace(/^#/, "").split("&");
-setToken(tokenPart ?? "");
-let design: DesignState = designFromAddress(designParts.join("&"));
+const tokenPart = addressToken;
+let design: DesignState = addressDesign;
 let lastTable: Table | undefined;
 let inFlight: AbortController | undefined;
 /// The performance mark of the page's first cut list.
@@ -173,9 +173,14 @@ function element<T extends HTMLElement>(tag: string, attributes: Record<string, 
 }
 
 function buildPage(): void {
-  document.title = tr("LPDA designer");
-  document.getElementById("title")!.textContent = tr("LPDA designer");
-  document.getElementById("language-label")!.textContent = tr("Language");
+  // The header as the document has it in English: set only when it changes, so that the first
+  // load lays it out no second time.
+  const retitle = (target: { textContent: string | null }, text: string) => {
+    if (target.textContent !== text) target.textContent = text;
+  };
+  if (document.title !== tr("LPDA designer")) document.title = tr("LPDA designer");
+  retitle(document.getElementById("title")!, tr("LPDA designer"));
+  retitle(document.getElementById("language-label")!, tr("Language"));
   const page = document.getElementById("page")!;
   page.replaceChildren();
 
@@ -184,15 +189,30 @@ function buildPage(): void {
   const layout = element<HTMLDivElement>("div", { class: "layout" });
   const form = element<HTMLFormElement>("form", { id: "design-form", novalidate: "" });
   form.addEventListener("submit", (event) => event.preventDefault());
+  // The fields as one text for the browser's parser, far quicker than element by element; a
+  // field's own value and choice set as properties, as typed ones are.
+  form.innerHTML =
+    fieldsets
+      .map((set) => `<fieldset><legend>${escaped(tr(set.legend))}</legend>${set.fields.map(fieldRow).join("")}</fieldset>`)
+      .join("") + `<p id="design-message" class="message" role="alert"></p>`;
   for (const set of fieldsets) {
-    const fieldset = element<HTMLFieldSetElement>("fieldset");
-    fieldset.append(element("legend", {}, tr(set.legend)));
     for (const field of set.fields) {
-      fieldset.append(fieldRow(field));
+      const input = form.elements.namedItem(field.key) as HTMLInputElement | HTMLSelectElement;
+      if (input instanceof HTMLInputElement && input.type === "checkbox") input.checked = Boolean(design[field.key]);
+      else input.value = String(design[field.key]);
     }
-    form.append(fieldset);
   }
-  form.append(element("p", { id: "design-message", class: "message", role: "alert" }));
+  // A number field is taken as it is typed, a box or a choice as it changes.
+  const changed = (kind: Field["kind"]) => (event: Event) => {
+    const input = event.target as HTMLInputElement | HTMLSelectElement;
+    const field = fieldsets.flatMap((set) => set.fields).find((f) => f.key === input.name);
+    if (!field || (field.kind === "number") !== (kind === "number")) return;
+    const value = input instanceof HTMLInputElement && input.type === "checkbox" ? input.checked : input.value;
+    design = { ...design, [field.key]: value };
+    update(performance.now());
+  };
+  form.addEventListener("input", changed("number"));
+  form.addEventListener("change", changed("check"));
   layout.append(form);
 
   const results = element<HTMLElement>("section", { id: "results", "aria-live": "polite", "aria-labelledby": "results-heading" });
@@ -454,40 +474,29 @@ async function showSimulation(simulation: Simulation): Promise<void> {
   }
 }
 
-function fieldRow(field: Field): HTMLElement {
-  const row = element<HTMLDivElement>("div", { class: `field field-${field.kind}` });
+/// A text as HTML shows it.
+function escaped(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+/// A field's row as HTML: its label (with the unit), its input and the place of its message.
+function fieldRow(field: Field): string {
   const id = `field-${field.key}`;
-  const messageId = `${id}-message`;
-  const label = element<HTMLLabelElement>("label", { for: id }, tr(field.label) + (field.unit ? ` (${field.unit})` : ""));
-  let input: HTMLInputElement | HTMLSelectElement;
+  const common = `id="${id}" name="${field.key}" aria-describedby="${id}-message"`;
+  const label = `<label for="${id}">${escaped(tr(field.label) + (field.unit ? ` (${field.unit})` : ""))}</label>`;
+  const message = `<p id="${id}-message" class="field-message"></p>`;
+  let input: string;
   if (field.kind === "select") {
-    const select = element<HTMLSelectElement>("select", { id, name: field.key });
-    for (const [value, text] of field.choices ?? []) {
-      const option = element<HTMLOptionElement>("option", { value }, tr(text));
-      select.append(option);
-    }
-    select.value = String(design[field.key]);
-    input = select;
+    const options = (field.choices ?? []).map(([value, text]) => `<option value="${escaped(value)}">${escaped(tr(text))}</option>`);
+    input = `<select ${common}>${options.join("")}</select>`;
   } else if (field.kind === "check") {
-    const box = element<HTMLInputElement>("input", { id, name: field.key, type: "checkbox" });
-    box.checked = Boolean(design[field.key]);
-    input = box;
+    input = `<input ${common} type="checkbox">`;
   } else {
-    const text = element<HTMLInputElement>("input", { id, name: field.key, type: "text", inputmode: "decimal", autocomplete: "off" });
-    text.value = String(design[field.key]);
-    if (field.hint) text.placeholder = tr(field.hint);
-    input = text;
+    const hint = field.hint ? ` placeholder="${escaped(tr(field.hint))}"` : "";
+    input = `<input ${common} type="text" inputmode="decimal" autocomplete="off"${hint}>`;
   }
-  input.setAttribute("aria-describedby", messageId);
-  input.addEventListener(field.kind === "number" ? "input" : "change", () => {
-    const value = input instanceof HTMLInputElement && input.type === "checkbox" ? input.checked : input.value;
-    design = { ...design, [field.key]: value };
-    update(performance.now());
-  });
-  const message = element<HTMLParagraphElement>("p", { id: messageId, class: "field-message" });
-  if (field.kind === "check") row.append(input, label, message);
-  else row.append(label, input, message);
-  return row;
+  const row = field.kind === "check" ? input + label + message : label + input + message;
+  return `<div class="field field-${field.kind}">${row}</div>`;
 }
 
 /// The search's winner in the form: its series, τ and σ as the search rounds them (to 1e-4), its
@@ -549,13 +558,19 @@ function showTable(table: Table): void {
   if (spacing) spacing.placeholder = `${tr("empty: the guide value")} ${numberText(table.header.spacing_guide, 4)}`;
 }
 
-function update(started: number): void {
-  history.replaceState(null, "", `#${tokenPart}&${designAddress(design)}`);
+/// Asks lpda for the design's cut list and draws it; `sent` is a request already sent for it.
+function update(started: number, sent?: { answer: Promise<Table>; controller: AbortController }): void {
   inFlight?.abort();
-  const controller = new AbortController();
+  const controller = sent?.controller ?? new AbortController();
   inFlight = controller;
   observed.pending = true;
-  askTable(design, controller.signal)
+  const answer = sent?.answer ?? askTable(design, controller.signal);
+  // The address holds the design: at once after a change, after the first cut list on the
+  // first load (whose address came with its design or with the sample's).
+  const holdAddress = () => history.replaceState(null, "", `#${tokenPart}&${designAddress(design)}`);
+  if (sent) void answer.catch(() => undefined).finally(() => setTimeout(holdAddress, 0));
+  else holdAddress();
+  answer
     .then((table) => {
       if (controller.signal.aborted) return;
       placeDesign();
@@ -590,7 +605,7 @@ languageSelect.addEventListener("change", () => {
   buildPage();
   update(performance.now());
 });
-// The cut list is asked for first: lpda answers while the page is built.
-update(performance.now());
+// The cut list was asked for first: lpda answers while the page is built.
+update(performance.now(), { answer: firstAnswer, controller: firstRequest });
 buildPage();
 setTimeout(placeDesign, 100);

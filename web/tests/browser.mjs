@@ -493,6 +493,8 @@ await test("a phone's width: one column, nothing wider than the screen", async (
   await page.setViewportSize({ width: 360, height: 740 });
   await page.goto(server.address);
   await cutListShown(page);
+  // The sections below the Design one come a frame after the cut list.
+  await page.waitForFunction(() => window.lpda.built);
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(width <= 360, `the page is ${width} px wide`);
 });
@@ -500,6 +502,7 @@ await test("a phone's width: one column, nothing wider than the screen", async (
 await test("every control is reached with the keyboard", async (page) => {
   await page.goto(server.address);
   await cutListShown(page);
+  await page.waitForFunction(() => window.lpda.built);
   const reached = new Set();
   for (let step = 0; step < 60; ++step) {
     await page.keyboard.press("Tab");
