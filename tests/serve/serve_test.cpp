@@ -595,9 +595,17 @@ TEST(Serve, AGivenBusyPortIsAnError) {
 }
 
 TEST(Serve, ABusyDefaultPortGivesTheNextFreeOneSaidPlainly) {
-    // The default port held by us (or by anyone else already: busy either way).
+    // The default port held by us. Another lpda serve (the browser tests', a user's) may hold
+    // it for a while and let it go at any moment: wait until it is ours.
     httplib::Server holder;
-    holder.bind_to_port("127.0.0.1", defaultServePort);
+    bool held = holder.bind_to_port("127.0.0.1", defaultServePort);
+    for (int attempt = 0; !held && attempt < 600; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held = holder.bind_to_port("127.0.0.1", defaultServePort);
+    }
+    if (!held) {
+        GTEST_SKIP() << "port " << defaultServePort << " stays taken by another program";
+    }
     const auto run = serve({"serve", "--no-open"}, true);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string said =
