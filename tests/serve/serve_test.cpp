@@ -595,27 +595,29 @@ TEST(Serve, AGivenBusyPortIsAnError) {
 }
 
 TEST(Serve, ABusyDefaultPortGivesTheNextFreeOneSaidPlainly) {
-    // The default port held by us. Another lpda serve (the browser tests', a user's) may hold
-    // it for a while and let it go at any moment: wait until it is ours.
-    httplib::Server holder;
-    bool held = holder.bind_to_port("127.0.0.1", defaultServePort);
-    for (int attempt = 0; !held && attempt < 600; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        held = holder.bind_to_port("127.0.0.1", defaultServePort);
-    }
-    if (!held) {
-        GTEST_SKIP() << "port " << defaultServePort << " stays taken by another program";
-    }
-    const auto run = serve({"serve", "--no-open"}, true);
-    EXPECT_EQ(run.status, 0) << run.err;
     const std::string said =
         "Port " + std::to_string(defaultServePort) + " is busy; the designer takes port ";
-    ASSERT_EQ(run.out.rfind(said, 0), 0u) << run.out;
-    const int taken = std::stoi(run.out.substr(said.size()));
-    EXPECT_GT(taken, defaultServePort);
-    EXPECT_NE(run.out.find("The designer page: http://127.0.0.1:" + std::to_string(taken) + "/#"),
-              std::string::npos)
-        << run.out;
+    // The default port held by us, or by another lpda serve (the browser tests', a user's):
+    // busy either way, unless that other one lets it go meanwhile — then try again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        httplib::Server holder;
+        const bool held = holder.bind_to_port("127.0.0.1", defaultServePort);
+        const auto run = serve({"serve", "--no-open"}, true);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (run.out.rfind(said, 0) != 0) {
+            ASSERT_FALSE(held) << "the port was ours, yet: " << run.out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        const int taken = std::stoi(run.out.substr(said.size()));
+        EXPECT_GT(taken, defaultServePort);
+        EXPECT_NE(
+            run.out.find("The designer page: http://127.0.0.1:" + std::to_string(taken) + "/#"),
+            std::string::npos)
+            << run.out;
+        return;
+    }
+    GTEST_SKIP() << "port " << defaultServePort << " was taken and let go at every try";
 }
 
 TEST(Serve, AnInterruptEndsTheServer) {
