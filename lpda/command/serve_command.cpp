@@ -129,6 +129,24 @@ bool acceptsGzip(const std::string& header) {
     return taken && *taken > 0;
 }
 
+/// The numeric address and port of the socket's peer (or of its own end); httplib's header
+/// brings each system's socket calls.
+void addressOf(socket_t socket, bool peer, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    auto* name = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? getpeername(socket, name, &length) : getsockname(socket, name, &length)) != 0) {
+        return;
+    }
+    std::array<char, NI_MAXHOST> host{};
+    std::array<char, NI_MAXSERV> service{};
+    if (getnameinfo(name, length, host.data(), host.size(), service.data(), service.size(),
+                    NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+        ip = host.data();
+        port = std::atoi(service.data());
+    }
+}
+
 /// Whether this thread's request ran past its deadline, or past the bytes a request may have
 /// (read by the error handler, which then answers 408 or 413).
 thread_local bool requestTooSlow = false;
@@ -192,10 +210,10 @@ class DeadlineStream final : public httplib::Stream {
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        connection::addressOf(socket_, true, ip, port);
+        addressOf(socket_, true, ip, port);
     }
     void get_local_ip_and_port(std::string& ip, int& port) const override {
-        connection::addressOf(socket_, false, ip, port);
+        addressOf(socket_, false, ip, port);
     }
     socket_t socket() const override { return socket_; }
 

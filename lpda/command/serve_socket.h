@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <cstddef>
-#include <string>
 
 namespace lpda::cli::connection {
 
@@ -15,9 +14,6 @@ int wait(socket_t socket, bool writing, int milliseconds);
 /// What recv and send give: the bytes moved, 0 at the peer's end (receive), < 0 an error.
 long long receive(socket_t socket, char* into, std::size_t size);
 long long sendSome(socket_t socket, const char* bytes, std::size_t size);
-
-/// The numeric address and port of the peer (or of this end).
-void addressOf(socket_t socket, bool peer, std::string& ip, int& port);
 
 /// Ends the connection both ways and closes the socket.
 void shut(socket_t socket);

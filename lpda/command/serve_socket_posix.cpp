@@ -1,10 +1,8 @@
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "lpda/command/serve_socket.h"
 
@@ -33,22 +31,6 @@ long long sendSome(socket_t socket, const char* bytes, std::size_t size) {
         sent = send(socket, bytes, size, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     return sent;
-}
-
-void addressOf(socket_t socket, bool peer, std::string& ip, int& port) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    auto* name = reinterpret_cast<sockaddr*>(&address);
-    if ((peer ? getpeername(socket, name, &length) : getsockname(socket, name, &length)) != 0) {
-        return;
-    }
-    char host[NI_MAXHOST];
-    char service[NI_MAXSERV];
-    if (getnameinfo(name, length, host, sizeof host, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-        ip = host;
-        port = std::atoi(service);
-    }
 }
 
 void shut(socket_t socket) {

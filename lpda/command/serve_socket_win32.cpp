@@ -1,8 +1,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstdlib>
-
 #include "lpda/command/serve_socket.h"
 
 namespace lpda::cli::connection {
@@ -18,22 +16,6 @@ long long receive(socket_t socket, char* into, std::size_t size) {
 
 long long sendSome(socket_t socket, const char* bytes, std::size_t size) {
     return send(socket, bytes, static_cast<int>(size), 0);
-}
-
-void addressOf(socket_t socket, bool peer, std::string& ip, int& port) {
-    sockaddr_storage address{};
-    int length = sizeof address;
-    auto* name = reinterpret_cast<sockaddr*>(&address);
-    if ((peer ? getpeername(socket, name, &length) : getsockname(socket, name, &length)) != 0) {
-        return;
-    }
-    char host[NI_MAXHOST];
-    char service[NI_MAXSERV];
-    if (getnameinfo(name, length, host, sizeof host, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-        ip = host;
-        port = std::atoi(service);
-    }
 }
 
 void shut(socket_t socket) {

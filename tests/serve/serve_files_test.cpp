@@ -10,6 +10,7 @@
 
 #include "lpda/command/serve_command.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/serve/test_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::cli {
@@ -19,38 +20,6 @@ using lpda::testing::fileText;
 using lpda::testing::runLpda;
 using lpda::testing::TempDir;
 using lpda::testing::writeText;
-
-class FileServer {
-  public:
-    FileServer() {
-        server_.bind(0, false);
-        thread_ = std::thread([this] { server_.run(); });
-        for (int attempt = 0; attempt < 200 && !client().Get("/"); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~FileServer() {
-        server_.stop();
-        thread_.join();
-    }
-    httplib::Client client() const {
-        httplib::Client client("127.0.0.1", server_.port());
-        client.set_read_timeout(120);
-        return client;
-    }
-    httplib::Headers headers() const {
-        return {{tokenHeader, server_.token()}, {"X-LPDA-Language", "en"}};
-    }
-    /// The answer of a request: its status, then its body.
-    std::string post(const std::string& path, const std::string& document) const {
-        auto answer = client().Post(path, headers(), document, "application/json");
-        return answer ? std::to_string(answer->status) + "\n" + answer->body : "no answer";
-    }
-
-  private:
-    DesignerServer server_;
-    std::thread thread_;
-};
 
 const std::string sample =
     R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805})";
@@ -84,7 +53,7 @@ class FixedDate {
 };
 
 TEST(ServeFiles, TheFilesOfASimulationAreTheBytesOfLpda) {
-    const FileServer server;
+    const TestServer server;
     const FixedDate date;
     struct Case {
         const char* name;
@@ -126,7 +95,7 @@ TEST(ServeFiles, TheFilesOfASimulationAreTheBytesOfLpda) {
 }
 
 TEST(ServeFiles, ASimulationFileKeepsTheServersRules) {
-    const FileServer server;
+    const TestServer server;
     auto noToken = server.client().Post("/api/simulation-file?as=csv", sample, "application/json");
     ASSERT_TRUE(noToken);
     EXPECT_EQ(noToken->status, 403);
@@ -140,7 +109,7 @@ TEST(ServeFiles, ASimulationFileKeepsTheServersRules) {
 }
 
 TEST(ServeFiles, TheDataSetIsLpdacalcsFileOfAClassicDesign) {
-    const FileServer server;
+    const TestServer server;
     // The README's sample data set, byte for byte.
     EXPECT_EQ(server.post("/api/data-set", sample),
               "200\nn\r\n 144 \r\n 146 \r\n .95 \r\n .1805 \r\n");

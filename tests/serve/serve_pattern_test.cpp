@@ -9,6 +9,7 @@
 
 #include "lpda/command/serve_command.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/serve/test_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::cli {
@@ -17,41 +18,6 @@ namespace {
 using lpda::testing::runLpda;
 using lpda::testing::TempDir;
 
-class PatternServer {
-  public:
-    PatternServer() {
-        server_.bind(0, false);
-        thread_ = std::thread([this] { server_.run(); });
-        for (int attempt = 0; attempt < 200 && !client().Get("/"); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~PatternServer() {
-        server_.stop();
-        thread_.join();
-    }
-    httplib::Client client() const {
-        httplib::Client client("127.0.0.1", server_.port());
-        client.set_read_timeout(60);
-        return client;
-    }
-    /// The request's answer: its lines up to "result" or "error" and what follows.
-    std::string pattern(const std::string& document, const std::string& mhz,
-                        bool withToken = true) const {
-        httplib::Headers headers = {{"X-LPDA-Language", "en"}};
-        if (withToken) {
-            headers.emplace(tokenHeader, server_.token());
-        }
-        auto answer =
-            client().Post("/api/pattern?mhz=" + mhz, headers, document, "application/json");
-        return answer ? std::to_string(answer->status) + "\n" + answer->body : "no answer";
-    }
-
-  private:
-    DesignerServer server_;
-    std::thread thread_;
-};
-
 const std::string sample =
     R"({"lpda":1,"bands":[{"lower_mhz":144,"upper_mhz":146}],"tau":0.95,"sigma":0.1805})";
 const std::string overGround =
@@ -59,7 +25,7 @@ const std::string overGround =
     R"("ground":{"kind":"average","height_m":10},"frequencies":{"points":3}})";
 
 TEST(ServePattern, TheCutsAreThoseOfLpdaSimulateAtAndTheSphereIsWhole) {
-    const PatternServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         std::string document;
@@ -67,7 +33,7 @@ TEST(ServePattern, TheCutsAreThoseOfLpdaSimulateAtAndTheSphereIsWhole) {
     };
     const Case cases[] = {{"free space", sample, 37 * 73}, {"over ground", overGround, 19 * 73}};
     for (const auto& c : cases) {
-        const std::string answer = server.pattern(c.document, "145.5");
+        const std::string answer = server.post("/api/pattern?mhz=145.5", c.document);
         const auto result = answer.find("result\n");
         ASSERT_NE(result, std::string::npos) << c.name << ": " << answer.substr(0, 300);
         EXPECT_EQ(answer.rfind("200\n", 0), 0u) << c.name;
@@ -99,7 +65,7 @@ TEST(ServePattern, TheCutsAreThoseOfLpdaSimulateAtAndTheSphereIsWhole) {
 }
 
 TEST(ServePattern, ARefusedRequestRunsNothing) {
-    const PatternServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         std::string document;
@@ -116,7 +82,7 @@ TEST(ServePattern, ARefusedRequestRunsNothing) {
          "145", true, "at most .989"},
     };
     for (const auto& c : cases) {
-        const std::string answer = server.pattern(c.document, c.mhz, c.token);
+        const std::string answer = server.post("/api/pattern?mhz=" + c.mhz, c.document, c.token);
         EXPECT_NE(answer.find(c.said), std::string::npos) << c.name << ": " << answer;
         EXPECT_EQ(answer.find("result\n"), std::string::npos) << c.name;
     }

@@ -15,6 +15,7 @@
 
 #include "lpda/command/serve_command.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/serve/test_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::cli {
@@ -22,41 +23,6 @@ namespace {
 
 using lpda::testing::runLpda;
 using lpda::testing::TempDir;
-
-class SearchServer {
-  public:
-    SearchServer() {
-        server_.bind(0, false);
-        thread_ = std::thread([this] { server_.run(); });
-        for (int attempt = 0; attempt < 200 && !client().Get("/"); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~SearchServer() {
-        server_.stop();
-        thread_.join();
-    }
-    httplib::Client client() const {
-        httplib::Client client("127.0.0.1", server_.port());
-        client.set_read_timeout(60);
-        return client;
-    }
-    /// The status and the lines of the answer.
-    std::string search(const std::string& document, const std::string& query,
-                       bool withToken = true) const {
-        httplib::Headers headers = {{"X-LPDA-Language", "en"}};
-        if (withToken) {
-            headers.emplace(tokenHeader, server_.token());
-        }
-        auto answer = client().Post("/api/search" + query, headers, document, "application/json");
-        return answer ? std::to_string(answer->status) + "\n" + answer->body : "no answer";
-    }
-    const DesignerServer& server() const { return server_; }
-
-  private:
-    DesignerServer server_;
-    std::thread thread_;
-};
 
 /// The sample with a small search of its own: classic, tau and sigma within narrow bounds.
 const std::string smallSearch =
@@ -71,7 +37,7 @@ nlohmann::json timeless(nlohmann::json json) {
 }
 
 TEST(ServeSearch, EachDesignAsItIsEvaluatedThenTheJsonOfLpdaOptimise) {
-    const SearchServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         std::string query;
@@ -84,7 +50,7 @@ TEST(ServeSearch, EachDesignAsItIsEvaluatedThenTheJsonOfLpdaOptimise) {
          {"--grid", "2", "--starts", "1", "--evaluations", "4"}},
     };
     for (const auto& c : cases) {
-        const std::string answer = server.search(smallSearch, c.query);
+        const std::string answer = server.post("/api/search" + c.query, smallSearch);
         ASSERT_EQ(answer.rfind("200\n", 0), 0u) << c.name << ": " << answer.substr(0, 300);
         const auto result = answer.find("\nresult\n");
         ASSERT_NE(result, std::string::npos) << c.name << ": " << answer.substr(0, 300);
@@ -113,7 +79,7 @@ TEST(ServeSearch, EachDesignAsItIsEvaluatedThenTheJsonOfLpdaOptimise) {
 }
 
 TEST(ServeSearch, ARefusedRequestRunsNothing) {
-    const SearchServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         std::string document;
@@ -133,7 +99,7 @@ TEST(ServeSearch, ARefusedRequestRunsNothing) {
         {"a limit of no sense", band + R"("optimise":{"max_swr":0.5}})", "", true, "error\n"},
     };
     for (const auto& c : cases) {
-        const std::string answer = server.search(c.document, c.query, c.token);
+        const std::string answer = server.post("/api/search" + c.query, c.document, c.token);
         EXPECT_NE(answer.find(c.said), std::string::npos) << c.name << ": " << answer;
         EXPECT_EQ(answer.find("\ndesign {"), std::string::npos) << c.name;
         EXPECT_EQ(answer.find("result\n"), std::string::npos) << c.name;
@@ -160,7 +126,7 @@ TEST(ServeSearch, AClosedPageEndsItsRuns) {
     const std::string before = getenv("PATH");
     setenv("PATH", folder.path().c_str(), 1);
     {
-        const SearchServer server;
+        const TestServer server;
         const std::string request = "POST /api/search HTTP/1.1\r\nHost: 127.0.0.1:" +
                                     std::to_string(server.server().port()) + "\r\n" + tokenHeader +
                                     ": " + server.server().token() +

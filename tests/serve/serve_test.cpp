@@ -17,6 +17,7 @@
 #include "lpda/command/serve_command.h"
 #include "lpda/command/web_files.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/serve/test_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace lpda::cli {
@@ -24,46 +25,6 @@ namespace {
 
 using lpda::testing::runLpda;
 using lpda::testing::TempDir;
-
-/// A server of the test's own on a free port, answering on a thread of its own.
-class RunningServer {
-  public:
-    explicit RunningServer(std::chrono::seconds timeout = std::chrono::seconds(10),
-                           std::chrono::seconds wholeRequest = std::chrono::seconds(30))
-        : server_(timeout, wholeRequest) {
-        server_.bind(0, false);
-        thread_ = std::thread([this] { server_.run(); });
-        // Listening once a request is answered.
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (client().Get("/")) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the server does not answer";
-    }
-    ~RunningServer() {
-        server_.stop();
-        thread_.join();
-    }
-
-    httplib::Client client() const {
-        httplib::Client client("127.0.0.1", server_.port());
-        client.set_connection_timeout(5);
-        client.set_read_timeout(30);
-        return client;
-    }
-    httplib::Headers withToken(httplib::Headers headers = {}) const {
-        headers.emplace(tokenHeader, server_.token());
-        return headers;
-    }
-    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
-    const DesignerServer& server() const { return server_; }
-
-  private:
-    DesignerServer server_;
-    std::thread thread_;
-};
 
 /// A design document of the sample: 144 to 146 MHz, .95, .1805.
 const std::string sampleRequest =
@@ -79,7 +40,7 @@ TEST(Serve, AnAddressWithAFreshTokenAtEachStart) {
 }
 
 TEST(Serve, ThePageLoadsWithoutTheTokenUnderAStrictPolicy) {
-    const RunningServer server;
+    const TestServer server;
     auto page = server.client().Get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
@@ -117,7 +78,7 @@ TEST(Serve, ThePageLoadsWithoutTheTokenUnderAStrictPolicy) {
 }
 
 TEST(Serve, TheDesignNeedsTheTokenAndRunsNothingWithoutIt) {
-    const RunningServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         httplib::Headers headers;
@@ -141,7 +102,7 @@ TEST(Serve, TheDesignNeedsTheTokenAndRunsNothingWithoutIt) {
 }
 
 TEST(Serve, OnlyItsOwnNameAndOriginAreAnswered) {
-    const RunningServer server;
+    const TestServer server;
     const std::string port = server.host().substr(server.host().find(':'));
     struct Case {
         const char* name;
@@ -182,7 +143,7 @@ TEST(Serve, OnlyItsOwnNameAndOriginAreAnswered) {
 }
 
 TEST(Serve, TheAnswersAreTheBytesOfLpda) {
-    const RunningServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         const char* path;
@@ -258,7 +219,7 @@ TEST(Serve, TheAnswersAreTheBytesOfLpda) {
 }
 
 TEST(Serve, RefusalsSayWhatLpdaSays) {
-    const RunningServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         std::string body;
@@ -292,7 +253,7 @@ TEST(Serve, RefusalsSayWhatLpdaSays) {
 }
 
 TEST(Serve, ABodyBeyondTheLimitIsRefusedWith413) {
-    const RunningServer server;
+    const TestServer server;
     const std::string large(serveBodyLimit + 1, ' ');
     auto answer = server.client().Post("/api/table", server.withToken(), large, "application/json");
     ASSERT_TRUE(answer);
@@ -312,7 +273,7 @@ int connected(int port) {
 }
 
 TEST(Serve, HeadersWithoutEndAreCutOffAtTheRequestsLimit) {
-    const RunningServer server;
+    const TestServer server;
     const int socket = connected(server.server().port());
     std::string flood = "POST /api/table HTTP/1.1\r\nHost: " + server.host() + "\r\n";
     for (int header = 0; flood.size() < 64 * 1024; ++header) {
@@ -347,7 +308,7 @@ TEST(Serve, HeadersWithoutEndAreCutOffAtTheRequestsLimit) {
 }
 
 TEST(Serve, ARequestThatNeverEndsIsDropped) {
-    const RunningServer server(std::chrono::seconds(1));
+    const TestServer server(std::chrono::seconds(1));
     const int socket = connected(server.server().port());
     const std::string start =
         "POST /api/table HTTP/1.1\r\nHost: " + server.host() + "\r\nContent-Length: 100\r\n\r\n{";
@@ -398,7 +359,7 @@ Trickled trickleInto(int port, const std::string& start, const std::string& tric
 
 TEST(Serve, ARequestTrickledInIsCutOffAtItsDeadline) {
     // Reads of 1 s at most, 2 s for the whole request; each trickle would last 20 s and more.
-    const RunningServer server(std::chrono::seconds(1), std::chrono::seconds(2));
+    const TestServer server(std::chrono::seconds(1), std::chrono::seconds(2));
     const std::string line = "POST /api/table HTTP/1.1\r\nHost: " + server.host() + "\r\n";
     const std::string headers =
         line + tokenHeader + ": " + server.server().token() + "\r\nContent-Length: 1000\r\n\r\n";
@@ -455,7 +416,7 @@ std::string simulationJsonOf(const std::string& answer) {
 }
 
 TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
-    const RunningServer server;
+    const TestServer server;
     struct Case {
         const char* name;
         std::string document;
@@ -498,7 +459,7 @@ TEST(Serve, ASimulationIsTheJsonOfLpdaSimulate) {
 }
 
 TEST(Serve, AMeasuredFileIsReadByLpdasOwnReader) {
-    const RunningServer server;
+    const TestServer server;
     const TempDir folder;
     const auto design = folder.path() / "design.lpda";
     lpda::testing::writeText(design, sampleRequest);
@@ -551,7 +512,7 @@ TEST(Serve, AClosedPageEndsItsRunsAndTheThirdSimulationWaits) {
     const std::string before = getenv("PATH");
     setenv("PATH", folder.path().c_str(), 1);
     {
-        const RunningServer server;
+        const TestServer server;
         const std::string request =
             "POST /api/simulate HTTP/1.1\r\nHost: " + server.host() + "\r\n" + tokenHeader + ": " +
             server.server().token() + "\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -634,19 +595,29 @@ TEST(Serve, AGivenBusyPortIsAnError) {
 }
 
 TEST(Serve, ABusyDefaultPortGivesTheNextFreeOneSaidPlainly) {
-    // The default port held by us (or by anyone else already: busy either way).
-    httplib::Server holder;
-    holder.bind_to_port("127.0.0.1", defaultServePort);
-    const auto run = serve({"serve", "--no-open"}, true);
-    EXPECT_EQ(run.status, 0) << run.err;
     const std::string said =
         "Port " + std::to_string(defaultServePort) + " is busy; the designer takes port ";
-    ASSERT_EQ(run.out.rfind(said, 0), 0u) << run.out;
-    const int taken = std::stoi(run.out.substr(said.size()));
-    EXPECT_GT(taken, defaultServePort);
-    EXPECT_NE(run.out.find("The designer page: http://127.0.0.1:" + std::to_string(taken) + "/#"),
-              std::string::npos)
-        << run.out;
+    // The default port held by us, or by another lpda serve (the browser tests', a user's):
+    // busy either way, unless that other one lets it go meanwhile — then try again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        httplib::Server holder;
+        const bool held = holder.bind_to_port("127.0.0.1", defaultServePort);
+        const auto run = serve({"serve", "--no-open"}, true);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (run.out.rfind(said, 0) != 0) {
+            ASSERT_FALSE(held) << "the port was ours, yet: " << run.out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        const int taken = std::stoi(run.out.substr(said.size()));
+        EXPECT_GT(taken, defaultServePort);
+        EXPECT_NE(
+            run.out.find("The designer page: http://127.0.0.1:" + std::to_string(taken) + "/#"),
+            std::string::npos)
+            << run.out;
+        return;
+    }
+    GTEST_SKIP() << "port " << defaultServePort << " was taken and let go at every try";
 }
 
 TEST(Serve, AnInterruptEndsTheServer) {
