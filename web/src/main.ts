@@ -162,6 +162,8 @@ const observed = {
   simulation: undefined as Simulation | undefined,
   /// Whether every section is there (those below the Design one come after the first answer).
   built: false,
+  /// How the page writes a number, in the page's language.
+  numberText,
 };
 (window as unknown as { lpda: typeof observed }).lpda = observed;
 

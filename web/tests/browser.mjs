@@ -489,6 +489,34 @@ await test("German from the browser's language and from the switch", async (_pag
   void context;
 });
 
+await test("numbers are written as the browser's Intl writes them, in English and German", async (page) => {
+  await page.goto(server.address);
+  await cutListShown(page);
+  for (const [language, locale, heading] of [["en", "en-GB", "LPDA designer"], ["de", "de-DE", "LPDA-Entwurf"]]) {
+    await page.selectOption("#language", language);
+    await page.waitForFunction((text) => document.querySelector("h1").textContent === text, heading);
+    const wrong = await page.evaluate((locale) => {
+      // Halfway cases, signs of zero, carries, the ends of a double's range, and a spread of
+      // magnitudes from a fixed seed.
+      const values = [0, -0, 0.5, 1.5, 2.5, -1.5, 1.005, 2.675, 1.0049999, -0.004, -0.005, 0.045, 9.995, 99.95, 0.999, 9.9999999,
+        123456.789, 1e21, 1.5e300, 1e-7, 5e-324, 0.1 + 0.2, 144.000001, 1 / 3, 2 / 3, Number.MAX_SAFE_INTEGER, Infinity, -Infinity, NaN];
+      let seed = 12345;
+      const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+      for (let i = 0; i < 3000; ++i) values.push((next() - 0.3) * 10 ** Math.floor(next() * 16 - 6));
+      const found = [];
+      for (const value of values) {
+        for (let places = 0; places <= 6; ++places) {
+          const expected = value.toLocaleString(locale, { minimumFractionDigits: places, maximumFractionDigits: places, useGrouping: false });
+          const written = window.lpda.numberText(value, places);
+          if (written !== expected) found.push(`${value} to ${places}: ${written}, not ${expected}`);
+        }
+      }
+      return found.slice(0, 10);
+    }, locale);
+    assert.deepEqual(wrong, [], locale);
+  }
+});
+
 await test("a phone's width: one column, nothing wider than the screen", async (page) => {
   await page.setViewportSize({ width: 360, height: 740 });
   await page.goto(server.address);
