@@ -21,29 +21,32 @@ export function tr(english: string): string {
   return language === "de" ? (catalogue.de[english] ?? english) : english;
 }
 
-/// A number as lpda writes it in this language: German with a decimal comma. Written as Intl's
-/// format writes it (the shortest decimal of the number rounded half away from zero, a negative
-/// number's sign kept when it rounds to 0), without Intl: the first format a page makes loads the
+/// A number as lpda writes it (C's "%.*f") in this language, German with a decimal comma: the
+/// number's exact binary value rounded, an exact tie to the even neighbour, a negative number's
+/// sign kept when it rounds to 0. Without Intl: the first format a page makes loads the
 /// locale's data, which cost more than the whole first cut list.
 export function numberText(value: number, places: number): string {
-  if (!Number.isFinite(value)) {
-    return value.toLocaleString(language === "de" ? "de-DE" : "en-GB");
+  const size = Math.abs(value);
+  if (!Number.isFinite(value) || size >= 1e21) {
+    return value.toLocaleString(language === "de" ? "de-DE" : "en-GB", { useGrouping: false });
   }
-  // The shortest digits that give the number back, and where its decimal point goes.
-  const [mantissa, exponent] = Math.abs(value).toExponential().split("e");
-  const digits = mantissa.replace(".", "");
-  const kept = Number(exponent) + 1 + places;
-  let whole = kept <= 0 ? "" : digits.slice(0, kept).padEnd(kept, "0");
-  if (kept >= 0 && (digits[kept] ?? "0") >= "5") {
-    let last = whole.length;
-    while (last > 0 && whole[last - 1] === "9") --last;
-    const zeros = "0".repeat(whole.length - last);
-    whole = last === 0 ? "1" + zeros : whole.slice(0, last - 1) + String(Number(whole[last - 1]) + 1) + zeros;
-  }
-  whole = whole.padStart(places + 1, "0");
+  // toFixed rounds the exact value too, but takes an exact tie to the larger neighbour; its
+  // last digit is then odd, and the even one is one below.
+  let digits = size.toFixed(places).replace(".", "");
+  const last = Number(digits[digits.length - 1]);
+  if (last % 2 === 1 && exactTie(size, places)) digits = digits.slice(0, -1) + String(last - 1);
+  digits = digits.padStart(places + 1, "0");
   const sign = value < 0 || Object.is(value, -0) ? "-" : "";
-  if (places === 0) return sign + whole;
-  return sign + whole.slice(0, -places) + (language === "de" ? "," : ".") + whole.slice(-places);
+  if (places === 0) return sign + digits;
+  return sign + digits.slice(0, -places) + (language === "de" ? "," : ".") + digits.slice(-places);
+}
+
+/// Whether the number lies exactly halfway between two of `places` decimals: its decimals end
+/// in a 5 right after them. A tie has no more decimals than that, so a hundred show it whole.
+function exactTie(size: number, places: number): boolean {
+  const exact = size.toFixed(100);
+  const decimals = exact.slice(exact.indexOf(".") + 1);
+  return decimals[places] === "5" && /^0*$/.test(decimals.slice(places + 1));
 }
 
 /// Marks a text for the catalogue that tr() translates later, from a variable.

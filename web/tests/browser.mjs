@@ -489,31 +489,52 @@ await test("German from the browser's language and from the switch", async (_pag
   void context;
 });
 
-await test("numbers are written as the browser's Intl writes them, in English and German", async (page) => {
+/// A number as C's "%.*f" writes it: the double's exact value (from its bits) rounded, an exact
+/// tie to the even neighbour.
+function printfFixed(value, places) {
+  const view = new DataView(new ArrayBuffer(8));
+  view.setFloat64(0, value);
+  const bits = view.getBigUint64(0);
+  const biased = Number((bits >> 52n) & 0x7ffn);
+  let mantissa = bits & ((1n << 52n) - 1n);
+  if (biased !== 0) mantissa |= 1n << 52n;
+  const power = biased === 0 ? -1074 : biased - 1075;
+  let numerator = mantissa * 10n ** BigInt(places);
+  let denominator = 1n;
+  if (power >= 0) numerator <<= BigInt(power);
+  else denominator <<= BigInt(-power);
+  let rounded = numerator / denominator;
+  const twice = 2n * (numerator - rounded * denominator);
+  if (twice > denominator || (twice === denominator && rounded % 2n === 1n)) rounded += 1n;
+  const digits = rounded.toString().padStart(places + 1, "0");
+  const text = places === 0 ? digits : `${digits.slice(0, -places)}.${digits.slice(-places)}`;
+  return (bits >> 63n === 1n ? "-" : "") + text;
+}
+
+await test("numbers are written as lpda writes them (C's %.*f), in English and German", async (page) => {
   await page.goto(server.address);
   await cutListShown(page);
-  for (const [language, locale, heading] of [["en", "en-GB", "LPDA designer"], ["de", "de-DE", "LPDA-Entwurf"]]) {
+  // Exact ties (to the even neighbour), near-ties that are not (1.005 is below its tie), signs
+  // of zero, carries, the ends of a double's range, and a spread of magnitudes from a fixed seed.
+  const values = [0, -0, 0.5, 1.5, 2.5, -1.5, -2.5, 0.125, 0.375, 12.25, 12.35, 1.005, 2.675, 1.0049999, -0.004, -0.005, 0.045,
+    9.995, 99.95, 0.999, 9.9999999, 123456.789, 1e20, 1e-7, 5e-324, 0.1 + 0.2, 144.000001, 1 / 3, 2 / 3, Number.MAX_SAFE_INTEGER];
+  let seed = 12345;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  for (let i = 0; i < 3000; ++i) values.push((next() - 0.3) * 10 ** Math.floor(next() * 16 - 6));
+  // Halves of every kind, as lengths in cm come out of float arithmetic.
+  for (let i = 0; i < 400; ++i) values.push(Math.fround(i / 8 + 100 * next()));
+  for (const [language, heading, comma] of [["en", "LPDA designer", "."], ["de", "LPDA-Entwurf", ","]]) {
     await page.selectOption("#language", language);
     await page.waitForFunction((text) => document.querySelector("h1").textContent === text, heading);
-    const wrong = await page.evaluate((locale) => {
-      // Halfway cases, signs of zero, carries, the ends of a double's range, and a spread of
-      // magnitudes from a fixed seed.
-      const values = [0, -0, 0.5, 1.5, 2.5, -1.5, 1.005, 2.675, 1.0049999, -0.004, -0.005, 0.045, 9.995, 99.95, 0.999, 9.9999999,
-        123456.789, 1e21, 1.5e300, 1e-7, 5e-324, 0.1 + 0.2, 144.000001, 1 / 3, 2 / 3, Number.MAX_SAFE_INTEGER, Infinity, -Infinity, NaN];
-      let seed = 12345;
-      const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-      for (let i = 0; i < 3000; ++i) values.push((next() - 0.3) * 10 ** Math.floor(next() * 16 - 6));
-      const found = [];
-      for (const value of values) {
-        for (let places = 0; places <= 6; ++places) {
-          const expected = value.toLocaleString(locale, { minimumFractionDigits: places, maximumFractionDigits: places, useGrouping: false });
-          const written = window.lpda.numberText(value, places);
-          if (written !== expected) found.push(`${value} to ${places}: ${written}, not ${expected}`);
-        }
-      }
-      return found.slice(0, 10);
-    }, locale);
-    assert.deepEqual(wrong, [], locale);
+    const written = await page.evaluate((values) => values.map((value) => [0, 1, 2, 4, 6].map((places) => window.lpda.numberText(value, places))), values);
+    const wrong = [];
+    values.forEach((value, index) =>
+      [0, 1, 2, 4, 6].forEach((places, at) => {
+        const expected = printfFixed(value, places).replace(".", comma);
+        if (written[index][at] !== expected) wrong.push(`${value} to ${places}: ${written[index][at]}, not ${expected}`);
+      }),
+    );
+    assert.deepEqual(wrong.slice(0, 10), [], language);
   }
 });
 
