@@ -1,11 +1,17 @@
 #include "lpda/command/serve_design.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include "console/translation.h"
 #include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
 #include "lpda/antenna/table.h"
 #include "lpda/command/design_run.h"
 #include "lpda/evaluation/simulation.h"
 #include "nec/nec_model.h"
+#include "nec/run_estimate.h"
 
 namespace lpda::cli {
 
@@ -46,6 +52,33 @@ std::string necDeckAnswer(const std::string& text) {
 
 std::string designFileAnswer(const std::string& text) {
     return designDocumentText(documentInForce(text).document);
+}
+
+std::optional<nec::RunSettings> pageRunSettings(const nec::Model& model,
+                                                const std::function<void(int, int)>& progress) {
+    const auto nec2c = nec::findOnPath("nec2c");
+    if (!nec2c) {
+        return std::nullopt;
+    }
+    nec::RunSettings settings;
+    settings.nec2c = *nec2c;
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    settings.parallelRuns = cores;
+    settings.silenceLimit =
+        nec::silenceLimitFor(model.segmentCount(), settings.parallelRuns, cores);
+    settings.progress = progress;
+    return settings;
+}
+
+nec::RunSettings pageRunSettingsOrRefuse(const nec::Model& model,
+                                         const std::function<void(int, int)>& progress) {
+    auto settings = pageRunSettings(model, progress);
+    if (!settings) {
+        throw std::runtime_error(
+            tr("nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
+               "(apt install nec2c)"));
+    }
+    return *settings;
 }
 
 }  // namespace lpda::cli

@@ -2,10 +2,13 @@
 // in, what lpda's subcommand prints for that document out, through the same functions.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "lpda/antenna/design_document.h"
 #include "lpda/antenna/design_input.h"
+#include "nec/nec_runner.h"
 
 namespace lpda::cli {
 
@@ -31,5 +34,14 @@ std::string necDeckAnswer(const std::string& document);
 
 /// The bytes `lpda table NAME.lpda --save-design FILE` writes: the design in force.
 std::string designFileAnswer(const std::string& document);
+
+/// nec2c as `lpda simulate` without --jobs and --time-limit runs it, its progress told; none
+/// when nec2c is not on PATH.
+std::optional<nec::RunSettings> pageRunSettings(const nec::Model& model,
+                                                const std::function<void(int, int)>& progress);
+
+/// The same, or lpda simulate's message (a std::runtime_error) when nec2c is not on PATH.
+nec::RunSettings pageRunSettingsOrRefuse(const nec::Model& model,
+                                         const std::function<void(int, int)>& progress);
 
 }  // namespace lpda::cli

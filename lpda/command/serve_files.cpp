@@ -23,36 +23,13 @@
 namespace lpda::cli {
 namespace {
 
-/// nec2c as `lpda simulate` without --jobs and --time-limit runs it, or none on PATH.
-std::optional<nec::RunSettings> runSettingsOf(const nec::Model& model,
-                                              const std::function<void(int, int)>& progress) {
-    const auto nec2c = nec::findOnPath("nec2c");
-    if (!nec2c) {
-        return std::nullopt;
-    }
-    nec::RunSettings settings;
-    settings.nec2c = *nec2c;
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.parallelRuns = cores;
-    settings.silenceLimit =
-        nec::silenceLimitFor(model.segmentCount(), settings.parallelRuns, cores);
-    settings.progress = progress;
-    return settings;
-}
-
-std::string nec2cMissing() {
-    return tr(
-        "nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
-        "(apt install nec2c)");
-}
-
 /// `lpda sheet design.lpda -o design.pdf`.
 std::string sheetAnswer(const DocumentInForce& subject, const nec::Model& model,
                         double referenceOhm, const std::function<void(int, int)>& progress) {
     SheetContent content =
         sheetContentOf(subject.document, subject.design, model, Paper::a4, defaultPowerW,
                        {"lpda", "sheet", "design.lpda", "-o", "design.pdf"});
-    if (const auto settings = runSettingsOf(model, progress)) {
+    if (const auto settings = pageRunSettings(model, progress)) {
         content.simulation =
             sheetSimulationOf(subject.design, model, *settings, {}, referenceOhm, defaultPowerW);
     } else {
@@ -68,15 +45,12 @@ std::string sweepAnswer(const DocumentInForce& subject, const nec::Model& model,
                         double referenceOhm, SimulationFile file,
                         const std::function<void(int, int)>& progress) {
     checkBoomFits(subject.design, mountingOf(subject.document));
-    const auto settings = runSettingsOf(model, progress);
-    if (!settings) {
-        throw std::runtime_error(nec2cMissing());
-    }
+    const auto settings = pageRunSettingsOrRefuse(model, progress);
     const auto comments = designComments(subject.design);
-    const auto results = nec::simulate(model, comments, *settings);
+    const auto results = nec::simulate(model, comments, settings);
     const auto regular =
         performancesOf(results, referenceOhm, !model.ground.isFree(), model.heightM);
-    const SweepRefinement refined = refineOrKeep(model, comments, *settings, regular, referenceOhm);
+    const SweepRefinement refined = refineOrKeep(model, comments, settings, regular, referenceOhm);
     if (file == SimulationFile::csv) {
         return simulationCsv(refined.performances, {}, defaultPowerW);
     }

@@ -62,20 +62,8 @@ std::string patternAnswer(const std::string& text, const std::string& mhzText,
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
-    const auto nec2c = nec::findOnPath("nec2c");
-    if (!nec2c) {
-        throw std::runtime_error(
-            tr("nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
-               "(apt install nec2c)"));
-    }
     // As `lpda simulate --at` runs its patterns, with the sphere besides.
-    nec::RunSettings settings;
-    settings.nec2c = *nec2c;
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.parallelRuns = cores;
-    settings.silenceLimit =
-        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
-    settings.progress = progress;
+    const nec::RunSettings settings = pageRunSettingsOrRefuse(necModel, progress);
     const nec::Model points = patternModel(necModel, {mhz}, nec::PatternReach::withFullSphere);
     const auto results = nec::simulate(points, designComments(subject.design), settings);
     if (results.size() != 1) {

@@ -38,20 +38,8 @@ std::string simulationAnswer(const std::string& text, const std::vector<double>&
     if (!(referenceOhm > 0)) {
         throw std::runtime_error(tr("--z0 must be positive"));
     }
-    const auto nec2c = nec::findOnPath("nec2c");
-    if (!nec2c) {
-        throw std::runtime_error(
-            tr("nec2c not found on PATH; lpda simulate needs it: install the Debian package nec2c "
-               "(apt install nec2c)"));
-    }
     // As `lpda simulate` without --jobs and --time-limit runs them.
-    nec::RunSettings settings;
-    settings.nec2c = *nec2c;
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    settings.parallelRuns = cores;
-    settings.silenceLimit =
-        nec::silenceLimitFor(necModel.segmentCount(), settings.parallelRuns, cores);
-    settings.progress = progress;
+    const nec::RunSettings settings = pageRunSettingsOrRefuse(necModel, progress);
     const auto comments = designComments(computed);
     const auto results = nec::simulate(necModel, comments, settings);
     const bool overGround = !necModel.ground.isFree();
