@@ -15,6 +15,7 @@
 
 #include "lpda/command/serve_command.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/serve/endless_nec2c.h"
 #include "tests/serve/test_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -106,25 +107,8 @@ TEST(ServeSearch, ARefusedRequestRunsNothing) {
     }
 }
 
-bool endsSoon(pid_t pid) {
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (kill(pid, 0) != 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(ServeSearch, AClosedPageEndsItsRuns) {
-    // A nec2c that writes its process id and never finishes.
-    const TempDir folder;
-    const auto fake = folder.path() / "nec2c";
-    lpda::testing::writeText(fake, "#!/bin/sh\necho $$ >> " + (folder.path() / "pids").string() +
-                                       "\nexec /bin/sleep 60\n");
-    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    const std::string before = getenv("PATH");
-    setenv("PATH", folder.path().c_str(), 1);
+    const EndlessNec2c nec2c;
     {
         const TestServer server;
         const std::string request = "POST /api/search HTTP/1.1\r\nHost: 127.0.0.1:" +
@@ -132,12 +116,7 @@ TEST(ServeSearch, AClosedPageEndsItsRuns) {
                                     ": " + server.server().token() +
                                     "\r\nContent-Type: application/json\r\nContent-Length: " +
                                     std::to_string(smallSearch.size()) + "\r\n\r\n" + smallSearch;
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(server.server().port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int socket = connected(server.server().port());
         ASSERT_EQ(send(socket, request.data(), request.size(), 0),
                   static_cast<ssize_t>(request.size()));
         // The search is running once it says so.
@@ -149,16 +128,12 @@ TEST(ServeSearch, AClosedPageEndsItsRuns) {
             seen.append(buffer, static_cast<std::size_t>(count));
         }
         close(socket);
-        std::istringstream pids(lpda::testing::fileText(folder.path() / "pids"));
-        pid_t pid = 0;
-        int started = 0;
-        while (pids >> pid) {
-            ++started;
+        const auto started = nec2c.started();
+        for (const pid_t pid : started) {
             EXPECT_TRUE(endsSoon(pid)) << "nec2c " << pid << " outlived its page";
         }
-        EXPECT_GE(started, 1);
+        EXPECT_GE(started.size(), 1u);
     }
-    setenv("PATH", before.c_str(), 1);
 }
 
 }  // namespace

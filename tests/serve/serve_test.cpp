@@ -17,6 +17,7 @@
 #include "lpda/command/serve_command.h"
 #include "lpda/command/web_files.h"
 #include "tests/lpda/lpda_program.h"
+#include "tests/serve/endless_nec2c.h"
 #include "tests/serve/test_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -261,17 +262,6 @@ TEST(Serve, ABodyBeyondTheLimitIsRefusedWith413) {
     EXPECT_NE(answer->body.find("too large"), std::string::npos);
 }
 
-/// A connection to the server's port that sends what it is given and reads what comes back.
-int connected(int port) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return socket;
-}
-
 TEST(Serve, HeadersWithoutEndAreCutOffAtTheRequestsLimit) {
     const TestServer server;
     const int socket = connected(server.server().port());
@@ -491,26 +481,8 @@ TEST(Serve, AMeasuredFileIsReadByLpdasOwnReader) {
     EXPECT_EQ(answer->body, "error\n" + said) << refusal.err;
 }
 
-/// Whether the process ends within two seconds.
-bool endsSoon(pid_t pid) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (kill(pid, 0) != 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(Serve, AClosedPageEndsItsRunsAndTheThirdSimulationWaits) {
-    // A nec2c that writes its process id and never finishes.
-    const TempDir folder;
-    const auto fake = folder.path() / "nec2c";
-    lpda::testing::writeText(fake, "#!/bin/sh\necho $$ >> " + (folder.path() / "pids").string() +
-                                       "\nexec /bin/sleep 60\n");
-    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    const std::string before = getenv("PATH");
-    setenv("PATH", folder.path().c_str(), 1);
+    const EndlessNec2c nec2c;
     {
         const TestServer server;
         const std::string request =
@@ -542,16 +514,12 @@ TEST(Serve, AClosedPageEndsItsRunsAndTheThirdSimulationWaits) {
         }
         // Every nec2c the server started ends once its page is gone.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::istringstream pids(lpda::testing::fileText(folder.path() / "pids"));
-        pid_t pid = 0;
-        int started = 0;
-        while (pids >> pid) {
-            ++started;
+        const auto started = nec2c.started();
+        for (const pid_t pid : started) {
             EXPECT_TRUE(endsSoon(pid)) << "nec2c " << pid << " outlived its page";
         }
-        EXPECT_GE(started, maxSimulationsAtOnce);
+        EXPECT_GE(started.size(), static_cast<std::size_t>(maxSimulationsAtOnce));
     }
-    setenv("PATH", before.c_str(), 1);
 }
 
 /// Runs `lpda serve`; when `interrupt` holds, reads its standard output until the address is
