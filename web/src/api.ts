@@ -86,3 +86,31 @@ export interface Table {
   inputs: Record<string, unknown>;
   mounting?: Record<string, unknown>;
 }
+
+/// A streamed answer of lpda serve read to its end: every line before "result" or "error" goes
+/// to `onLine`, `afterChunk` is called once a chunk's lines are through; the answer's last word
+/// ("result", "error", or none when it broke off) and the bytes after it.
+export async function readStreamedAnswer(
+  body: NonNullable<Response["body"]>,
+  onLine: (line: string) => void,
+  afterChunk: () => void = () => {},
+): Promise<{ tail: "result" | "error" | null; rest: string }> {
+  const reader = body.pipeThrough(new TextDecoderStream()).getReader();
+  let buffer = "";
+  let tail: "result" | "error" | null = null;
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (value) buffer += value;
+    while (tail === null) {
+      const end = buffer.indexOf("\n");
+      if (end < 0) break;
+      const line = buffer.slice(0, end);
+      buffer = buffer.slice(end + 1);
+      if (line === "result" || line === "error") tail = line;
+      else onLine(line);
+    }
+    afterChunk();
+    if (done) break;
+  }
+  return { tail, rest: buffer };
+}

@@ -4,6 +4,7 @@ import "./style.css";
 // First: it sends the first request before the rest of the program is even run.
 import { addressDesign, addressToken, firstAnswer, firstRequest } from "./first";
 import { postBytes, Table } from "./api";
+import { element } from "./dom";
 import {
   askTable,
   designAddress,
@@ -166,13 +167,6 @@ const observed = {
   numberText,
 };
 (window as unknown as { lpda: typeof observed }).lpda = observed;
-
-function element<T extends HTMLElement>(tag: string, attributes: Record<string, string> = {}, text = ""): T {
-  const made = document.createElement(tag) as T;
-  for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
-  if (text) made.textContent = text;
-  return made;
-}
 
 function buildPage(): void {
   // The header as the document has it in English: set only when it changes, so that the first

@@ -4,7 +4,8 @@
 // "Use this design" puts into the form. Cancel, or closing the tab, ends the runs. As `lpda
 // optimise` does, the search has a termination of its own (a matched load unless chosen) and
 // searches the feeder, and the stub behind a short, itself: the form's are not sent.
-import { currentTokenHeaders } from "./api";
+import { currentTokenHeaders, readStreamedAnswer } from "./api";
+import { element } from "./dom";
 import { currentLanguage, N_, numberText, tr } from "./i18n";
 
 /// An item of `lpda optimise --json`'s "evaluated".
@@ -82,13 +83,6 @@ let statusText = "";
 /// What the tests read of the search (never the token).
 export const searchObserved = { running: false, designs: 0, result: undefined as SearchResult | undefined };
 (window as unknown as { lpdaSearch: typeof searchObserved }).lpdaSearch = searchObserved;
-
-function element<T extends HTMLElement>(tag: string, attributes: Record<string, string> = {}, text = ""): T {
-  const made = document.createElement(tag) as T;
-  for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
-  if (text) made.textContent = text;
-  return made;
-}
 
 function numberOf(text: string): number | undefined {
   const trimmed = text.trim().replace(",", ".");
@@ -242,31 +236,25 @@ async function runSearch(document_: Record<string, unknown>, signal: AbortSignal
     setStatus(String(answer.error ?? response.statusText));
     return;
   }
-  const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
-  let buffer = "";
-  let tail: "result" | "error" | null = null;
-  for (;;) {
-    const { value, done } = await reader.read();
-    if (value) buffer += value;
-    let changed = false;
-    while (tail === null) {
-      const end = buffer.indexOf("\n");
-      if (end < 0) break;
-      const line = buffer.slice(0, end);
-      buffer = buffer.slice(end + 1);
+  let changed = false;
+  const { tail, rest: buffer } = await readStreamedAnswer(
+    response.body,
+    (line) => {
       if (line === "waiting") setStatus(tr("Waiting: other simulations take every place."));
       else if (line.startsWith("design ")) {
         designs.push(JSON.parse(line.slice(7)) as SearchedDesign);
         searchObserved.designs = designs.length;
         changed = true;
-      } else if (line === "result" || line === "error") tail = line;
-    }
-    if (changed) {
-      setStatus(`${designs.length} ${tr("designs evaluated")}`);
-      redraw();
-    }
-    if (done) break;
-  }
+      }
+    },
+    () => {
+      if (changed) {
+        setStatus(`${designs.length} ${tr("designs evaluated")}`);
+        redraw();
+        changed = false;
+      }
+    },
+  );
   if (tail === "result") {
     result = JSON.parse(buffer) as SearchResult;
     searchObserved.result = result;

@@ -4,7 +4,7 @@
 // Smith chart. Every figure is lpda's; the page only
 // draws them.
 import type uPlot from "uplot";
-import { currentTokenHeaders } from "./api";
+import { currentTokenHeaders, readStreamedAnswer } from "./api";
 import { currentLanguage, numberText, tr } from "./i18n";
 
 export interface FrequencyFigures {
@@ -83,25 +83,13 @@ export async function simulate(
     onState({ kind: "error", message: String(answer.error ?? response.statusText) });
     return;
   }
-  const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
-  let buffer = "";
-  let tail: "result" | "error" | null = null;
-  for (;;) {
-    const { value, done } = await reader.read();
-    if (value) buffer += value;
-    while (tail === null) {
-      const end = buffer.indexOf("\n");
-      if (end < 0) break;
-      const line = buffer.slice(0, end);
-      buffer = buffer.slice(end + 1);
-      if (line === "waiting") onState({ kind: "waiting" });
-      else if (line.startsWith("progress ")) {
-        const [, doneText, totalText] = line.split(" ");
-        onState({ kind: "progress", done: Number(doneText), total: Number(totalText) });
-      } else if (line === "result" || line === "error") tail = line;
+  const { tail, rest: buffer } = await readStreamedAnswer(response.body, (line) => {
+    if (line === "waiting") onState({ kind: "waiting" });
+    else if (line.startsWith("progress ")) {
+      const [, doneText, totalText] = line.split(" ");
+      onState({ kind: "progress", done: Number(doneText), total: Number(totalText) });
     }
-    if (done) break;
-  }
+  });
   if (tail === "result") onState({ kind: "result", simulation: JSON.parse(buffer) as Simulation, text: buffer });
   else if (tail === "error") onState({ kind: "error", message: buffer.trim() });
   else onState({ kind: "error", message: tr("The simulation ended without a result.") });
